@@ -1,0 +1,58 @@
+# pelorin_test(NAME <target> LABELS <label>... SOURCES <file>... LIBS <lib>... [ENV VAR=VALUE...] [TIMEOUT s])
+# One test executable per unit, registered with CTest under its labels. Tests run
+# with the offscreen platform unless a label says x11.
+function(pelorin_test)
+  cmake_parse_arguments(T "" "NAME;TIMEOUT" "LABELS;SOURCES;LIBS;ENV" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_compile_definitions(${T_NAME} PRIVATE
+    PELORIN_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    PELORIN_BINARY_DIR="${CMAKE_BINARY_DIR}"
+    PELORIN_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures")
+  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  set(env QT_QPA_PLATFORM=offscreen ${T_ENV})
+  if("x11" IN_LIST T_LABELS)
+    set(env ${T_ENV})
+  endif()
+  set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT}
+    ENVIRONMENT "${env}")
+endfunction()
+
+# Collects the sources of a layer folder; files added later are picked up at the next build.
+function(pelorin_glob_sources out dir)
+  file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
+  set(${out} ${srcs} PARENT_SCOPE)
+endfunction()
+
+# A library made of every source in its folder (an interface library while empty).
+function(pelorin_layer_library name dir)
+  pelorin_glob_sources(srcs ${dir})
+  list(FILTER srcs INCLUDE REGEX "\\.cpp$")
+  if(srcs)
+    pelorin_glob_sources(all ${dir})
+    add_library(${name} STATIC ${all})
+    target_link_libraries(${name} PUBLIC ${ARGN})
+  else()
+    add_library(${name} INTERFACE)
+    target_link_libraries(${name} INTERFACE ${ARGN})
+  endif()
+endfunction()
+
+# Flags for the setuid tool and the code it links.
+set(PELORIN_HARDEN_FLAGS -fstack-protector-strong -D_FORTIFY_SOURCE=2 -fPIE)
+set(PELORIN_HARDEN_LINK -pie -Wl,-z,relro,-z,now -Wl,-z,noexecstack)
+
+function(pelorin_layer_library_from name srcs)
+  set(cpp ${srcs})
+  list(FILTER cpp INCLUDE REGEX "\\.cpp$")
+  if(cpp)
+    add_library(${name} STATIC ${srcs})
+    target_link_libraries(${name} PUBLIC ${ARGN})
+  else()
+    add_library(${name} INTERFACE)
+    target_link_libraries(${name} INTERFACE ${ARGN})
+  endif()
+endfunction()

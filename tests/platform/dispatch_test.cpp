@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QThread>
+#include <QTimer>
+
+#include <sys/prctl.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/dispatch.h"
+
+namespace {
+
+std::string osThreadName() {
+    char name[32] = {};
+    prctl(PR_GET_NAME, name);
+    return name;
+}
+
+class Dispatch : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char arg0[] = "test";
+        static char* argv[] = {arg0, nullptr};
+        if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+    }
+    void SetUp() override { resetQuitForTesting(); }
+};
+
+TEST_F(Dispatch, SerialQueueRunsInOrderOnOneNamedThread) {
+    SerialQueue q("telvin.test");
+    std::vector<int> order;
+    std::set<QThread*> threads;
+    std::string name;
+    for (int i = 0; i < 200; ++i)
+        q.async([&, i] {
+            order.push_back(i);
+            threads.insert(QThread::currentThread());
+            if (i == 0) name = osThreadName();
+        });
+    q.drain();
+    ASSERT_EQ(order.size(), 200u);
+    for (int i = 0; i < 200; ++i) EXPECT_EQ(order[i], i);
+    EXPECT_EQ(threads.size(), 1u);
+    EXPECT_EQ(name, "telvin.test");
+    EXPECT_EQ(q.sync([] { return 42; }), 42);
+}
+
+TEST_F(Dispatch, DestroyingASerialQueueRunsWhatWasQueued) {
+    std::atomic<int> ran{0};
+    {
+        SerialQueue q("drain");
+        for (int i = 0; i < 50; ++i) q.async([&] { ++ran; });
+    }
+    EXPECT_EQ(ran.load(), 50);
+}
+
+TEST_F(Dispatch, MainSyncReturnsValueFromWorkerAndRefusesAfterQuit) {
+    std::optional<std::optional<int>> got;
+    std::thread worker([&] { got = mainQueue().sync([] { return QThread::currentThread() == qApp->thread() ? 7 : -1; }); });
+    while (!got) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    worker.join();
+    ASSERT_TRUE(got->has_value());
+    EXPECT_EQ(**got, 7);
+
+    // A worker blocked in sync while quit begins is released without running its block.
+    std::atomic<bool> ran{false};
+    std::optional<std::optional<bool>> refused;
+    std::thread blocked([&] { refused = mainQueue().sync([&] { ran = true; }); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the main thread is not serving events
+    beginQuit();
+    blocked.join();
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_FALSE(refused->has_value());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(ran.load());
+
+    // And from then on it refuses at once.
+    std::optional<int> after;
+    std::thread late([&] { after = mainQueue().sync([] { return 1; }); });
+    late.join();
+    EXPECT_FALSE(after.has_value());
+}
+
+TEST_F(Dispatch, CancelledWorkItemNeverRuns) {
+    SerialQueue q("cancel");
+    std::atomic<bool> ran{false};
+    auto item = std::make_shared<WorkItem>([&] { ran = true; });
+    q.async([] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); });
+    q.async(item);
+    item->cancel();
+    q.drain();
+    EXPECT_FALSE(ran.load());
+
+    ManualClock clock;
+    auto delayed = after(5, q, [&] { ran = true; }, clock);
+    delayed->cancel();
+    clock.advance(10);
+    EXPECT_FALSE(ran.load());
+}
+
+TEST_F(Dispatch, NestedConcurrentPerformCompletesInTwoThreadArena) {
+    setConcurrency(2);
+    EXPECT_EQ(concurrency(), 2);
+    std::atomic<int> leaves{0};
+    concurrentPerform(10, [&](size_t) {
+        concurrentPerform(10, [&](size_t) {
+            concurrentPerform(10, [&](size_t) {
+                std::this_thread::sleep_for(std::chrono::microseconds(50));
+                ++leaves;
+            });
+        });
+    });
+    EXPECT_EQ(leaves.load(), 1000);
+    setConcurrency(0);
+    EXPECT_EQ(concurrency(), affinityCpuCount());
+}
+
+TEST_F(Dispatch, ConcurrentPerformCallerParticipates) {
+    setConcurrency(1);
+    const auto caller = std::this_thread::get_id();
+    std::atomic<int> onCaller{0};
+    concurrentPerform(20, [&](size_t) {
+        if (std::this_thread::get_id() == caller) ++onCaller;
+    });
+    EXPECT_EQ(onCaller.load(), 20);  // one thread: the caller does all of it
+    setConcurrency(0);
+}
+
+TEST_F(Dispatch, ManualClockDrivesTimersWithoutSleeping) {
+    SerialQueue q("timer");
+    ManualClock clock;
+    std::vector<double> ticks;
+    RepeatingTimer timer(q, [&] { ticks.push_back(clock.uptime()); }, clock);
+    const double t0 = clock.uptime();
+    timer.start(1.0);
+    clock.advance(0.5);
+    EXPECT_TRUE(ticks.empty());
+    clock.advance(3.0);
+    ASSERT_EQ(ticks.size(), 3u);
+    EXPECT_DOUBLE_EQ(ticks[0], t0 + 1);
+    EXPECT_DOUBLE_EQ(ticks[2], t0 + 3);
+    // A new interval restarts from now.
+    timer.start(2.0);
+    clock.advance(1.9);
+    EXPECT_EQ(ticks.size(), 3u);
+    clock.advance(0.2);
+    EXPECT_EQ(ticks.size(), 4u);
+    timer.stop();
+    clock.advance(10);
+    EXPECT_EQ(ticks.size(), 4u);
+    EXPECT_EQ(clock.pendingCount(), 0u);
+}
+
+TEST_F(Dispatch, ManualClockMovesWallTimeAlong) {
+    ManualClock clock;
+    auto w0 = clock.wallNow();
+    clock.advance(90);
+    EXPECT_EQ(std::chrono::duration_cast<std::chrono::seconds>(clock.wallNow() - w0).count(), 90);
+}
+
+TEST_F(Dispatch, SystemTimerDeliversOnItsQueue) {
+    SerialQueue q("systimer");
+    std::atomic<int> ticks{0};
+    std::atomic<bool> onQueue{true};
+    RepeatingTimer timer(q, [&] {
+        if (!q.isCurrent()) onQueue = false;
+        ++ticks;
+    });
+    timer.start(0.01);
+    for (int i = 0; i < 500 && ticks.load() < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    timer.stop();
+    q.drain();
+    EXPECT_GE(ticks.load(), 3);
+    EXPECT_TRUE(onQueue.load());
+}
+
+TEST_F(Dispatch, GlobalQueueAndMainAsync) {
+    std::atomic<bool> onMain{false};
+    globalQueue(QoS::utility).async([&] {
+        mainQueue().async([&] { onMain = QThread::currentThread() == qApp->thread(); });
+    });
+    for (int i = 0; i < 500 && !onMain.load(); ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_TRUE(onMain.load());
+}
+
+}  // namespace
