@@ -185,7 +185,10 @@ TEST_F(Dispatch, GlobalQueueAndMainAsync) {
     globalQueue(QoS::utility).async([&] {
         mainQueue().async([&] { onMain = QThread::currentThread() == qApp->thread(); });
     });
-    for (int i = 0; i < 500 && !onMain.load(); ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    for (int i = 0; i < 5000 && !onMain.load(); ++i) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     EXPECT_TRUE(onMain.load());
 }
 
