@@ -60,6 +60,11 @@ QJsonArray encodeBuckets(const std::vector<LoadHistory::Bucket>& buckets) {
     return a;
 }
 
+QByteArray encodeSaved(const std::vector<LoadHistory::Bucket>& minutes, const std::vector<LoadHistory::Bucket>& fives) {
+    QJsonObject body{{"minutes", encodeBuckets(minutes)}, {"fives", encodeBuckets(fives)}};
+    return QJsonDocument(body).toJson(QJsonDocument::Compact);
+}
+
 // Every key but "app" must be there as a number; unknown keys are ignored.
 std::optional<LoadHistory::Bucket> decodeBucket(const QJsonValue& v) {
     if (!v.isObject()) return std::nullopt;
@@ -201,7 +206,7 @@ void LoadHistory::add(double cpu, std::optional<double> gpu, const std::optional
         changedFives = true;
     }
     if (!changedMinutes && !changedFives) return;
-    if (file_) JsonFile::write(*file_, encode(minutes_, fives_));
+    if (file_) JsonFile::write(*file_, encodeSaved(minutes_, fives_));
     if (changedMinutes) emit minutesChanged();
     if (changedFives) emit fivesChanged();
 }
@@ -219,9 +224,4 @@ std::vector<LoadHistory::Bucket> LoadHistory::buckets() const {
     for (const Bucket& b : five ? fives_ : minutes_)
         if (age(b) <= limit) out.push_back(b);
     return out;
-}
-
-QByteArray LoadHistory::encode(const std::vector<Bucket>& minutes, const std::vector<Bucket>& fives) {
-    QJsonObject body{{"minutes", encodeBuckets(minutes)}, {"fives", encodeBuckets(fives)}};
-    return QJsonDocument(body).toJson(QJsonDocument::Compact);
 }

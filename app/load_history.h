@@ -73,9 +73,6 @@ public:
     const std::vector<Bucket>& fives() const { return fives_; }
     const std::optional<std::string>& file() const { return file_; }
 
-    // The file's body; exposed for tests and tools that read the file.
-    static QByteArray encode(const std::vector<Bucket>& minutes, const std::vector<Bucket>& fives);
-
 signals:
     void minutesChanged();
     void fivesChanged();

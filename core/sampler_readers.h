@@ -45,7 +45,7 @@ public:
 };
 
 // The readers of this machine.
-std::unique_ptr<SamplerReaders> makeSystemReaders();
+std::unique_ptr<SamplerReaders> makeSystemReaders(Clock& clock = Clock::system());
 
 // Difference of two 64-bit counters; one that went backwards (device or
 // interface re-created) restarted and adds nothing.
