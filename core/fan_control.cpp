@@ -164,9 +164,10 @@ void FanControl::applyStartup(bool remember, Completion completion) {
 }
 
 void FanControl::restoreAuto() {
-    if (desired_ != Mode::max && !shared_->leftForced.load()) return;
-    // On the tool queue, so it comes after any run under way and nothing follows it.
-    queue_->runAndWait([shared = shared_] { shared->run(Mode::automatic); });
+    // Decided on the tool queue, after any run under way, and nothing follows it.
+    queue_->runAndWait([shared = shared_, wanted = desired_ == Mode::max] {
+        if (wanted || shared->leftForced.load()) shared->run(Mode::automatic);
+    });
 }
 
 void FanControl::waitForToolRuns() { queue_->drain(); }
