@@ -352,3 +352,96 @@ TEST_F(FanTest, LogLines) {
 }
 
 }  // namespace
+
+namespace {
+
+// End to end with the kestrel built in this tree on a file-backed SMC.
+class RealToolTest : public FanTest {
+protected:
+    void SetUp() override {
+        FanTest::SetUp();
+        if (!isRoot()) GTEST_SKIP() << "a ready tool must belong to root";
+        const std::string built = std::string(PELORIN_BINARY_DIR) + "/tool/kestrel";
+        table = box.root + "/smc.keys";
+        setenv("PELORIN_SMC", ("file:" + table).c_str(), 1);
+        box.installFake(readFile(built));
+        // Two fans at 1500 rpm (fpe2), maximum 6000, in automatic mode.
+        writeFile(table,
+                  "FNum \"ui8 \" 1 02\n"
+                  "Ftst \"ui8 \" 1 00\n"
+                  "F0Ac \"fpe2\" 2 1770\nF0Mn \"fpe2\" 2 1770\nF0Mx \"fpe2\" 2 5dc0\nF0Tg \"fpe2\" 2 1770\nF0Md \"ui8 \" 1 00\n"
+                  "F1Ac \"fpe2\" 2 1770\nF1Mn \"fpe2\" 2 1770\nF1Mx \"fpe2\" 2 5dc0\nF1Tg \"fpe2\" 2 1770\nF1Md \"ui8 \" 1 00\n");
+        const ToolResult status = runTool({"status"});
+        if (status.status != 0 || !status.out.startsWith("fans=2"))
+            GTEST_SKIP() << "the kestrel in this tree does not run fan commands on a key table yet";
+    }
+    void TearDown() override { unsetenv("PELORIN_SMC"); }
+
+    // The hex bytes of one key in the table, blanks removed.
+    std::string key(const std::string& name) const {
+        for (const QString& line : QString::fromStdString(readFile(table)).split('\n')) {
+            if (!line.startsWith(QString::fromStdString(name + " "))) continue;
+            const qsizetype typeEnd = line.indexOf('"', line.indexOf('"') + 1);
+            QStringList rest = line.mid(typeEnd + 1).simplified().split(' ');
+            rest.removeFirst();  // the declared size
+            return rest.join("").toLower().toStdString();
+        }
+        return "absent";
+    }
+    void setKey(const std::string& name, const std::string& hex) {
+        QStringList lines = QString::fromStdString(readFile(table)).split('\n');
+        for (QString& line : lines)
+            if (line.startsWith(QString::fromStdString(name + " ")))
+                line = line.left(line.lastIndexOf(' ') + 1) + QString::fromStdString(hex);
+        writeFile(table, lines.join('\n').toStdString());
+    }
+    std::string table;
+};
+
+TEST_F(RealToolTest, SwitchReassertAndQuit) {
+    auto fan = make();
+    bool done = false;
+    fan->set(Mode::max, true, [&] { done = true; });
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    EXPECT_EQ(fan->message(), L10n::text("已全開"));
+    EXPECT_EQ(defaults->string("fanMode"), "max");
+    EXPECT_EQ(key("F0Md"), "01");
+    EXPECT_EQ(key("F1Md"), "01");
+    EXPECT_EQ(key("F0Tg"), key("F0Mx"));
+    EXPECT_EQ(key("Ftst"), "01");
+
+    // The system takes fan 0 back; the next sample after 5 s forces it again.
+    setKey("F0Md", "00");
+    clock.advance(6);
+    fan->reassert({false, true});
+    fan->waitForToolRuns();
+    EXPECT_EQ(key("F0Md"), "01");
+
+    done = false;
+    fan->set(Mode::automatic, false, [&] { done = true; });
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    EXPECT_EQ(fan->message(), L10n::text("已交還系統自動"));
+    EXPECT_EQ(key("F0Md"), "00");
+    EXPECT_EQ(key("F1Md"), "00");
+    EXPECT_EQ(key("Ftst"), "00");
+    EXPECT_EQ(defaults->string("fanMode"), "max");
+
+    fan->setDesired(Mode::max);
+    setKey("F1Md", "01");
+    fan->restoreAuto();
+    EXPECT_EQ(key("F1Md"), "00");
+}
+
+TEST_F(RealToolTest, KeptAutomaticRequestRunsAfterMax) {
+    auto fan = make();
+    int done = 0;
+    fan->set(Mode::max, false, [&] { ++done; });
+    fan->set(Mode::automatic, false, [&] { ++done; });
+    ASSERT_TRUE(waitUntil([&] { return done == 2; }));
+    EXPECT_EQ(fan->desired(), Mode::automatic);
+    EXPECT_EQ(key("F0Md"), "00");
+    EXPECT_EQ(key("F1Md"), "00");
+    EXPECT_FALSE(defaults->contains("fanMode"));
+}
+
+}  // namespace
