@@ -1,0 +1,447 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <QStringList>
+#include <QThread>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+#include "core/fan_control.h"
+#include "core/l10n.h"
+#include "core/log_writer.h"
+#include "platform/clock.h"
+#include "platform/defaults.h"
+#include "platform/paths.h"
+#include "tool_test_support.h"
+
+namespace {
+
+using namespace toolsupport;
+using Mode = FanControl::Mode;
+
+// Processes main-queue work until `done` holds; the deadline only guards against a hang.
+bool waitUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        QCoreApplication::processEvents();
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+class FanTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char name[] = "test_fancontrol";
+        static char* argv[] = {name, nullptr};
+        if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+    }
+    void SetUp() override {
+        setenv("XDG_CONFIG_HOME", (box.root + "/config").c_str(), 1);
+        setenv("XDG_STATE_HOME", (box.root + "/state").c_str(), 1);
+        setenv("HOME", box.root.c_str(), 1);
+        defaults = std::make_unique<Defaults>("fan");
+    }
+    std::unique_ptr<FanControl> make() { return std::make_unique<FanControl>(*defaults, clock); }
+
+    // A tool that records each word, waits while a "hold" file exists (until
+    // "release" appears) and answers with the status and error text it is given.
+    void installRecordingTool() {
+        if (!isRoot()) GTEST_SKIP() << "a ready tool must belong to root";
+        const std::string d = box.root + "/fake";
+        writeFile(d + "/.keep", "");
+        box.installFake("#!/bin/sh\nd='" + d + "'\n" + R"SH([ "$1" = version ] && { echo 2; exit 0; }
+echo "$1" >> "$d/calls"
+if [ -e "$d/hold" ]; then
+  i=0
+  while [ ! -e "$d/release" ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done
+fi
+[ -f "$d/err.$1" ] && cat "$d/err.$1" >&2
+[ -f "$d/status.$1" ] && exit "$(cat "$d/status.$1")"
+exit 0
+)SH");
+        fake = d;
+    }
+    QStringList calls() const {
+        return QString::fromStdString(readFile(fake + "/calls")).split('\n', Qt::SkipEmptyParts);
+    }
+    QStringList logLines() const {
+        return QString::fromStdString(readFile(Paths::logs() + "/fan.log")).split('\n', Qt::SkipEmptyParts);
+    }
+    bool logWriterWrites() const {
+        appendLog("probe", "fan.log");
+        return !logLines().isEmpty();
+    }
+
+    ToolSandbox box;
+    ManualClock clock;
+    std::unique_ptr<Defaults> defaults;
+    std::string fake;
+};
+
+TEST_F(FanTest, DesiredModeComesFromTheStoredFanMode) {
+    struct Case {
+        std::function<void(Defaults&)> store;
+        Mode expected;
+    } cases[] = {
+        {[](Defaults&) {}, Mode::automatic},
+        {[](Defaults& d) { d.setString("fanMode", "auto"); }, Mode::automatic},
+        {[](Defaults& d) { d.setString("fanMode", "MAX"); }, Mode::automatic},
+        {[](Defaults& d) { d.setBool("fanMode", true); }, Mode::automatic},
+        {[](Defaults& d) { d.setString("fanMode", "max"); }, Mode::max},
+    };
+    for (auto& c : cases) {
+        defaults->remove("fanMode");
+        c.store(*defaults);
+        EXPECT_EQ(make()->desired(), c.expected);
+    }
+    EXPECT_EQ(FanControl::modeFromRawValue(u"max"), Mode::max);
+    EXPECT_EQ(FanControl::modeFromRawValue(u"Auto"), std::nullopt);
+}
+
+TEST_F(FanTest, InteractiveSetSwitchesAndStores) {
+    installRecordingTool();
+    auto fan = make();
+    QSignalSpy busy(fan.get(), &FanControl::busyChanged);
+    int completions = 0;
+    fan->set(Mode::max, true, [&] { ++completions; });
+    EXPECT_TRUE(fan->busy());
+    EXPECT_EQ(fan->desired(), Mode::max);
+    EXPECT_EQ(fan->message(), L10n::text("切換到全開…"));
+    EXPECT_EQ(defaults->string("fanMode"), "max");
+    ASSERT_TRUE(waitUntil([&] { return completions == 1; }));
+    EXPECT_FALSE(fan->busy());
+    EXPECT_EQ(fan->message(), L10n::text("已全開"));
+    EXPECT_EQ(busy.count(), 2);
+    EXPECT_EQ(calls(), QStringList{"max"});
+
+    fan->set(Mode::automatic, false, [&] { ++completions; });
+    EXPECT_EQ(fan->message(), L10n::text("交還系統自動…"));
+    ASSERT_TRUE(waitUntil([&] { return completions == 2; }));
+    EXPECT_EQ(fan->message(), L10n::text("已交還系統自動"));
+    EXPECT_EQ(fan->desired(), Mode::automatic);
+    EXPECT_EQ(defaults->string("fanMode"), "max");  // not interactive: not stored
+}
+
+TEST_F(FanTest, FailureMessages) {
+    installRecordingTool();
+    auto fan = make();
+    struct Case {
+        const char* err;
+        QString expected;
+    } cases[] = {
+        {nullptr, L10n::text("切換失敗") + QString::fromUtf8("（3）")},
+        {"  boom \n", L10n::text("切換失敗") + QString::fromUtf8("（3）：boom")},
+    };
+    for (const auto& c : cases) {
+        writeFile(fake + "/status.max", "3");
+        if (c.err) writeFile(fake + "/err.max", c.err);
+        bool done = false;
+        fan->set(Mode::max, false, [&] { done = true; });
+        ASSERT_TRUE(waitUntil([&] { return done; }));
+        EXPECT_EQ(fan->message(), c.expected);
+        EXPECT_EQ(fan->desired(), Mode::max);  // kept, so re-assertion keeps trying
+    }
+}
+
+TEST_F(FanTest, RequestsWhileBusy) {
+    installRecordingTool();
+    writeFile(fake + "/hold", "");
+    auto fan = make();
+    int first = 0, ignored = 0, replaced = 0, kept = 0;
+    fan->set(Mode::max, true, [&] { ++first; });
+    fan->set(Mode::automatic, true, [&] { ++ignored; });
+    fan->set(Mode::max, false, [&] { ++replaced; });
+    fan->set(Mode::automatic, false, [&] { ++kept; });
+    EXPECT_EQ(fan->desired(), Mode::max);
+    writeFile(fake + "/release", "");
+    ASSERT_TRUE(waitUntil([&] { return kept == 1; }));
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(ignored, 0);
+    EXPECT_EQ(replaced, 0);
+    EXPECT_EQ(calls(), (QStringList{"max", "auto"}));
+    EXPECT_EQ(fan->desired(), Mode::automatic);
+    EXPECT_EQ(fan->message(), L10n::text("已交還系統自動"));
+    EXPECT_EQ(defaults->string("fanMode"), "max");
+}
+
+TEST_F(FanTest, NoToolNonInteractiveOnlySetsTheMessage) {
+    auto fan = make();
+    const bool logs = logWriterWrites();
+    const int before = logLines().size();
+    bool called = false;
+    fan->set(Mode::max, false, [&] { called = true; });
+    EXPECT_EQ(fan->message(), L10n::text("需要重新授權"));
+    EXPECT_EQ(fan->desired(), Mode::automatic);
+    EXPECT_FALSE(fan->busy());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(called);
+    EXPECT_FALSE(defaults->contains("fanMode"));
+    if (logs) {
+        ASSERT_EQ(logLines().size(), before + 1);
+        EXPECT_TRUE(logLines().last().endsWith(QString::fromUtf8("控制元件不能用：沒有安裝控制元件，自動切換所以不跳密碼")));
+    }
+}
+
+TEST_F(FanTest, NoToolInteractiveCancelledPrompt) {
+    box.paths.admin.pkexec = box.root + "/fake-pkexec";
+    box.paths.admin.directWhenRoot = false;
+    box.apply();
+    writeFile(box.paths.admin.pkexec, "#!/bin/sh\nexit 126\n", 0755);
+    writeFile(box.paths.bundledTool, "#!/bin/sh\necho 2\n", 0755);
+    auto fan = make();
+    fan->set(Mode::max, true);
+    EXPECT_EQ(fan->message(), L10n::text("已取消授權"));
+    EXPECT_EQ(fan->desired(), Mode::automatic);
+    EXPECT_FALSE(fan->busy());
+    EXPECT_FALSE(defaults->contains("fanMode"));
+}
+
+TEST_F(FanTest, NoToolInteractiveInstallsThenSwitches) {
+    if (!isRoot()) GTEST_SKIP() << "installs a root-owned setuid tool";
+    const std::string d = box.root + "/fake";
+    writeFile(box.paths.bundledTool,
+              "#!/bin/sh\n[ \"$1\" = version ] && { echo 2; exit 0; }\necho \"$1\" >> '" + d + "/calls'\n", 0755);
+    writeFile(d + "/.keep", "");
+    fake = d;
+    auto fan = make();
+    bool done = false;
+    fan->set(Mode::max, true, [&] { done = true; });
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    EXPECT_EQ(fan->message(), L10n::text("已全開"));
+    EXPECT_EQ(calls(), QStringList{"max"});
+}
+
+TEST_F(FanTest, ReassertionSpacing) {
+    installRecordingTool();
+    auto fan = make();
+    fan->setDesired(Mode::max);
+    auto step = [&](double advance, const QList<bool>& forced) {
+        clock.advance(advance);
+        fan->reassert(forced);
+        fan->waitForToolRuns();
+        return calls().size();
+    };
+    EXPECT_EQ(step(0, {}), 0);
+    EXPECT_EQ(step(0, {true, true}), 0);
+    EXPECT_EQ(step(0, {true, false}), 1);
+    EXPECT_EQ(step(3, {false}), 1);
+    EXPECT_EQ(step(2, {false}), 1);  // exactly 5 s: not yet
+    EXPECT_EQ(step(0.1, {false}), 2);
+    fan->setDesired(Mode::automatic);
+    EXPECT_EQ(step(10, {false}), 2);
+    // Not while a command runs.
+    fan->setDesired(Mode::max);
+    writeFile(fake + "/hold", "");
+    bool done = false;
+    fan->set(Mode::max, false, [&] { done = true; });
+    clock.advance(10);
+    fan->reassert({false});
+    writeFile(fake + "/release", "");
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    fan->waitForToolRuns();
+    EXPECT_EQ(calls().size(), 3);
+    EXPECT_EQ(fan->message(), L10n::text("已全開"));  // re-assertions leave the message alone
+}
+
+TEST_F(FanTest, StartUp) {
+    installRecordingTool();
+    {
+        defaults->setString("fanMode", "max");
+        auto fan = make();
+        fan->applyStartup(false);
+        EXPECT_EQ(fan->desired(), Mode::automatic);
+        EXPECT_EQ(defaults->string("fanMode"), "max");
+    }
+    {
+        auto fan = make();
+        bool done = false;
+        fan->applyStartup(true, [&] { done = true; });
+        EXPECT_TRUE(fan->busy());
+        EXPECT_EQ(fan->message(), L10n::text("套用上次的全開…"));
+        ASSERT_TRUE(waitUntil([&] { return done; }));
+        EXPECT_EQ(fan->message(), L10n::text("已全開（沿用上次設定）"));
+        EXPECT_EQ(calls(), QStringList{"max"});
+        writeFile(fake + "/status.max", "4");
+        writeFile(fake + "/err.max", "nope");
+        done = false;
+        fan->applyStartup(true, [&] { done = true; });
+        ASSERT_TRUE(waitUntil([&] { return done; }));
+        EXPECT_EQ(fan->message(), L10n::text("切換失敗") + QString::fromUtf8("（4）"));
+    }
+    {
+        ::unlink(box.paths.toolPath.c_str());
+        auto fan = make();
+        bool called = false;
+        fan->applyStartup(true, [&] { called = true; });
+        EXPECT_EQ(fan->message(), L10n::text("需要重新授權"));
+        EXPECT_EQ(fan->desired(), Mode::automatic);
+        EXPECT_FALSE(fan->busy());
+        EXPECT_FALSE(called);
+    }
+}
+
+TEST_F(FanTest, QuitReturnsFansThisAppLeftForced) {
+    installRecordingTool();
+    struct Case {
+        const char* name;
+        std::function<void(FanControl&)> before;
+        bool runsAuto;
+    } cases[] = {
+        {"nothing done", [](FanControl&) {}, false},
+        {"wanted at maximum", [](FanControl& f) { f.setDesired(Mode::max); }, true},
+        {"a re-assertion was the last command",
+         [](FanControl& f) {
+             f.setDesired(Mode::max);
+             f.reassert({false});
+             f.waitForToolRuns();
+             f.setDesired(Mode::automatic);
+         },
+         true},
+        {"the last auto failed",
+         [this](FanControl& f) {
+             writeFile(fake + "/status.auto", "3");
+             bool done = false;
+             f.set(Mode::automatic, false, [&] { done = true; });
+             waitUntil([&] { return done; });
+             ::unlink((fake + "/status.auto").c_str());
+         },
+         true},
+        {"the last auto worked",
+         [](FanControl& f) {
+             bool done = false;
+             f.set(Mode::automatic, false, [&] { done = true; });
+             waitUntil([&] { return done; });
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        ::unlink((fake + "/calls").c_str());
+        auto fan = make();
+        c.before(*fan);
+        const int before = calls().size();
+        fan->restoreAuto();
+        EXPECT_EQ(calls().size() - before, c.runsAuto ? 1 : 0) << c.name;
+        if (c.runsAuto) {
+            EXPECT_EQ(calls().last(), "auto") << c.name;
+        }
+    }
+}
+
+TEST_F(FanTest, LogLines) {
+    installRecordingTool();
+    if (!logWriterWrites()) GTEST_SKIP() << "the log writer does not write yet";
+    auto fan = make();
+    writeFile(fake + "/status.auto", "3");
+    writeFile(fake + "/err.auto", "bad fan\n");
+    int done = 0;
+    fan->set(Mode::max, true, [&] { ++done; });
+    ASSERT_TRUE(waitUntil([&] { return done == 1; }));
+    fan->set(Mode::automatic, true, [&] { ++done; });
+    ASSERT_TRUE(waitUntil([&] { return done == 2; }));
+    const QStringList lines = logLines();
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_TRUE(lines[lines.size() - 2].endsWith(QString::fromUtf8("] 風扇切到 max：代碼 0 "))) << lines[lines.size() - 2].toStdString();
+    EXPECT_TRUE(lines.last().endsWith(QString::fromUtf8("] 風扇切到 auto：代碼 3 bad fan"))) << lines.last().toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// End to end with the kestrel built in this tree on a file-backed SMC.
+class RealToolTest : public FanTest {
+protected:
+    void SetUp() override {
+        FanTest::SetUp();
+        if (!isRoot()) GTEST_SKIP() << "a ready tool must belong to root";
+        const std::string built = std::string(PELORIN_BINARY_DIR) + "/tool/kestrel";
+        table = box.root + "/smc.keys";
+        setenv("PELORIN_SMC", ("file:" + table).c_str(), 1);
+        box.installFake(readFile(built));
+        // Two fans at 1500 rpm (fpe2), maximum 6000, in automatic mode.
+        writeFile(table,
+                  "FNum \"ui8 \" 1 02\n"
+                  "Ftst \"ui8 \" 1 00\n"
+                  "F0Ac \"fpe2\" 2 1770\nF0Mn \"fpe2\" 2 1770\nF0Mx \"fpe2\" 2 5dc0\nF0Tg \"fpe2\" 2 1770\nF0Md \"ui8 \" 1 00\n"
+                  "F1Ac \"fpe2\" 2 1770\nF1Mn \"fpe2\" 2 1770\nF1Mx \"fpe2\" 2 5dc0\nF1Tg \"fpe2\" 2 1770\nF1Md \"ui8 \" 1 00\n");
+        const ToolResult status = runTool({"status"});
+        if (status.status != 0 || !status.out.startsWith("fans=2"))
+            GTEST_SKIP() << "the kestrel in this tree does not run fan commands on a key table yet";
+    }
+    void TearDown() override { unsetenv("PELORIN_SMC"); }
+
+    // The hex bytes of one key in the table, blanks removed.
+    std::string key(const std::string& name) const {
+        for (const QString& line : QString::fromStdString(readFile(table)).split('\n')) {
+            if (!line.startsWith(QString::fromStdString(name + " "))) continue;
+            const qsizetype typeEnd = line.indexOf('"', line.indexOf('"') + 1);
+            QStringList rest = line.mid(typeEnd + 1).simplified().split(' ');
+            rest.removeFirst();  // the declared size
+            return rest.join("").toLower().toStdString();
+        }
+        return "absent";
+    }
+    void setKey(const std::string& name, const std::string& hex) {
+        QStringList lines = QString::fromStdString(readFile(table)).split('\n');
+        for (QString& line : lines)
+            if (line.startsWith(QString::fromStdString(name + " ")))
+                line = line.left(line.lastIndexOf(' ') + 1) + QString::fromStdString(hex);
+        writeFile(table, lines.join('\n').toStdString());
+    }
+    std::string table;
+};
+
+TEST_F(RealToolTest, SwitchReassertAndQuit) {
+    auto fan = make();
+    bool done = false;
+    fan->set(Mode::max, true, [&] { done = true; });
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    EXPECT_EQ(fan->message(), L10n::text("已全開"));
+    EXPECT_EQ(defaults->string("fanMode"), "max");
+    EXPECT_EQ(key("F0Md"), "01");
+    EXPECT_EQ(key("F1Md"), "01");
+    EXPECT_EQ(key("F0Tg"), key("F0Mx"));
+    EXPECT_EQ(key("Ftst"), "01");
+
+    // The system takes fan 0 back; the next sample after 5 s forces it again.
+    setKey("F0Md", "00");
+    clock.advance(6);
+    fan->reassert({false, true});
+    fan->waitForToolRuns();
+    EXPECT_EQ(key("F0Md"), "01");
+
+    done = false;
+    fan->set(Mode::automatic, false, [&] { done = true; });
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    EXPECT_EQ(fan->message(), L10n::text("已交還系統自動"));
+    EXPECT_EQ(key("F0Md"), "00");
+    EXPECT_EQ(key("F1Md"), "00");
+    EXPECT_EQ(key("Ftst"), "00");
+    EXPECT_EQ(defaults->string("fanMode"), "max");
+
+    fan->setDesired(Mode::max);
+    setKey("F1Md", "01");
+    fan->restoreAuto();
+    EXPECT_EQ(key("F1Md"), "00");
+}
+
+TEST_F(RealToolTest, KeptAutomaticRequestRunsAfterMax) {
+    auto fan = make();
+    int done = 0;
+    fan->set(Mode::max, false, [&] { ++done; });
+    fan->set(Mode::automatic, false, [&] { ++done; });
+    ASSERT_TRUE(waitUntil([&] { return done == 2; }));
+    EXPECT_EQ(fan->desired(), Mode::automatic);
+    EXPECT_EQ(key("F0Md"), "00");
+    EXPECT_EQ(key("F1Md"), "00");
+    EXPECT_FALSE(defaults->contains("fanMode"));
+}
+
+}  // namespace
