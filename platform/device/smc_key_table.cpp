@@ -65,7 +65,7 @@ int hexDigit(char c) {
 std::optional<KeyEntry> parseLine(std::string_view line, std::string& why) {
     KeyEntry e;
     std::string_view f;
-    if (!nextField(line, f) || !printableCode(f) || f.find(' ') != std::string_view::npos) {
+    if (!nextField(line, f) || !printableCode(f)) {
         why = "bad key";
         return std::nullopt;
     }

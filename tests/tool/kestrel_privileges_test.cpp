@@ -1,0 +1,63 @@
+#include <unistd.h>
+
+#include "kestrel_support.h"
+
+using namespace kestreltest;
+
+namespace {
+
+const char* kNobody = "65534";
+
+SpawnResult runAsNobody(const std::string& program, const std::string& word, const std::string& smcEnv) {
+    return runKestrel({"--reuid=" + std::string(kNobody), "--regid=" + std::string(kNobody), "--clear-groups", program, word},
+                      smcEnv, "/usr/bin/setpriv");
+}
+
+TEST(KestrelPrivileges, WritingCommandsNeedRoot) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
+    TableCopy copy("two-fans.txt");
+    const std::string before = readText(copy.table);
+    for (const char* word : {"max", "auto", "charge-pause", "charge-resume"}) {
+        auto r = runAsNobody(KESTREL_PATH, word, copy.env());
+        ASSERT_TRUE(r.launched) << r.launchError;
+        EXPECT_EQ(r.out, "") << word;
+        EXPECT_EQ(r.err, "需要 root\n") << word;
+        EXPECT_EQ(r.exitStatus, 5) << word;
+    }
+    // The reading commands work on a table the user can only read.
+    auto r = runAsNobody(KESTREL_PATH, "status", copy.env());
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(r.out.substr(0, 7), "fans=2\n");
+    r = runAsNobody(KESTREL_PATH, "version", copy.env());
+    EXPECT_EQ(r.out, "2\n");
+    EXPECT_EQ(readText(copy.table), before);
+}
+
+TEST(KestrelPrivileges, SetuidCopyIgnoresTheDeviceOverride) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to install a setuid copy";
+#ifdef KESTREL_SANITIZED
+    // The sanitizer runtime cannot run its leak check in a setuid process (it may
+    // not trace itself), so the sanitized build skips this one.
+    GTEST_SKIP() << "AddressSanitizer cannot run under setuid";
+#endif
+    TableCopy copy("two-fans.txt");
+    const fs::path tool = copy.dir / "kestrel";
+    fs::copy_file(KESTREL_PATH, tool);
+    ASSERT_EQ(::chown(tool.c_str(), 0, 0), 0);
+    ASSERT_EQ(::chmod(tool.c_str(), 04755), 0);
+    const std::string before = readText(copy.table);
+    auto r = runAsNobody(tool.string(), "status", copy.env());
+    ASSERT_TRUE(r.launched) << r.launchError;
+    // Whatever this machine has, it is not the fixture's fans.
+    EXPECT_EQ(r.out.find("fan0 ac=2000 min=1800"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.substr(0, 7), "fans=2\n");
+    if (r.exitStatus == 4) {
+        EXPECT_EQ(r.err, "無法開啟 AppleSMC\n");
+    } else {
+        EXPECT_EQ(r.exitStatus, 0) << r.err;
+    }
+    EXPECT_EQ(readText(copy.table), before);
+    EXPECT_FALSE(fs::exists(copy.dir / "keys.txt.lock"));
+}
+
+}  // namespace
