@@ -150,7 +150,9 @@ TEST(SpaceNode, DateInvariants) {
         if (c->kind == SpaceNode::Kind::package) {
             EXPECT_EQ(c->date, spaceDate(9'000)) << "a package has its own folder's time";
         }
-        if (c->kind == SpaceNode::Kind::file) EXPECT_EQ(c->date, spaceDate(1'000));
+        if (c->kind == SpaceNode::Kind::file) {
+            EXPECT_EQ(c->date, spaceDate(1'000));
+        }
     }
     EXPECT_FALSE(byName.at("onlypkg")->date);
     EXPECT_FALSE(root->parent.lock());

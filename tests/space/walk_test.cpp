@@ -85,7 +85,9 @@ void checkInvariants(const SpaceNode& n) {
         files += c.files;
         fileNodes += c.kind == Kind::file;
         othersNodes += c.kind == Kind::others;
-        if (i) EXPECT_GE(n.children[i - 1]->size, c.size) << n.path;
+        if (i) {
+            EXPECT_GE(n.children[i - 1]->size, c.size) << n.path;
+        }
         checkInvariants(c);
     }
     if (n.denied) {
