@@ -33,5 +33,7 @@ int main(int argc, char** argv) {
     std::printf("files %lld\nbytes %llu\ndenied %lld\ntop %zu\ndups %zu\nthreads %d\n",
                 static_cast<long long>(scan->root->files), static_cast<unsigned long long>(scan->root->size),
                 static_cast<long long>(scan->deniedCount), scan->top.size(), scan->dupCandidates.size(), concurrency());
-    return 0;
+    // Like the app, which keeps the tree: leave without taking it apart.
+    std::fflush(stdout);
+    std::_Exit(0);
 }

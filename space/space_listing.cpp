@@ -72,13 +72,17 @@ std::optional<SpaceScanner::Listing> SpaceScanner::listBulk(const std::string& p
     if (useReaddirListing || g_statxRefused.load(std::memory_order_relaxed)) return listReaddir(path);
     Fd fd(openFolder(path));
     if (fd.get() < 0) return std::nullopt;
+    return listOpen(fd.get(), path);
+}
 
+std::optional<SpaceScanner::Listing> SpaceScanner::listOpen(int dirFd, const std::string& path) const {
+    if (useReaddirListing || g_statxRefused.load(std::memory_order_relaxed)) return listReaddir(path);
     thread_local std::vector<char> buffer(listBufferBytes);
     Listing out;
     std::vector<RawEntry> raw;
     bool failed = false;
     for (;;) {
-        long n = ::syscall(SYS_getdents64, fd.get(), buffer.data(), buffer.size());
+        long n = ::syscall(SYS_getdents64, dirFd, buffer.data(), buffer.size());
         if (n == 0) break;
         if (n < 0) {
             failed = true;
@@ -107,7 +111,7 @@ std::optional<SpaceScanner::Listing> SpaceScanner::listBulk(const std::string& p
             continue;
         }
         struct statx sx;
-        if (::statx(fd.get(), name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC, statxMask, &sx) != 0) {
+        if (::statx(dirFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC, statxMask, &sx) != 0) {
             if (errno == ENOSYS || errno == EPERM) {
                 g_statxRefused.store(true, std::memory_order_relaxed);
                 return listReaddir(path);

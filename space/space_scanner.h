@@ -122,12 +122,19 @@ public:
     VolumeScanPtr scanVolume(const SpaceVolume& volume);
 
 private:
+    // Lists a folder already open; the descriptor stays open.
+    std::optional<Listing> listOpen(int fd, const std::string& path) const;
+    // The walk of one folder, opened relative to its parent's descriptor when one is held.
+    SpaceNodePtr scanFolder(int parentFd, const std::string& path, size_t nameOffset, const SpaceNodePtr& parent,
+                            int depth, Accum& acc);
     void addProgress(int64_t files, uint64_t bytes);
     bool enters(const Entry& e) const { return device == 0 || e.dev == device; }
 
     PathProfile profile_;
     std::atomic<int64_t> files_{0};
     std::atomic<uint64_t> bytes_{0};
+    // Folder descriptors held open for the children's openat; bounded below the usual fd limit.
+    std::atomic<int> heldFds_{0};
 
     struct InodeKey {
         uint64_t dev, ino;

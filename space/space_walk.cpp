@@ -4,6 +4,9 @@
 #include "core/l10n.h"
 #include "platform/dispatch.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 
 namespace {
@@ -25,6 +28,29 @@ void sortBySizeStable(std::vector<BigFile>& v) {
     std::stable_sort(v.begin(), v.end(), [](const BigFile& a, const BigFile& b) { return a.size > b.size; });
 }
 
+constexpr int maxHeldFds = 256;
+
+// A folder opened relative to its parent's descriptor (name = path from nameOffset),
+// or by its whole path when there is none.
+class FolderFd {
+public:
+    FolderFd(int parentFd, const std::string& path, size_t nameOffset) {
+        constexpr int flags = O_RDONLY | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC;
+        fd_ = parentFd >= 0 ? ::openat(parentFd, path.c_str() + nameOffset, flags) : ::open(path.c_str(), flags);
+    }
+    ~FolderFd() { close(); }
+    FolderFd(const FolderFd&) = delete;
+    FolderFd& operator=(const FolderFd&) = delete;
+    int get() const { return fd_; }
+    void close() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_ = -1;
+};
+
 struct FileItem {
     std::string_view name;
     uint64_t size;
@@ -39,12 +65,13 @@ void SpaceScanner::Accum::pushTop(BigFile&& record) {
     if (before >= topTrimAt) {
         sortBySizeStable(top);
         top.resize(topKeep);
-    }
-    if (top.size() >= topKeep) {
+        topMin = top.back().size;
+    } else if (before + 1 == topKeep) {
         topMin = std::min_element(top.begin(), top.end(), [](const BigFile& a, const BigFile& b) {
                      return a.size < b.size;
                  })->size;
     }
+    // Past 50 a record is only taken when larger than topMin, so the smallest stays the same.
 }
 
 void SpaceScanner::Accum::merge(Accum&& other) {
@@ -63,6 +90,11 @@ void SpaceScanner::Accum::merge(Accum&& other) {
 }
 
 SpaceNodePtr SpaceScanner::scanDirectory(const std::string& path, const SpaceNodePtr& parent, int depth, Accum& acc) {
+    return scanFolder(-1, path, 0, parent, depth, acc);
+}
+
+SpaceNodePtr SpaceScanner::scanFolder(int parentFd, const std::string& path, size_t nameOffset,
+                                      const SpaceNodePtr& parent, int depth, Accum& acc) {
     if (cancelled.load(std::memory_order_relaxed)) return nullptr;
 
     auto node = SpaceNode::make(displayName(path, lastComponent(path)), path, SpaceNode::Kind::dir, 0, 0);
@@ -82,8 +114,10 @@ SpaceNodePtr SpaceScanner::scanDirectory(const std::string& path, const SpaceNod
     // so the listing can be dropped first.
     std::vector<SpaceNodePtr> fileNodes;
     SpaceNodePtr others;
+    FolderFd fd(parentFd, path, nameOffset);
     {
-        auto listing = listBulk(path);
+        std::optional<Listing> listing;
+        if (fd.get() >= 0) listing = listOpen(fd.get(), path);
         if (!listing) {
             node->denied = true;
             acc.denied += 1;
@@ -154,14 +188,27 @@ SpaceNodePtr SpaceScanner::scanDirectory(const std::string& path, const SpaceNod
         }
     }
 
+    // Keep the folder open for the subfolders' openat while few descriptors are held.
+    int childFd = -1;
+    if (!subfolders.empty() && heldFds_.fetch_add(1, std::memory_order_relaxed) < maxHeldFds) {
+        childFd = fd.get();
+    } else {
+        if (!subfolders.empty()) heldFds_.fetch_sub(1, std::memory_order_relaxed);
+        fd.close();
+    }
+    const size_t childOffset = prefix.size();
     std::vector<SpaceNodePtr> subnodes(subfolders.size());
     if (depth < parallelDepth && subfolders.size() >= 2) {
         std::vector<Accum> accs(subfolders.size());
         concurrentPerform(subfolders.size(),
-                          [&](size_t i) { subnodes[i] = scanDirectory(subfolders[i], node, depth + 1, accs[i]); });
+                          [&](size_t i) { subnodes[i] = scanFolder(childFd, subfolders[i], childOffset, node, depth + 1, accs[i]); });
         for (Accum& a : accs) acc.merge(std::move(a));
     } else {
-        for (size_t i = 0; i < subfolders.size(); ++i) subnodes[i] = scanDirectory(subfolders[i], node, depth + 1, acc);
+        for (size_t i = 0; i < subfolders.size(); ++i) subnodes[i] = scanFolder(childFd, subfolders[i], childOffset, node, depth + 1, acc);
+    }
+    if (childFd >= 0) {
+        fd.close();
+        heldFds_.fetch_sub(1, std::memory_order_relaxed);
     }
     if (cancelled.load(std::memory_order_relaxed)) return nullptr;
 

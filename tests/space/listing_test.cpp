@@ -22,17 +22,6 @@ const Entry* find(const SpaceScanner::Listing& l, std::string_view name) {
     return nullptr;
 }
 
-// Runs fn in a forked child and returns its exit status (fn's return value).
-int inChild(const std::function<int()>& fn) {
-    pid_t pid = ::fork();
-    if (pid == 0) ::_exit(fn());
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
-}
-
-constexpr int skipStatus = 77;
-
 PathProfile testProfile(const TempTree& t) { return linuxProfile(t.path("home")); }
 
 TEST(Listing, EmptyFolderIsEmptyNotNone) {
@@ -53,7 +42,7 @@ TEST(Listing, UnreadableFolderIsNoneForAnOrdinaryUser) {
     t.file("locked/f", 10);
     ::chmod(t.path("locked").c_str(), 0);
     int status = inChild([&] {
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return skipStatus;
+        if (!dropPrivileges()) return skipStatus;
         SpaceScanner s(testProfile(t));
         return s.listBulk(t.path("locked")).has_value() ? 1 : 0;
     });

@@ -1,10 +1,13 @@
 #include "space/big_file.h"
+#include "space/space_scanner.h"
+#include "space_fixture.h"
 #include "space/media_summary.h"
 #include "space/space_node.h"
 #include "space/volume_scan.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <vector>
 
 namespace {
@@ -116,6 +119,43 @@ TEST(VolumeScan, StartsEmpty) {
     EXPECT_GE(scan->finished, before);
     EXPECT_EQ(scan->usedAtScan, 0u);
     EXPECT_FALSE(scan->light);
+}
+
+TEST(SpaceNode, DateInvariants) {
+    TempTree t;
+    t.dir("v");
+    t.dir("v/old");
+    t.file("v/old/a", 10, 0, 0);  // at the epoch
+    t.dir("v/mixed");
+    t.file("v/mixed/f", 10, 0, 1'000);
+    t.dir("v/mixed/newer");
+    t.file("v/mixed/newer/g", 10, 0, 5'000);
+    t.dir("v/mixed/Late.app");
+    t.file("v/mixed/Late.app/x", 10, 0, 9'000);
+    t.setMtime("v/mixed/Late.app", 9'000);
+    t.dir("v/onlypkg");
+    t.dir("v/onlypkg/P.bundle");
+    t.setMtime("v/onlypkg/P.bundle", 7'000);
+
+    SpaceScanner s(linuxProfile(t.path("home")));
+    SpaceScanner::Accum acc;
+    auto root = s.scanDirectory(t.path("v"), nullptr, 0, acc);
+    ASSERT_TRUE(root);
+    std::map<std::string, const SpaceNode*> byName;
+    for (const auto& c : root->children) byName[c->name] = c.get();
+    EXPECT_FALSE(byName.at("old")->date) << "files at or before 1970 give no date";
+    const SpaceNode* mixed = byName.at("mixed");
+    EXPECT_EQ(mixed->date, spaceDate(5'000)) << "a later subfolder wins; packages do not count";
+    for (const auto& c : mixed->children) {
+        if (c->kind == SpaceNode::Kind::package) {
+            EXPECT_EQ(c->date, spaceDate(9'000)) << "a package has its own folder's time";
+        }
+        if (c->kind == SpaceNode::Kind::file) {
+            EXPECT_EQ(c->date, spaceDate(1'000));
+        }
+    }
+    EXPECT_FALSE(byName.at("onlypkg")->date);
+    EXPECT_FALSE(root->parent.lock());
 }
 
 }  // namespace

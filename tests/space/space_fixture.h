@@ -4,10 +4,12 @@
 #include <ftw.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <string>
+#include <functional>
 #include <vector>
 
 class TempTree {
@@ -55,3 +57,19 @@ public:
 private:
     std::string root_;
 };
+
+// Runs fn in a forked child and returns its exit status (fn's return value).
+inline int inChild(const std::function<int()>& fn) {
+    pid_t pid = ::fork();
+    if (pid == 0) ::_exit(fn());
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
+}
+constexpr int skipStatus = 77;
+
+// In a child: become an ordinary user (nobody) when root, so permissions apply.
+inline bool dropPrivileges() {
+    if (::geteuid() != 0) return true;
+    return ::setgid(65534) == 0 && ::setuid(65534) == 0;
+}

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Runs the project's scanner (build/bench/scan_tree) beside the peer tools on the
+# trees of ../shared/bench (mktree.py), every comparison in one hyperfine series.
+#
+#   bench/scan_peers.sh setup          build limit_walker, make tree-200k and tree-1m
+#   bench/scan_peers.sh scan 200k|1m   warm, 8 CPUs: du -s, gdu -n -p, limit_walker -t 8, scan_tree
+#   bench/scan_peers.sh scan2 200k|1m  warm, pinned to 2 CPUs (taskset -c 0,1)
+#   bench/scan_peers.sh mem 200k|1m    peak RSS of each, one run each
+#
+# Environment: BENCH_ROOT (default ${TMPDIR:-/tmp}/scanbench-scan), SHARED (the
+# shared bench folder), BUILD (the build folder), RUNS (10), WARMUP (1).
+set -euo pipefail
+HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+SHARED="${SHARED:-$HERE/../../shared/bench}"
+BUILD="${BUILD:-$HERE/../build}"
+BENCH_ROOT="${BENCH_ROOT:-${TMPDIR:-/tmp}/scanbench-scan}"
+RUNS="${RUNS:-10}"
+WARMUP="${WARMUP:-1}"
+SCAN="$(cd "$BUILD/bench" && pwd)/scan_tree"
+LW="$BENCH_ROOT/bin/limit_walker"
+mkdir -p "$BENCH_ROOT/results"
+
+# As root, drop the capabilities that bypass folder permissions (as the shared run.sh does).
+NOCAP=""
+if [ "$(id -u)" = 0 ]; then
+  NOCAP="setpriv --bounding-set=-dac_override,-dac_read_search --inh-caps=-all --"
+fi
+
+tree_of() {
+  case "${1:-}" in 200k) echo tree-200k ;; 1m) echo tree-1m ;; *) echo "size: 200k or 1m" >&2; exit 2 ;; esac
+}
+
+hf() {
+  local name="$1"; shift
+  (cd "$BENCH_ROOT" && hyperfine -N -i --style basic --warmup "$WARMUP" --runs "$RUNS" \
+     --export-json "$BENCH_ROOT/results/$name.json" "$@")
+}
+
+case "${1:-}" in
+  setup)
+    mkdir -p "$BENCH_ROOT/bin"
+    g++ -O2 -pthread -o "$LW" "$SHARED/limit_walker.cpp"
+    [ -d "$BENCH_ROOT/tree-200k" ] || python3 "$SHARED/mktree.py" tree "$BENCH_ROOT/tree-200k" --files 200000
+    [ -d "$BENCH_ROOT/tree-1m" ] || python3 "$SHARED/mktree.py" tree "$BENCH_ROOT/tree-1m" --files 1000000
+    ;;
+  scan)
+    t=$(tree_of "${2:-}")
+    hf "scan-$2-warm" "$NOCAP du -s $t" "$NOCAP gdu -n -p $t" "$NOCAP $LW -t 8 $t" "$NOCAP $SCAN -t 8 $t"
+    ;;
+  scan2)
+    t=$(tree_of "${2:-}")
+    p="taskset -c 0,1"
+    hf "scan-$2-2cpu" "$p $NOCAP du -s $t" "$p $NOCAP gdu -n -p $t" "$p $NOCAP $LW -t 2 $t" "$p $NOCAP $SCAN $t"
+    ;;
+  mem)
+    t=$(tree_of "${2:-}")
+    cd "$BENCH_ROOT"
+    for c in "du -s" "gdu -n -p" "$LW -t 8" "$SCAN -t 8"; do
+      /usr/bin/time -f "%M KiB max RSS  %e s  $c" $NOCAP $c "$t" >/dev/null 2>"$BENCH_ROOT/mem.err" || true
+      tail -n 1 "$BENCH_ROOT/mem.err"
+    done
+    ;;
+  *) sed -n '2,/^set -euo/p' "$0" | grep '^#'; exit 2 ;;
+esac

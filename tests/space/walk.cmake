@@ -1,0 +1,2 @@
+pelorin_test(NAME test_space_walk LABELS space space_walk
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/walk_test.cpp LIBS pelorin_space)

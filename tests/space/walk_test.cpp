@@ -1,0 +1,449 @@
+#include "core/l10n.h"
+#include "platform/spawn.h"
+#include "space/space_scanner.h"
+#include "space_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+using Kind = SpaceNode::Kind;
+
+std::string text(const char* key) { return L10n::text(key).toStdString(); }
+
+VolumeScanPtr scanOther(const TempTree& t, const std::string& rel, uint64_t total = 0, uint64_t free = 0,
+                        int depth = 6) {
+    SpaceScanner s(linuxProfile(t.path("home")));
+    s.parallelDepth = depth;
+    SpaceVolume v;
+    v.id = t.path(rel);
+    v.name = "Vol";
+    v.total = total;
+    v.free = free;
+    return s.scanVolume(v);
+}
+
+const SpaceNode* child(const SpaceNode& n, const std::string& name) {
+    for (const auto& c : n.children)
+        if (c->name == name) return c.get();
+    return nullptr;
+}
+
+void dumpNode(std::ostream& o, const SpaceNode& n, int indent) {
+    o << std::string(indent, ' ') << int(n.kind) << '|' << n.name << '|' << n.path << '|' << n.size << '|' << n.files
+      << '|' << (n.date ? n.date->time_since_epoch().count() : -1) << '|' << n.denied << '\n';
+    for (const auto& c : n.children) {
+        EXPECT_EQ(c->parent.lock().get(), &n);
+        dumpNode(o, *c, indent + 1);
+    }
+}
+
+std::string dump(const VolumeScan& s) {
+    std::ostringstream o;
+    dumpNode(o, *s.root, 0);
+    for (const auto& b : s.top) o << "top " << b.path << ' ' << b.size << '\n';
+    for (const auto& b : s.dupCandidates) o << "dup " << b.path << ' ' << b.size << '\n';
+    o << "media " << s.media.photos << ' ' << s.media.photoBytes << ' ' << s.media.videos << ' '
+      << s.media.audios << ' ' << s.media.largestName << ' ' << s.media.largestBytes << '\n';
+    o << "denied " << s.deniedCount << '\n';
+    return o.str();
+}
+
+// Compares two dumps, reporting the first line that differs.
+bool sameDump(const VolumeScan& a, const VolumeScan& b) {
+    std::istringstream x(dump(a)), y(dump(b));
+    std::string lx, ly;
+    for (int line = 1;; ++line) {
+        bool gx = bool(std::getline(x, lx)), gy = bool(std::getline(y, ly));
+        if (!gx && !gy) return true;
+        if (gx != gy || lx != ly) {
+            ADD_FAILURE() << "line " << line << ":\n" << lx << "\n" << ly;
+            return false;
+        }
+    }
+}
+
+// Checks the tree invariants: sums, order, limits, denied folders.
+void checkInvariants(const SpaceNode& n) {
+    if (n.kind != Kind::dir) {
+        EXPECT_TRUE(n.children.empty());
+        return;
+    }
+    uint64_t size = 0;
+    int64_t files = 0, fileNodes = 0, othersNodes = 0;
+    for (size_t i = 0; i < n.children.size(); ++i) {
+        const auto& c = *n.children[i];
+        size += c.size;
+        files += c.files;
+        fileNodes += c.kind == Kind::file;
+        othersNodes += c.kind == Kind::others;
+        if (i) {
+            EXPECT_GE(n.children[i - 1]->size, c.size) << n.path;
+        }
+        checkInvariants(c);
+    }
+    if (n.denied) {
+        EXPECT_EQ(n.size, 0u);
+        EXPECT_TRUE(n.children.empty());
+    }
+    EXPECT_EQ(n.size, size) << n.path;
+    EXPECT_EQ(n.files, files) << n.path;
+    EXPECT_LE(fileNodes, 12);
+    EXPECT_LE(othersNodes, 1);
+}
+
+TEST(Walk, TwelveFilesKeptThirteenFold) {
+    for (int count : {12, 13}) {
+        TempTree t;
+        t.dir("v");
+        t.dir("v/d");
+        for (int i = 0; i < count; ++i) t.file("v/d/f" + std::to_string(i), 0, 1000 + i);  // sizes 1000..
+        auto scan = scanOther(t, "v");
+        ASSERT_TRUE(scan);
+        const SpaceNode* d = child(*scan->root, "d");
+        ASSERT_NE(d, nullptr);
+        int files = 0;
+        const SpaceNode* others = nullptr;
+        for (const auto& c : d->children) {
+            files += c->kind == Kind::file;
+            if (c->kind == Kind::others) others = c.get();
+        }
+        EXPECT_EQ(files, 12);
+        if (count == 12) {
+            EXPECT_EQ(others, nullptr);
+        } else {
+            ASSERT_NE(others, nullptr);
+            EXPECT_EQ(others->files, 1);
+            EXPECT_EQ(others->size, 1000u) << "the smallest file";
+            EXPECT_EQ(others->path, t.path("v/d") + "/");
+            EXPECT_FALSE(others->date);
+        }
+        EXPECT_EQ(d->files, count);
+        checkInvariants(*scan->root);
+    }
+}
+
+TEST(Walk, DuplicateCandidatesMediaAndHardLinks) {
+    TempTree t;
+    t.dir("v");
+    t.dir("v/a");
+    t.dir("v/b");
+    t.file("v/a/exact", 0, 50'000'000);
+    t.file("v/a/under", 0, 49'999'999);
+    t.file("v/a/linked.mov", 0, 60'000'000);
+    t.hardlink("v/a/linked.mov", "v/b/linked2.mov");
+    t.file("v/a/.profile", 4096);
+    t.file("v/a/clip.MOV", 4096);
+    auto scan = scanOther(t, "v");
+    ASSERT_TRUE(scan);
+    std::set<std::string> dups;
+    for (const auto& b : scan->dupCandidates) dups.insert(b.name);
+    EXPECT_TRUE(dups.count("exact"));
+    EXPECT_FALSE(dups.count("under"));
+    EXPECT_EQ(dups.count("linked.mov") + dups.count("linked2.mov"), 1u) << "a duplicate candidate at most once";
+    EXPECT_EQ(scan->root->files, 6) << "every name counts as a file";
+    EXPECT_EQ(scan->root->size, 50'000'000u + 49'999'999u + 60'000'000u + 4096 + 4096);
+    EXPECT_EQ(scan->media.videos, 3) << "every name counts; the repeated link with 0 bytes";
+    EXPECT_EQ(scan->media.videoBytes, 60'000'000u + 4096);
+    EXPECT_EQ(scan->media.photos + scan->media.audios, 0) << ".profile has no extension";
+    EXPECT_EQ(scan->deniedCount, 0);
+    checkInvariants(*scan->root);
+}
+
+TEST(Walk, DeniedFolderIsAnEmptyChildCountedOnce) {
+    TempTree t;
+    t.dir("v");
+    t.dir("v/locked");
+    t.file("v/locked/f", 4096);
+    t.file("v/f", 4096);
+    ::chmod(t.path("v/locked").c_str(), 0);
+    int status = inChild([&] {
+        if (!dropPrivileges()) return skipStatus;
+        auto scan = scanOther(t, "v");
+        const SpaceNode* locked = child(*scan->root, "locked");
+        if (!locked || !locked->denied || locked->size || !locked->children.empty()) return 1;
+        if (scan->deniedCount != 1 || scan->root->files != 1) return 2;
+        return 0;
+    });
+    if (status == skipStatus) GTEST_SKIP() << "cannot drop privileges";
+    EXPECT_EQ(status, 0);
+}
+
+TEST(Walk, TopKeepsTheFiftyLargest) {
+    SpaceScanner::Accum acc;
+    for (uint64_t i = 1; i <= 81; ++i) acc.addTop("f", [] { return std::string("/f"); }, i, std::nullopt);
+    ASSERT_EQ(acc.top.size(), 50u);
+    std::set<uint64_t> sizes;
+    for (const auto& b : acc.top) sizes.insert(b.size);
+    EXPECT_EQ(*sizes.begin(), 32u);
+    EXPECT_EQ(*sizes.rbegin(), 81u);
+
+    SpaceScanner::Accum other;
+    for (uint64_t i = 100; i < 200; ++i) other.addTop("g", [] { return std::string("/g"); }, i, std::nullopt);
+    std::set<QUuid> before;
+    for (const auto& b : other.top) before.insert(b.id);
+    acc.merge(std::move(other));
+    std::stable_sort(acc.top.begin(), acc.top.end(), [](auto& a, auto& b) { return a.size > b.size; });
+    EXPECT_EQ(acc.top[0].size, 199u);
+    EXPECT_EQ(acc.top[49].size, 150u);
+    EXPECT_FALSE(before.count(acc.top[0].id)) << "a record taken over gets a new id";
+}
+
+TEST(Walk, CancelledBeforeOrDuringGivesNone) {
+    TempTree t;
+    t.dir("v");
+    {
+        SpaceScanner s(linuxProfile(t.path("home")));
+        s.cancelled = true;
+        SpaceVolume v;
+        v.id = t.path("v");
+        EXPECT_FALSE(s.scanVolume(v));
+    }
+    // A deep chain: far more work remains after the first folder than the stop takes.
+    std::string rel = "v";
+    for (int i = 0; i < 400; ++i) {
+        rel += "/d";
+        t.dir(rel);
+        for (int f = 0; f < 20; ++f) t.file(rel + "/f" + std::to_string(f), 1);
+    }
+    SpaceScanner s(linuxProfile(t.path("home")));
+    SpaceVolume v;
+    v.id = t.path("v");
+    VolumeScanPtr result;
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        result = s.scanVolume(v);
+        done = true;
+    });
+    while (s.files() == 0 && !done) std::this_thread::yield();
+    s.cancelled = true;
+    worker.join();
+    EXPECT_FALSE(result);
+}
+
+TEST(Walk, SyntheticNodes) {
+    TempTree t;
+    t.dir("v");
+    t.file("v/data", 4096);
+    const uint64_t scanned = 4096;
+    struct Row {
+        const char* what;
+        uint64_t total, free;
+        std::optional<uint64_t> allocated;
+        uint64_t hidden;  // 0: no node
+        uint64_t usedAtScan;
+    };
+    const uint64_t T = 1'000'000'000'000;
+    const std::vector<Row> rows{
+        {"gap under the tolerance", T, T - scanned - 9'000'000'000, {}, 0, scanned + 9'000'000'000},
+        {"gap over the tolerance", T, T - scanned - 11'000'000'000, {}, 11'000'000'000, scanned + 11'000'000'000},
+        {"64 GB: tolerance 640 MB", 64'000'000'000, 64'000'000'000 - scanned - 650'000'000, {}, 650'000'000,
+         scanned + 650'000'000},
+        {"64 GB: within 640 MB", 64'000'000'000, 64'000'000'000 - scanned - 630'000'000, {}, 0, scanned + 630'000'000},
+        {"16 GB: tolerance 200 MB", 16'000'000'000, 16'000'000'000 - scanned - 210'000'000, {}, 210'000'000,
+         scanned + 210'000'000},
+        {"free above total", 100, 200, {}, 0, 0},
+        {"reserved blocks are not hidden", T, T - scanned - 50'000'000'000, scanned + 1'000, 0,
+         scanned + 50'000'000'000},
+    };
+    for (const auto& r : rows) {
+        SpaceScanner s(linuxProfile(t.path("home")));
+        SpaceVolume v;
+        v.id = t.path("v");
+        v.name = "Vol";
+        v.total = r.total;
+        v.free = r.free;
+        v.allocated = r.allocated;
+        auto scan = s.scanVolume(v);
+        ASSERT_TRUE(scan) << r.what;
+        EXPECT_EQ(scan->usedAtScan, r.usedAtScan) << r.what;
+        const SpaceNode* hidden = child(*scan->root, text("看不到的部分"));
+        if (r.hidden) {
+            ASSERT_NE(hidden, nullptr) << r.what;
+            EXPECT_EQ(hidden->size, r.hidden) << r.what;
+            EXPECT_EQ(hidden->kind, Kind::hidden);
+            EXPECT_TRUE(hidden->path.empty());
+        } else {
+            EXPECT_EQ(hidden, nullptr) << r.what;
+        }
+        EXPECT_EQ(scan->root->files, 1) << "synthetic nodes add no files";
+        EXPECT_EQ(scan->root->name, "Vol");
+        EXPECT_EQ(scan->root->path, t.path("v"));
+    }
+}
+
+uint64_t deviceOf(const std::string& p) {
+    struct stat st;
+    return ::lstat(p.c_str(), &st) == 0 ? st.st_dev : 0;
+}
+
+TEST(Walk, StartupVolume) {
+    TempTree t;
+    if (deviceOf(t.root()) != deviceOf("/")) GTEST_SKIP() << "temporary folder is not on the root file system";
+    t.dir("home");
+    t.dir("home/Desktop");
+    t.file("home/Desktop/a", 8192);
+    t.dir("home/Downloads");
+    t.file("home/Downloads/b", 4096);
+    t.dir("home/lost+found");
+    t.file("home/lost+found/x", 4096);
+    t.dir("opt");
+    t.file("opt/tool", 4096);
+    t.dir("local");
+    PathProfile p = linuxProfile(t.path("home"));
+    p.startupRoots = {{t.path("home"), 0}, {t.path("opt"), 1}, {t.path("local"), 1}, {t.path("missing"), 1}};
+    p.knownFolders[t.path("opt")] = "應用程式";
+    p.knownFolders[t.path("local")] = "資源庫（系統）";
+
+    struct Row {
+        uint64_t purgeable;
+        int snapshots;
+        const char* snapshotKey;  // nullptr: none
+        uint64_t used;
+        bool system;
+    };
+    const uint64_t found = 8192 + 4096 + 4096;
+    const std::vector<Row> rows{
+        {400'000'000, 3, nullptr, found + 1'000'000'000, true},
+        {500'000'000, 3, "時光機快照", found + 1'000'000'000, true},
+        {500'000'000, 0, "可清除空間", found + 1'000'000'000, true},
+        {500'000'000, 0, "可清除空間", found + 100, false},  // already accounted for
+    };
+    for (const auto& r : rows) {
+        SpaceScanner s(p);
+        SpaceVolume v;
+        v.id = "/";
+        v.name = "Disk";
+        v.total = 10'000'000'000'000;
+        v.free = v.total - r.used;
+        v.allocated = r.used;
+        v.purgeable = r.purgeable;
+        v.snapshots = r.snapshots;
+        auto scan = s.scanVolume(v);
+        ASSERT_TRUE(scan);
+        const auto& root = *scan->root;
+        EXPECT_NE(child(root, text("桌面")), nullptr);
+        EXPECT_NE(child(root, text("下載項目")), nullptr);
+        EXPECT_NE(child(root, text("應用程式")), nullptr);
+        EXPECT_NE(child(root, text("資源庫（系統）")), nullptr) << "an empty root is still a child";
+        EXPECT_EQ(child(root, "home"), nullptr) << "no node for the home folder itself";
+        EXPECT_EQ(child(root, "lost+found"), nullptr);
+        EXPECT_EQ(child(root, "missing"), nullptr) << "a root that does not exist is left out";
+        EXPECT_EQ(child(root, text("桌面"))->parent.lock().get(), &root);
+        EXPECT_EQ(child(root, text("桌面"))->path, t.path("home/Desktop"));
+        EXPECT_EQ(root.files, 3);
+        uint64_t snaps = 0;
+        for (const auto& c : root.children) {
+            if (c->kind == Kind::snapshots) {
+                ASSERT_TRUE(r.snapshotKey);
+                EXPECT_EQ(c->name, text(r.snapshotKey));
+                snaps = c->size;
+            }
+        }
+        EXPECT_EQ(snaps, r.snapshotKey ? r.purgeable : 0);
+        const SpaceNode* sys = child(root, text("系統與其他"));
+        EXPECT_EQ(sys != nullptr, r.system);
+        if (r.system) {
+            EXPECT_EQ(sys->size, r.used - found - snaps);
+            EXPECT_EQ(root.size, r.used);
+        } else {
+            EXPECT_EQ(root.size, found + snaps) << "may exceed the used space";
+        }
+        EXPECT_FALSE(root.date);
+    }
+}
+
+// A seeded tree of a few thousand files: hard links sit in one folder, and the
+// sizes near the 50th largest are distinct, so nothing depends on thread timing.
+void makeSeededTree(const TempTree& t, const std::string& base) {
+    std::mt19937 rng(42);
+    t.dir(base);
+    t.dir(base + "/links");
+    int fileNo = 0;
+    std::function<void(const std::string&, int)> grow = [&](const std::string& rel, int depth) {
+        int files = int(rng() % 20);
+        for (int i = 0; i < files; ++i) {
+            ++fileNo;
+            static const char* exts[] = {".jpg", ".mov", ".txt", ".mp3", "", ".MKV"};
+            std::string name = "f" + std::to_string(fileNo) + exts[rng() % 6];
+            // Fully sparse: the size on disk is the logical size, distinct per file.
+            t.file(rel + "/" + name, 0, 1000 + size_t(fileNo) * 7919 + (fileNo % 50 == 0 ? 60'000'000 : 0),
+                   1'600'000'000 + fileNo);
+            if (rel == base + "/links" && i % 3 == 0) {
+                t.hardlink(rel + "/" + name, rel + "/l" + std::to_string(fileNo));
+                t.hardlink(rel + "/" + name, rel + "/m" + std::to_string(fileNo));
+            }
+        }
+        if (depth >= 9) return;
+        int subs = depth < 3 ? 2 + int(rng() % 4) : int(rng() % 3);
+        for (int i = 0; i < subs; ++i) {
+            std::string sub = rel + "/d" + std::to_string(i);
+            t.dir(sub);
+            if (i == 0 && depth == 2) t.dir(sub + "/Thing.app"), t.file(sub + "/Thing.app/bin", 4096);
+            grow(sub, depth + 1);
+        }
+    };
+    grow(base, 0);
+    grow(base + "/links", 9);
+}
+
+TEST(Walk, ResultDoesNotDependOnParallelism) {
+    TempTree t;
+    makeSeededTree(t, "v");
+    // Hard links only in one folder and sequential inside it: which name counts is fixed
+    // only when that folder is not split; it is a leaf, so it never is.
+    auto a = scanOther(t, "v", 0, 0, 0);
+    auto b = scanOther(t, "v", 0, 0, 6);
+    auto c = scanOther(t, "v", 0, 0, 1000);
+    ASSERT_TRUE(a && b && c);
+    EXPECT_GT(a->root->files, 1000);
+    EXPECT_EQ(a->top.size(), 50u);
+    EXPECT_FALSE(a->dupCandidates.empty());
+    checkInvariants(*a->root);
+    EXPECT_TRUE(sameDump(*a, *b));
+    EXPECT_TRUE(sameDump(*a, *c));
+}
+
+TEST(Walk, OracleAgainstFind) {
+    TempTree t;
+    t.dir("v");
+    t.dir("v/x");
+    t.dir("v/x/y");
+    t.dir("v/z");
+    std::mt19937 rng(7);
+    for (int i = 0; i < 300; ++i) {
+        std::string dir = i % 3 == 0 ? "v/x" : i % 3 == 1 ? "v/x/y" : "v/z";
+        std::string rel = dir + "/f" + std::to_string(i);
+        // Each file has at least one block; some are partly sparse.
+        t.file(rel, 1 + rng() % 20000, i % 4 == 0 ? 1'000'000 + rng() % 100'000'000 : 0);
+        if (i % 10 == 0) t.hardlink(rel, "v/z/link" + std::to_string(i));
+        if (i % 30 == 0) t.hardlink(rel, "v/x/y/link" + std::to_string(i));
+    }
+    auto scan = scanOther(t, "v");
+    ASSERT_TRUE(scan);
+
+    SpawnOptions o;
+    auto r = spawnRun("/usr/bin/find", {t.path("v"), "-type", "f", "-printf", "%i %b\n"}, o);
+    ASSERT_TRUE(r.launched);
+    std::istringstream in(r.out);
+    std::map<std::string, uint64_t> blocks;
+    int64_t names = 0;
+    for (std::string ino, b; in >> ino >> b; ++names) blocks[ino] = std::stoull(b);
+    uint64_t want = 0;
+    for (auto& [ino, b] : blocks) want += b * 512;
+
+    uint64_t sum = 0;
+    for (const auto& c : scan->root->children) sum += c->size;
+    EXPECT_EQ(sum, want);
+    EXPECT_EQ(scan->root->files, names);
+}
+
+}  // namespace
