@@ -1,0 +1,28 @@
+#pragma once
+// The user's manual "Keep awake" switch: while on, the machine does not go to
+// sleep on its own. Main thread only.
+#include <QObject>
+
+#include "platform/power_inhibitor.h"
+
+class SleepGuard final : public QObject {
+    Q_OBJECT
+public:
+    static constexpr const char* assertionName = "Pelorin：防止睡眠";
+
+    explicit SleepGuard(PowerInhibitor& inhibitor = PowerInhibitor::system());
+    ~SleepGuard() override;
+
+    bool on() const { return on_; }
+    // true takes the assertion once (on only when granted); false releases it.
+    void set(bool on);
+
+signals:
+    // Also after a refused request, so a switch that moved falls back to off.
+    void onChanged(bool on);
+
+private:
+    PowerInhibitor& inhibitor_;
+    bool on_ = false;
+    PowerInhibitor::Assertion assertion_ = 0;
+};

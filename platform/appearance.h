@@ -1,0 +1,28 @@
+#pragma once
+// The application's appearance: 0 follow the system, 1 light, 2 dark, applied
+// as the Qt palette. The system's choice is the desktop portal's color-scheme.
+#include <QPalette>
+
+#include <optional>
+
+class QDBusConnection;
+
+namespace Appearance {
+
+enum class Scheme { light, dark };
+
+// The portal's color-scheme (1 prefers dark, 2 prefers light, 0 none) read
+// from the given bus; none when there is no answer.
+std::optional<unsigned> portalColorScheme(const QDBusConnection& bus);
+// The system's scheme: the portal on the session bus, light when unknown.
+Scheme systemScheme();
+// 1 light, 2 dark, any other value follows `system`.
+Scheme resolve(int appearance, Scheme system);
+QPalette palette(Scheme scheme);
+
+// Sets the application palette when a GUI application object exists.
+void apply(int appearance);
+// What apply() last put in place (light before any call).
+Scheme current();
+
+}  // namespace Appearance

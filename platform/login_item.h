@@ -1,0 +1,34 @@
+#pragma once
+// Open at login: an XDG autostart entry that starts the installed binary.
+#include <QString>
+
+#include <optional>
+#include <string>
+
+class LoginItem {
+public:
+    // The same numbers as the original service's status.
+    enum class Status { notRegistered = 0, enabled = 1, requiresApproval = 2, notFound = 3 };
+
+    // `entryPath`: the .desktop file; `executable`: the absolute path it starts.
+    LoginItem(std::string entryPath, std::string executable);
+    // Paths::configHome()/autostart/com.tamsel.pelorin.desktop for this process's binary.
+    static LoginItem mainApp();
+
+    // enabled: the entry exists and is not hidden; notFound: the binary is gone.
+    Status status() const;
+    // Error text (for the note beside the switch) or none.
+    std::optional<QString> registerItem() const;
+    std::optional<QString> unregisterItem() const;
+
+    const std::string& entryPath() const { return entryPath_; }
+    const std::string& executable() const { return executable_; }
+
+    // The Exec value for one absolute path, quoted as desktop entries require;
+    // none when the path cannot be written in one (not UTF-8, control characters).
+    static std::optional<QString> execValue(const std::string& path);
+
+private:
+    std::string entryPath_;
+    std::string executable_;
+};

@@ -1,0 +1,44 @@
+#pragma once
+// Every fixed path and name the disk-space scan depends on, as one value.
+// macProfile holds the original tables verbatim (the algorithms are proven
+// against it); linuxProfile is what the app uses.
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+struct PathProfile {
+    struct Root {
+        std::string path;
+        int depth;  // depth the walk starts at; 0 also applies the root skip names
+    };
+
+    std::string home;
+    // Folder names skipped at the top of a scan.
+    std::unordered_set<std::string> rootSkipNames;
+    // Folder paths never entered, compared exactly.
+    std::unordered_set<std::string> skipPaths;
+    // Lower-case extensions that make a folder a package, in table order.
+    std::vector<std::string> packageExtensions;
+    // Folder path -> lookup key of its display name (UTF-8).
+    std::unordered_map<std::string, std::string> knownFolders;
+    // The scan roots of the start-up volume, in order.
+    std::vector<Root> startupRoots;
+
+    // The package rule: the text after the last "." (not the first character),
+    // lower-cased, non-empty, shorter than 17 characters and in the table.
+    bool isPackage(std::string_view name) const;
+    // The looked-up display name of a known folder, else `lastComponent` unchanged (UTF-8 / bytes).
+    std::string displayName(const std::string& path, std::string_view lastComponent) const;
+
+private:
+    friend PathProfile macProfile(const std::string& home);
+    friend PathProfile linuxProfile(const std::string& home);
+    void indexPackages();
+    std::unordered_set<std::string> packageSet_;
+};
+
+PathProfile macProfile(const std::string& home);
+// Known folders from the XDG user directories ($XDG_CONFIG_HOME/user-dirs.dirs).
+PathProfile linuxProfile(const std::string& home);

@@ -1,0 +1,220 @@
+// Listing one folder: getdents64 into a reused buffer, then one statx per entry
+// relative to the open folder, asking only for the fields the walk uses.
+#include "space/space_scanner.h"
+
+#include "platform/paths.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/syscall.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+struct LinuxDirent64 {
+    uint64_t d_ino;
+    int64_t d_off;
+    unsigned short d_reclen;
+    unsigned char d_type;
+    char d_name[];
+};
+
+constexpr size_t listBufferBytes = 65536;
+constexpr unsigned statxMask =
+    STATX_TYPE | STATX_NLINK | STATX_INO | STATX_SIZE | STATX_BLOCKS | STATX_MTIME | STATX_BTIME;
+
+// Set once statx has been refused (ENOSYS, or a seccomp filter): every later folder uses the fallback.
+std::atomic<bool> g_statxRefused{false};
+
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
+
+private:
+    int fd_;
+};
+
+int openFolder(const std::string& path) {
+    return ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC);
+}
+
+bool isDotOrDotDot(const char* n) { return n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)); }
+
+// Names are stored NUL-terminated (statx needs them so); views are made once the storage is final.
+struct RawEntry {
+    size_t offset;
+    size_t length;
+    unsigned char type;
+};
+
+}  // namespace
+
+std::optional<uint64_t> fileSystemAllocatedBytes(const std::string& path) {
+    struct statvfs s;
+    if (::statvfs(path.c_str(), &s) != 0 || s.f_blocks < s.f_bfree) return std::nullopt;
+    return uint64_t(s.f_blocks - s.f_bfree) * uint64_t(s.f_frsize);
+}
+
+std::optional<SpaceScanner::Listing> SpaceScanner::listBulk(const std::string& path) const {
+    if (useReaddirListing || g_statxRefused.load(std::memory_order_relaxed)) return listReaddir(path);
+    Fd fd(openFolder(path));
+    if (fd.get() < 0) return std::nullopt;
+
+    thread_local std::vector<char> buffer(listBufferBytes);
+    Listing out;
+    std::vector<RawEntry> raw;
+    bool failed = false;
+    for (;;) {
+        long n = ::syscall(SYS_getdents64, fd.get(), buffer.data(), buffer.size());
+        if (n == 0) break;
+        if (n < 0) {
+            failed = true;
+            break;
+        }
+        for (long off = 0; off < n;) {
+            auto* d = reinterpret_cast<LinuxDirent64*>(buffer.data() + off);
+            off += d->d_reclen;
+            if (isDotOrDotDot(d->d_name)) continue;
+            size_t len = std::strlen(d->d_name);
+            if (len == 0) continue;
+            raw.push_back({out.names.size(), len, d->d_type});
+            out.names.insert(out.names.end(), d->d_name, d->d_name + len + 1);
+        }
+    }
+    if (failed && raw.empty()) return listReaddir(path);
+
+    out.entries.reserve(raw.size());
+    for (const RawEntry& r : raw) {
+        Entry e;
+        const char* name = out.names.data() + r.offset;
+        e.name = std::string_view(name, r.length);
+        // Links and special files are ignored by every caller: no status needed.
+        if (r.type != DT_DIR && r.type != DT_REG && r.type != DT_UNKNOWN) {
+            out.entries.push_back(e);
+            continue;
+        }
+        struct statx sx;
+        if (::statx(fd.get(), name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC, statxMask, &sx) != 0) {
+            if (errno == ENOSYS || errno == EPERM) {
+                g_statxRefused.store(true, std::memory_order_relaxed);
+                return listReaddir(path);
+            }
+            continue;  // vanished meanwhile
+        }
+        if (sx.stx_mask & STATX_TYPE) {
+            e.isDir = S_ISDIR(sx.stx_mode);
+            e.isFile = S_ISREG(sx.stx_mode);
+        }
+        e.dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+        e.size = sx.stx_size;
+        if ((sx.stx_mask & STATX_BLOCKS) && sx.stx_blocks > 0) e.size = sx.stx_blocks * 512;
+        e.nlink = (sx.stx_mask & STATX_NLINK) ? sx.stx_nlink : 1;
+        e.ino = (sx.stx_mask & STATX_INO) ? sx.stx_ino : 0;
+        e.mtime = (sx.stx_mask & STATX_MTIME) ? sx.stx_mtime.tv_sec : 0;
+        e.birth = (sx.stx_mask & STATX_BTIME) ? sx.stx_btime.tv_sec : e.mtime;
+        out.entries.push_back(e);
+    }
+    return out;
+}
+
+std::optional<SpaceScanner::Listing> SpaceScanner::listReaddir(const std::string& path) const {
+    Fd fd(openFolder(path));
+    if (fd.get() < 0) return std::nullopt;
+    DIR* dir = ::fdopendir(fd.get());
+    if (!dir) return std::nullopt;
+    fd.release();  // the stream owns it now
+    int dfd = ::dirfd(dir);
+
+    struct Item {
+        size_t offset, length;
+        struct stat st;
+    };
+    Listing out;
+    std::vector<Item> items;
+    while (dirent* d = ::readdir(dir)) {
+        if (isDotOrDotDot(d->d_name)) continue;
+        Item it;
+        if (::fstatat(dfd, d->d_name, &it.st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        it.offset = out.names.size();
+        it.length = std::strlen(d->d_name);
+        if (it.length == 0) continue;
+        out.names.insert(out.names.end(), d->d_name, d->d_name + it.length + 1);
+        items.push_back(it);
+    }
+    ::closedir(dir);
+
+    out.entries.reserve(items.size());
+    for (const Item& it : items) {
+        Entry e;
+        e.name = std::string_view(out.names.data() + it.offset, it.length);
+        e.isDir = (it.st.st_mode & S_IFMT) == S_IFDIR;
+        e.isFile = (it.st.st_mode & S_IFMT) == S_IFREG;
+        e.dev = it.st.st_dev;
+        e.size = it.st.st_blocks > 0 ? uint64_t(it.st.st_blocks) * 512 : 0;
+        e.nlink = uint32_t(it.st.st_nlink);
+        e.ino = it.st.st_ino;
+        e.mtime = it.st.st_mtim.tv_sec;
+        e.birth = e.mtime;  // stat has no creation time
+        out.entries.push_back(e);
+    }
+    return out;
+}
+
+uint64_t SpaceScanner::countedSize(const Entry& e) {
+    if (e.nlink < 2) return e.size;
+    InodeKey key{e.dev, e.ino};
+    InodeShard& shard = inodes_[InodeHash()(key) % inodeShards];
+    bool first;
+    {
+        std::lock_guard lock(shard.lock);
+        first = shard.seen.insert(key).second;
+    }
+    return first ? e.size : 0;
+}
+
+void SpaceScanner::addProgress(int64_t files, uint64_t bytes) {
+    if (files) files_.fetch_add(files, std::memory_order_relaxed);
+    if (bytes) bytes_.fetch_add(bytes, std::memory_order_relaxed);
+}
+
+std::pair<uint64_t, int64_t> SpaceScanner::packageSize(const std::string& path) {
+    auto listing = listBulk(path);
+    if (!listing) return {0, 0};
+    uint64_t size = 0, levelBytes = 0;
+    int64_t files = 0, levelFiles = 0;
+    for (const Entry& e : listing->entries) {
+        if (cancelled.load(std::memory_order_relaxed)) break;
+        if (e.isDir) {
+            if (!enters(e)) continue;
+            std::string sub = path == "/" ? "/" : path + "/";
+            sub.append(e.name);
+            auto [s, f] = packageSize(sub);
+            size += s;
+            files += f;
+        } else if (e.isFile) {
+            uint64_t s = countedSize(e);
+            size += s;
+            files += 1;
+            levelBytes += s;
+            levelFiles += 1;
+        }
+    }
+    addProgress(levelFiles, levelBytes);
+    return {size, files};
+}
+
+SpaceScanner::SpaceScanner() : SpaceScanner(linuxProfile(Paths::home())) {}
+SpaceScanner::SpaceScanner(PathProfile profile) : profile_(std::move(profile)) {}

@@ -1,0 +1,146 @@
+#pragma once
+// One scan of a volume: the directory listing and skip rules, the parallel walk
+// into a size tree with its side lists, and the assembly of the volume's result.
+// A scanner is used for one scan only; `cancelled` may be set from any thread.
+#include "space/big_file.h"
+#include "space/media_summary.h"
+#include "space/path_profile.h"
+#include "space/space_node.h"
+#include "space/volume_scan.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+// What the assembly reads of a mounted volume (filled from the sampler's VolumeInfo).
+struct SpaceVolume {
+    std::string id;    // mount path; "/" is the start-up volume
+    std::string name;  // UTF-8
+    uint64_t total = 0;
+    uint64_t free = 0;
+    uint64_t purgeable = 0;
+    int snapshots = 0;
+    // Space the file system has handed out, (f_blocks - f_bfree) x f_frsize; unlike
+    // total - free it leaves out blocks reserved for root. total - free when unknown.
+    std::optional<uint64_t> allocated;
+};
+
+// (f_blocks - f_bfree) x f_frsize of the file system mounted at `path`.
+std::optional<uint64_t> fileSystemAllocatedBytes(const std::string& path);
+
+class SpaceScanner {
+public:
+    // One directory entry. `name` points into the listing that holds it.
+    struct Entry {
+        std::string_view name;
+        bool isDir = false;
+        bool isFile = false;
+        uint64_t dev = 0;
+        uint64_t size = 0;  // bytes on disk: allocated when known and > 0, else logical
+        uint32_t nlink = 1;
+        uint64_t ino = 0;
+        int64_t mtime = 0;  // seconds since 1970
+        int64_t birth = 0;  // creation time; the modification time where the file system has none
+    };
+    // The entries of one folder in file-system order, with the storage of their names.
+    struct Listing {
+        std::vector<Entry> entries;
+        std::vector<char> names;
+    };
+
+    // Side results of one branch of the walk.
+    struct Accum {
+        MediaSummary media;
+        std::vector<BigFile> top;  // holds at least the 50 largest offered
+        uint64_t topMin = 0;       // smallest size in `top` once it holds 50 or more
+        std::vector<BigFile> dups;
+        int64_t denied = 0;
+
+        // Offers one file or package to `top`; `path` is only built when it may be kept.
+        template <class MakePath>
+        void addTop(std::string_view name, MakePath&& makePath, uint64_t size, std::optional<SpaceDate> date) {
+            if (!mayKeep(size)) return;
+            pushTop(BigFile::make(std::string(name), makePath(), size, date));
+        }
+        bool mayKeep(uint64_t size) const { return top.size() < topKeep || size > topMin; }
+        void merge(Accum&& other);
+
+    private:
+        void pushTop(BigFile&& record);
+    };
+
+    static constexpr int filesPerDir = 12;
+    static constexpr size_t topKeep = 50;
+    static constexpr size_t topTrimAt = 80;
+    static constexpr uint64_t dupMinBytes = 50'000'000;
+
+    // The profile the app uses, for the current home folder.
+    SpaceScanner();
+    explicit SpaceScanner(PathProfile profile);
+    SpaceScanner(const SpaceScanner&) = delete;
+    SpaceScanner& operator=(const SpaceScanner&) = delete;
+
+    std::atomic<bool> cancelled{false};
+    // Progress: regular files and bytes counted so far.
+    int64_t files() const { return files_.load(std::memory_order_relaxed); }
+    uint64_t bytes() const { return bytes_.load(std::memory_order_relaxed); }
+
+    // Device of the scan's starting folder; 0 = no device filter.
+    uint64_t device = 0;
+    // Folders at depths below this scan their subfolders in parallel.
+    int parallelDepth = 6;
+    // Lists every folder with readdir + fstatat (the fallback), as when statx is refused.
+    bool useReaddirListing = false;
+
+    const PathProfile& profile() const { return profile_; }
+
+    // --- listing and rules
+    std::optional<Listing> listBulk(const std::string& path) const;
+    std::optional<Listing> listReaddir(const std::string& path) const;
+    // Bytes and regular files inside a package, recursively; (0, 0) when unlistable.
+    std::pair<uint64_t, int64_t> packageSize(const std::string& path);
+    std::string displayName(const std::string& path, std::string_view lastComponent) const {
+        return profile_.displayName(path, lastComponent);
+    }
+    // Bytes a regular file counts: its size at the first sighting of a multiply linked
+    // file (keyed by device and inode), 0 at the others.
+    uint64_t countedSize(const Entry& e);
+
+    // --- walk
+    // The folder's complete node, or none when cancelled. `parent` is set weakly;
+    // the caller appends the node itself.
+    SpaceNodePtr scanDirectory(const std::string& path, const SpaceNodePtr& parent, int depth, Accum& acc);
+
+    // --- assembly
+    // Blocks until the scan is complete; none when cancelled. `duration` is left 0.
+    VolumeScanPtr scanVolume(const SpaceVolume& volume);
+
+private:
+    void addProgress(int64_t files, uint64_t bytes);
+    bool enters(const Entry& e) const { return device == 0 || e.dev == device; }
+
+    PathProfile profile_;
+    std::atomic<int64_t> files_{0};
+    std::atomic<uint64_t> bytes_{0};
+
+    struct InodeKey {
+        uint64_t dev, ino;
+        bool operator==(const InodeKey&) const = default;
+    };
+    struct InodeHash {
+        size_t operator()(const InodeKey& k) const { return std::hash<uint64_t>()(k.ino * 0x9E3779B97F4A7C15ull ^ k.dev); }
+    };
+    // Multiply linked files already counted, sharded to keep threads apart.
+    struct alignas(64) InodeShard {
+        std::mutex lock;
+        std::unordered_set<InodeKey, InodeHash> seen;
+    };
+    static constexpr size_t inodeShards = 64;
+    std::array<InodeShard, inodeShards> inodes_;
+};

@@ -1,0 +1,104 @@
+// Assembly of a volume's result: the tree under a root named after the volume,
+// the synthetic nodes for space the walk cannot see, and the side lists.
+#include "space/space_scanner.h"
+
+#include "core/l10n.h"
+#include "platform/dispatch.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include <algorithm>
+
+namespace {
+
+constexpr uint64_t purgeableMinBytes = 500'000'000;
+constexpr uint64_t hiddenMinTolerance = 200'000'000;
+
+std::optional<uint64_t> deviceOf(const std::string& path) {
+    struct statx sx;
+    if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE, &sx) != 0) return std::nullopt;
+    return makedev(sx.stx_dev_major, sx.stx_dev_minor);
+}
+
+SpaceNodePtr synthetic(const char* key, SpaceNode::Kind kind, uint64_t size) {
+    return SpaceNode::make(L10n::text(key).toStdString(), std::string(), kind, size, 0);
+}
+
+}  // namespace
+
+VolumeScanPtr SpaceScanner::scanVolume(const SpaceVolume& v) {
+    auto root = SpaceNode::make(v.name, v.id, SpaceNode::Kind::dir, 0, 0);
+    Accum acc;
+    const bool startup = v.id == "/";
+
+    if (startup) {
+        // The start-up roots that live on the root file system; a separately mounted
+        // home is a volume of its own.
+        auto rootDevice = deviceOf("/");
+        if (rootDevice) device = *rootDevice;
+        std::vector<PathProfile::Root> roots;
+        for (const auto& r : profile_.startupRoots) {
+            auto dev = deviceOf(r.path);
+            if (dev && (!rootDevice || *dev == *rootDevice)) roots.push_back(r);
+        }
+        std::vector<SpaceNodePtr> nodes(roots.size());
+        std::vector<Accum> accs(roots.size());
+        concurrentPerform(roots.size(),
+                          [&](size_t i) { nodes[i] = scanDirectory(roots[i].path, root, roots[i].depth, accs[i]); });
+        if (cancelled.load()) return nullptr;
+        for (Accum& a : accs) acc.merge(std::move(a));
+        for (size_t i = 0; i < roots.size(); ++i) {
+            SpaceNodePtr& n = nodes[i];
+            if (!n) continue;
+            root->files += n->files;
+            if (roots[i].path == profile_.home) {
+                // The root shows the home folder's contents directly.
+                for (SpaceNodePtr& c : n->children) root->addChild(std::move(c));
+                n->children.clear();
+            } else {
+                root->addChild(std::move(n));
+            }
+        }
+    } else {
+        if (auto dev = deviceOf(v.id)) device = *dev;
+        SpaceNodePtr top = scanDirectory(v.id, nullptr, 0, acc);
+        if (!top || cancelled.load()) return nullptr;
+        for (SpaceNodePtr& c : top->children) root->addChild(std::move(c));
+        root->files = top->files;
+    }
+    if (cancelled.load()) return nullptr;
+
+    uint64_t scanned = 0;
+    for (const SpaceNodePtr& c : root->children) scanned += c->size;
+
+    const uint64_t usedAtScan = v.total > v.free ? v.total - v.free : 0;
+    // Blocks reserved for root are neither used nor free; they must not look like unseen data.
+    const uint64_t used = v.allocated ? *v.allocated : usedAtScan;
+    if (startup) {
+        if (v.purgeable >= purgeableMinBytes) {
+            root->addChild(synthetic(v.snapshots >= 1 ? "時光機快照" : "可清除空間", SpaceNode::Kind::snapshots, v.purgeable));
+            scanned += v.purgeable;
+        }
+        if (used > scanned) root->addChild(synthetic("系統與其他", SpaceNode::Kind::system, used - scanned));
+    } else {
+        uint64_t tolerance = std::max(hiddenMinTolerance, v.total / 100);
+        if (used > scanned + tolerance) root->addChild(synthetic("看不到的部分", SpaceNode::Kind::hidden, used - scanned));
+    }
+
+    root->sortChildren();
+    root->size = 0;
+    for (const SpaceNodePtr& c : root->children) root->size += c->size;
+
+    auto result = VolumeScan::make(v.id, v.name, root);
+    result->usedAtScan = usedAtScan;
+    std::stable_sort(acc.top.begin(), acc.top.end(), [](const BigFile& a, const BigFile& b) { return a.size > b.size; });
+    if (acc.top.size() > topKeep) acc.top.resize(topKeep);
+    result->top = std::move(acc.top);
+    result->media = std::move(acc.media);
+    result->dupCandidates = std::move(acc.dups);
+    result->deniedCount = acc.denied;
+    result->finished = std::chrono::system_clock::now();
+    return result;
+}

@@ -1,0 +1,300 @@
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QSettings>
+
+#include <string>
+#include <vector>
+
+#include "app/battery_log.h"
+#include "app/load_history.h"
+#include "histories_support.h"
+#include "platform/json_file.h"
+#include "platform/paths.h"
+
+using namespace histories_test;
+using Bucket = LoadHistory::Bucket;
+using Range = LoadHistory::Range;
+
+namespace {
+
+class LoadHistoryTest : public TempHome {
+protected:
+    std::string file() const { return path("load-history.json"); }
+
+    // A bucket as the file holds it, `age` seconds before the clock's now.
+    std::string bucketJson(double age, double cpu = 10, const char* extra = "") const {
+        const double t = JsonFile::referenceSeconds(clock.wallNow()) - age;
+        return "{\"t\":" + std::to_string(t) + ",\"cpu\":" + std::to_string(cpu) +
+               ",\"gpu\":1,\"cpuMax\":20,\"gpuMax\":2" + extra + "}";
+    }
+    std::string array(const std::vector<std::string>& items) const {
+        std::string s = "[";
+        for (size_t i = 0; i < items.size(); ++i) s += (i ? "," : "") + items[i];
+        return s + "]";
+    }
+    double ageOf(const Bucket& b) const { return std::chrono::duration<double>(clock.wallNow() - b.t).count(); }
+
+    // One sample per second for `seconds` seconds, starting now.
+    void feed(LoadHistory& h, int seconds, double cpu = 10) {
+        for (int i = 0; i < seconds; ++i) {
+            h.add(cpu, std::nullopt, std::nullopt);
+            clock.advance(1);
+        }
+    }
+
+    ManualClock clock{1000.0, kNoon};
+};
+
+TEST_F(LoadHistoryTest, FirstMinuteClosesWithTheSampleAtSixtySeconds) {
+    LoadHistory h(clock, file());
+    const auto created = clock.wallNow();
+    int minuteSignals = 0;
+    QObject::connect(&h, &LoadHistory::minutesChanged, [&] { ++minuteSignals; });
+    // Samples 0..59 s with loads 0..59: still open.
+    for (int i = 0; i < 60; ++i) {
+        h.add(i, std::nullopt, std::nullopt);
+        clock.advance(1);
+    }
+    EXPECT_TRUE(h.minutes().empty());
+    EXPECT_FALSE(fs::exists(file()));
+    h.add(60, std::nullopt, std::nullopt);
+    ASSERT_EQ(h.minutes().size(), 1u);
+    EXPECT_EQ(minuteSignals, 1);
+    const Bucket& b = h.minutes()[0];
+    EXPECT_EQ(b.t, created);
+    EXPECT_DOUBLE_EQ(b.cpu, 30.0);  // 61 samples 0..60
+    EXPECT_DOUBLE_EQ(b.cpuMax, 60.0);
+    EXPECT_TRUE(h.fives().empty());
+
+    // Written at the close, as an object with both series; the next bucket opens at the close.
+    QJsonObject saved = readJson(file()).object();
+    EXPECT_EQ(saved.value("minutes").toArray().size(), 1);
+    EXPECT_TRUE(saved.value("fives").isArray());
+    EXPECT_DOUBLE_EQ(saved.value("minutes").toArray()[0].toObject().value("t").toDouble(),
+                     JsonFile::referenceSeconds(created));
+    clock.advance(1);
+    feed(h, 59);
+    EXPECT_EQ(h.minutes().size(), 1u);
+    feed(h, 1);
+    ASSERT_EQ(h.minutes().size(), 2u);
+    EXPECT_EQ(std::chrono::duration<double>(h.minutes()[1].t - created).count(), 60.0);
+
+    feed(h, 300 - 121);
+    EXPECT_TRUE(h.fives().empty());
+    feed(h, 1);
+    EXPECT_EQ(h.fives().size(), 1u);
+}
+
+TEST(LoadHistoryAcc, AveragesMaximaAndTheAppAtThePeak) {
+    struct Sample {
+        double cpu;
+        std::optional<double> gpu;
+        std::optional<QString> app;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Sample> samples;
+        double cpu, gpu, cpuMax, gpuMax;
+        std::optional<QString> app;
+    };
+    const std::vector<Case> cases = {
+        {"averaging", {{10, {}, {}}, {50, 20, "Pr"}, {30, 40, {}}}, 30, 20, 50, 40, "Pr"},
+        {"equal maximum keeps its app", {{50, {}, "Pr"}, {50, {}, {}}}, 50, 0, 50, 0, "Pr"},
+        {"a higher peak without app clears it", {{50, {}, "Pr"}, {50, {}, {}}, {60, {}, {}}}, 160.0 / 3, 0, 60, 0, {}},
+        {"only zero loads", {{0, 0, "Pr"}, {0, {}, "Ae"}}, 0, 0, 0, 0, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoadHistory::Acc acc;
+        for (const auto& s : c.samples) acc.add(s.cpu, s.gpu, s.app);
+        const Bucket b = acc.bucket();
+        EXPECT_DOUBLE_EQ(b.cpu, c.cpu);
+        EXPECT_DOUBLE_EQ(b.gpu, c.gpu);
+        EXPECT_DOUBLE_EQ(b.cpuMax, c.cpuMax);
+        EXPECT_DOUBLE_EQ(b.gpuMax, c.gpuMax);
+        EXPECT_EQ(b.app, c.app);
+    }
+}
+
+TEST_F(LoadHistoryTest, PrunesAtStartAndWhileRunning) {
+    writeFile(file(), "{\"minutes\":" + array({bucketJson(21600), bucketJson(21599), bucketJson(21540)}) +
+                          ",\"fives\":" + array({bucketJson(604800), bucketJson(604799)}) + "}");
+    LoadHistory h(clock, file());
+    // At start an age of exactly the limit is dropped.
+    ASSERT_EQ(h.minutes().size(), 2u);
+    EXPECT_DOUBLE_EQ(ageOf(h.minutes()[0]), 21599);
+    ASSERT_EQ(h.fives().size(), 1u);
+    EXPECT_DOUBLE_EQ(ageOf(h.fives()[0]), 604799);
+
+    // While running only older than the limit goes: at this close the ages are 21659 and 21600.
+    feed(h, 60);
+    h.add(10, std::nullopt, std::nullopt);
+    ASSERT_EQ(h.minutes().size(), 2u);
+    EXPECT_DOUBLE_EQ(ageOf(h.minutes()[0]), 21600);
+    feed(h, 60);
+    h.add(10, std::nullopt, std::nullopt);
+    ASSERT_EQ(h.minutes().size(), 2u);  // the old one dropped, a new one added
+    EXPECT_LT(ageOf(h.minutes()[0]), 21600);
+}
+
+TEST_F(LoadHistoryTest, BareArrayIsTheFiveMinuteSeriesAndIsRewrittenAsAnObject) {
+    std::vector<std::string> items;
+    for (int i = 0; i < 10; ++i) items.push_back(bucketJson(i < 3 ? 700000 + i : 1000 + i));
+    writeFile(file(), array(items));
+    LoadHistory h(clock, file());
+    EXPECT_EQ(h.fives().size(), 10u);
+    EXPECT_TRUE(h.minutes().empty());
+
+    feed(h, 60);
+    h.add(10, std::nullopt, std::nullopt);
+    QJsonDocument saved = readJson(file());
+    ASSERT_TRUE(saved.isObject());
+    EXPECT_EQ(saved.object().value("minutes").toArray().size(), 1);
+    EXPECT_EQ(saved.object().value("fives").toArray().size(), 10);
+    EXPECT_FALSE(fs::exists(file() + ".corrupt"));
+
+    feed(h, 241);
+    EXPECT_EQ(h.fives().size(), 8u);  // 7 recent plus the new one
+    EXPECT_EQ(readJson(file()).object().value("fives").toArray().size(), 8);
+}
+
+TEST_F(LoadHistoryTest, BucketKeys) {
+    struct Case {
+        const char* name;
+        std::string body;
+        size_t minutes;
+        std::optional<QString> app;
+    };
+    const std::vector<Case> cases = {
+        {"no app", bucketJson(10), 1, {}},
+        {"app and an unknown key", bucketJson(10, 10, ",\"app\":\"Pr\",\"extra\":[1]"), 1, "Pr"},
+        {"a key missing", "{\"t\":0,\"cpu\":1,\"gpu\":1,\"cpuMax\":1}", 0, {}},
+        {"a key of the wrong type", "{\"t\":0,\"cpu\":\"1\",\"gpu\":1,\"cpuMax\":1,\"gpuMax\":1}", 0, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(file() + ".corrupt");
+        writeFile(file(), "{\"minutes\":[" + c.body + "],\"fives\":[]}");
+        LoadHistory h(clock, file());
+        ASSERT_EQ(h.minutes().size(), c.minutes);
+        if (c.minutes) {
+            EXPECT_EQ(h.minutes()[0].app, c.app);
+        }
+        // An undecodable file is kept aside before anything can overwrite it.
+        EXPECT_EQ(fs::exists(file() + ".corrupt"), c.minutes == 0);
+    }
+}
+
+TEST_F(LoadHistoryTest, BothSeriesMustBePresent) {
+    writeFile(file(), "{\"minutes\":[]}");
+    LoadHistory h(clock, file());
+    EXPECT_TRUE(h.minutes().empty());
+    EXPECT_TRUE(h.fives().empty());
+    EXPECT_EQ(readFile(file() + ".corrupt"), "{\"minutes\":[]}");
+}
+
+TEST_F(LoadHistoryTest, LoadRangeSetting) {
+    struct Case {
+        const char* stored;  // null: absent
+        Range range;
+        const char* after;
+    };
+    const std::vector<Case> cases = {
+        {nullptr, Range::day1, "2"}, {"7", Range::day1, "7"}, {"-1", Range::day1, "-1"},
+        {"0", Range::hour1, "0"},    {"3", Range::day7, "3"}, {"x", Range::hour1, "x"},
+    };
+    const QString ini = QString::fromStdString(Paths::config() + "/Pelorin.ini");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored ? c.stored : "absent");
+        fs::remove(ini.toStdString());
+        if (c.stored) {
+            QSettings s(ini, QSettings::IniFormat);
+            s.setValue("loadRange", c.stored);
+        }
+        LoadHistory h(clock, std::nullopt);
+        EXPECT_EQ(h.range(), c.range);
+        EXPECT_EQ(QSettings(ini, QSettings::IniFormat).value("loadRange").toString(), c.after);
+    }
+    LoadHistory h(clock, std::nullopt);
+    int published = 0;
+    QObject::connect(&h, &LoadHistory::rangeChanged, [&] { ++published; });
+    h.setRange(Range::hour6);
+    EXPECT_EQ(published, 1);
+    EXPECT_EQ(LoadRangeSetting::read()->toInt(), 1);
+    EXPECT_EQ(LoadHistory(clock, std::nullopt).range(), Range::hour6);
+    EXPECT_FALSE(LoadHistory::rangeFromRaw(4));
+    EXPECT_EQ(LoadHistory::allRanges.front(), Range::hour1);
+}
+
+TEST_F(LoadHistoryTest, BucketsOfARangeIncludeTheWindowsEdge) {
+    std::vector<std::string> minutes, fives;
+    for (double age : {21600.0 - 1, 3601.0, 3600.0, 60.0}) minutes.push_back(bucketJson(age));
+    for (double age : {604799.0, 86401.0, 86400.0, 300.0}) fives.push_back(bucketJson(age));
+    writeFile(file(), "{\"minutes\":" + array(minutes) + ",\"fives\":" + array(fives) + "}");
+    LoadHistory h(clock, file());
+    const std::vector<std::pair<Range, std::vector<double>>> cases = {
+        {Range::hour1, {3600, 60}},
+        {Range::hour6, {21599, 3601, 3600, 60}},
+        {Range::day1, {86400, 300}},
+        {Range::day7, {604799, 86401, 86400, 300}},
+    };
+    for (const auto& [range, ages] : cases) {
+        SCOPED_TRACE(static_cast<int>(range));
+        h.setRange(range);
+        std::vector<double> got;
+        for (const Bucket& b : h.buckets()) got.push_back(ageOf(b));
+        EXPECT_EQ(got, ages);
+    }
+}
+
+TEST_F(LoadHistoryTest, CorruptFileIsKeptAsideOnlyOnce) {
+    writeFile(file(), "first {");
+    {
+        LoadHistory h(clock, file());
+        EXPECT_TRUE(h.fives().empty());
+        EXPECT_FALSE(fs::exists(file()));
+        feed(h, 61);
+        EXPECT_TRUE(readJson(file()).isObject());
+    }
+    EXPECT_EQ(readFile(file() + ".corrupt"), "first {");
+
+    // A second bad file does not replace the copy already kept.
+    writeFile(file(), "second {");
+    LoadHistory h(clock, file());
+    EXPECT_EQ(readFile(file() + ".corrupt"), "first {");
+    EXPECT_TRUE(h.minutes().empty());
+}
+
+TEST_F(LoadHistoryTest, OversizedFileIsSetAsideUnread) {
+    const std::string body = "{\"minutes\":[" + bucketJson(10) + "],\"fives\":[]}";
+    writeFile(file(), body + std::string(JsonFile::maxBytes, ' '));
+    LoadHistory h(clock, file());
+    EXPECT_TRUE(h.minutes().empty());
+    EXPECT_EQ(fs::file_size(file() + ".corrupt"), body.size() + JsonFile::maxBytes);
+}
+
+TEST_F(LoadHistoryTest, WithoutAFileTheHistoryLivesInMemory) {
+    LoadHistory h(clock, std::nullopt);
+    feed(h, 301);
+    EXPECT_EQ(h.minutes().size(), 5u);
+    EXPECT_EQ(h.fives().size(), 1u);
+    EXPECT_FALSE(fs::exists(file()));
+}
+
+}  // namespace
+
+namespace {
+
+class SharedHistoriesTest : public TempHome {};
+
+TEST_F(SharedHistoriesTest, LiveInTheAppDataFolderKeptPrivate) {
+    fs::remove_all(dir / "data");
+    EXPECT_EQ(LoadHistory::shared().file(), path("load-history.json"));
+    EXPECT_EQ(BatteryLog::shared().file(), path("battery-health.json"));
+    EXPECT_EQ(fs::status(dir / "data/Pelorin").permissions() & fs::perms::all, fs::perms::owner_all);
+    BatteryLog::shared().record(88, 7);
+    EXPECT_EQ(fs::status(path("battery-health.json")).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+}
+
+}  // namespace

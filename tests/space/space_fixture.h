@@ -1,0 +1,57 @@
+#pragma once
+// Real fixture trees in a temporary folder, removed afterwards.
+#include <fcntl.h>
+#include <ftw.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+class TempTree {
+public:
+    TempTree() {
+        const char* t = std::getenv("TMPDIR");
+        std::string tmpl = std::string(t && *t ? t : "/tmp") + "/pelorin-space-XXXXXX";
+        std::vector<char> buf(tmpl.begin(), tmpl.end());
+        buf.push_back(0);
+        root_ = ::mkdtemp(buf.data());
+        ::chmod(root_.c_str(), 0755);
+    }
+    ~TempTree() {
+        // Folders made unreadable by a test must be opened up again to be removed.
+        ::nftw(root_.c_str(), [](const char* p, const struct stat*, int type, FTW*) {
+            if (type == FTW_DNR || type == FTW_D) ::chmod(p, 0755);
+            return 0;
+        }, 16, FTW_PHYS);
+        ::nftw(root_.c_str(), [](const char* p, const struct stat*, int, FTW*) { return ::remove(p); }, 16,
+               FTW_DEPTH | FTW_PHYS);
+    }
+    const std::string& root() const { return root_; }
+    std::string path(const std::string& rel) const { return rel.empty() ? root_ : root_ + "/" + rel; }
+
+    void dir(const std::string& rel, mode_t mode = 0755) const {
+        ::mkdir(path(rel).c_str(), 0755);
+        ::chmod(path(rel).c_str(), mode);
+    }
+    // A file with `written` real bytes, stretched to `logical` (sparse past the written part).
+    void file(const std::string& rel, size_t written, size_t logical = 0, int64_t mtime = -1) const {
+        int fd = ::open(path(rel).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        std::string data(written, 'x');
+        if (written) (void)!::write(fd, data.data(), data.size());
+        if (logical > written) (void)!::ftruncate(fd, off_t(logical));
+        ::close(fd);
+        if (mtime >= 0) setMtime(rel, mtime);
+    }
+    void setMtime(const std::string& rel, int64_t mtime) const {
+        struct timespec ts[2] = {{mtime, 0}, {mtime, 0}};
+        ::utimensat(AT_FDCWD, path(rel).c_str(), ts, AT_SYMLINK_NOFOLLOW);
+    }
+    void hardlink(const std::string& from, const std::string& to) const { ::link(path(from).c_str(), path(to).c_str()); }
+    void symlink(const std::string& target, const std::string& rel) const { (void)!::symlink(target.c_str(), path(rel).c_str()); }
+
+private:
+    std::string root_;
+};
