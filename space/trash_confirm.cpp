@@ -1,0 +1,73 @@
+#include "space/trash_confirm.h"
+
+#include "core/formatters.h"
+#include "core/l10n.h"
+#include "platform/trash.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include <QStringList>
+
+namespace {
+
+constexpr size_t kListed = 8;
+
+QString fixed(double value, int decimals) {
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
+    return QString::fromLatin1(buf, int(r.ptr - buf));
+}
+
+QString displayName(const std::string& name) { return QString::fromUtf8(name.data(), qsizetype(name.size())); }
+
+Prompter::Alert confirmation(const std::vector<TrashItem>& items) {
+    uint64_t total = 0;
+    for (const auto& item : items) total += item.size;
+
+    QStringList lines;
+    for (size_t i = 0; i < std::min(items.size(), kListed); ++i)
+        lines << QStringLiteral("・") + displayName(items[i].name) + QStringLiteral("（") +
+                     trashSizeText(items[i].size) + QStringLiteral("）");
+    QString listed = lines.join('\n');
+    if (items.size() > kListed)
+        listed += '\n' + L10n::format(L10n::text("還有幾個"), static_cast<long long>(items.size() - kListed));
+
+    Prompter::Alert alert;
+    alert.style = Prompter::Style::warning;
+    alert.message = L10n::format(L10n::text("確定移到垃圾桶"), static_cast<long long>(items.size()), formatBytes(total));
+    alert.informativeText = listed + QStringLiteral("\n\n") + L10n::text("移到垃圾桶說明");
+    alert.buttons = {L10n::text("移到垃圾桶"), L10n::text("取消")};
+    return alert;
+}
+
+}  // namespace
+
+QString trashSizeText(uint64_t bytes) {
+    const double b = double(bytes);
+    if (bytes < 1'000'000ULL) return fixed(b / 1e3, 0) + QStringLiteral(" KB");
+    if (bytes < 1'000'000'000ULL) return fixed(b / 1e6, 0) + QStringLiteral(" MB");
+    if (bytes < 1'000'000'000'000ULL) return fixed(b / 1e9, 1) + QStringLiteral(" GB");
+    return fixed(b / 1e12, 2) + QStringLiteral(" TB");
+}
+
+std::set<std::string> confirmAndTrash(const std::vector<TrashItem>& items, Prompter& prompter) {
+    std::set<std::string> moved;
+    if (items.empty()) return moved;
+    if (prompter.run(confirmation(items)) != 0) return moved;
+
+    QStringList failures;
+    for (const auto& item : items) {
+        if (Trash::moveToTrash(item.path).ok())
+            moved.insert(item.path);
+        else
+            failures << displayName(item.name);
+    }
+    if (!failures.isEmpty()) {
+        Prompter::Alert alert;
+        alert.message = L10n::text("有些項目沒移成功");
+        alert.informativeText = failures.mid(0, kListed).join('\n');
+        prompter.run(alert);
+    }
+    return moved;
+}

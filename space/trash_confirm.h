@@ -1,0 +1,36 @@
+#pragma once
+// The one place where the disk-space analysis deletes anything: ask, move the
+// confirmed items to the Trash, report the ones that stayed, return the moved paths.
+#include <QString>
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+struct TrashItem {
+    std::string name;  // display name (bytes of the entry name, or UTF-8 text)
+    std::string path;  // absolute path (bytes)
+    uint64_t size = 0;
+};
+
+// A modal alert. The real one is a QMessageBox (MessageBoxPrompter); tests answer with a fake.
+class Prompter {
+public:
+    enum class Style { warning, plain };
+    struct Alert {
+        Style style = Style::plain;
+        QString message;
+        QString informativeText;
+        std::vector<QString> buttons;  // in order, the first is the default; empty: one OK button
+    };
+    virtual ~Prompter() = default;
+    // Shows the alert until the user answers; the index of the pressed button, -1 for none.
+    virtual int run(const Alert& alert) = 0;
+};
+
+// Main thread; blocks in the prompter's alerts.
+std::set<std::string> confirmAndTrash(const std::vector<TrashItem>& items, Prompter& prompter);
+
+// An item's size in its confirmation line: "%.0f KB", "%.0f MB", "%.1f GB" or "%.2f TB".
+QString trashSizeText(uint64_t bytes);

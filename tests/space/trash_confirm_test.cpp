@@ -1,0 +1,190 @@
+// confirmAndTrash through a scripted prompter, with real files in a temporary
+// home; and the real QMessageBox prompter, offscreen.
+#include "space/trash_confirm.h"
+#include "space/trash_confirm_prompter.h"
+
+#include "../platform/trash_test_support.h"
+#include "core/formatters.h"
+#include "core/l10n.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTimer>
+
+using namespace trashtest;
+
+namespace {
+
+// Answers each alert with the next scripted index and keeps what it was shown.
+class ScriptedPrompter : public Prompter {
+public:
+    explicit ScriptedPrompter(std::vector<int> answers) : answers_(std::move(answers)) {}
+    int run(const Alert& alert) override {
+        shown.push_back(alert);
+        return answers_.empty() ? -1 : answers_[std::min(shown.size(), answers_.size()) - 1];
+    }
+    std::vector<Alert> shown;
+
+private:
+    std::vector<int> answers_;
+};
+
+QStringList lines(const QString& text) { return text.split('\n'); }
+
+class ConfirmTest : public TrashEnv {
+protected:
+    // Real files named f0, f1, ... in the work folder.
+    std::vector<TrashItem> makeItems(int n, uint64_t size = 1000) {
+        std::vector<TrashItem> items;
+        for (int i = 0; i < n; ++i) {
+            std::string name = "f" + std::to_string(i);
+            writeFile(work + "/" + name, name);
+            items.push_back({name, work + "/" + name, size});
+        }
+        return items;
+    }
+};
+
+TEST(TrashSizeText, DecimalUnitsWithTheirDecimals) {
+    const std::pair<uint64_t, const char*> cases[] = {
+        {0, "0 KB"},
+        {499, "0 KB"},
+        {999'999, "1000 KB"},
+        {1'000'000, "1 MB"},
+        {1'500'000, "2 MB"},
+        {2'500'000, "2 MB"},  // ties go to even, as printf rounds
+        {999'999'999, "1000 MB"},
+        {1'000'000'000, "1.0 GB"},
+        {1'250'000'000, "1.2 GB"},
+        {1'000'000'000'000, "1.00 TB"},
+        {12'345'000'000'000, "12.35 TB"},
+    };
+    for (auto [bytes, text] : cases) EXPECT_EQ(trashSizeText(bytes), QString::fromUtf8(text)) << bytes;
+}
+
+TEST_F(ConfirmTest, EmptyListAsksNothing) {
+    ScriptedPrompter prompter({0});
+    EXPECT_TRUE(confirmAndTrash({}, prompter).empty());
+    EXPECT_TRUE(prompter.shown.empty());
+}
+
+TEST_F(ConfirmTest, OneItemNamesItsSizeAndMovesOnConfirm) {
+    writeFile(work + "/Clip A.mov", "x");
+    ScriptedPrompter prompter({0});
+    auto moved = confirmAndTrash({{"Clip A.mov", work + "/Clip A.mov", 1'500'000}}, prompter);
+    EXPECT_EQ(moved, std::set<std::string>{work + "/Clip A.mov"});
+    EXPECT_FALSE(exists(work + "/Clip A.mov"));
+    EXPECT_TRUE(exists(trash + "/files/Clip A.mov"));
+
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    const auto& alert = prompter.shown[0];
+    EXPECT_EQ(alert.style, Prompter::Style::warning);
+    EXPECT_EQ(alert.message, L10n::format(L10n::text("確定移到垃圾桶"), 1LL, formatBytes(1'500'000)));
+    EXPECT_EQ(alert.informativeText,
+              QStringLiteral("・Clip A.mov（2 MB）\n\n") + L10n::text("移到垃圾桶說明"));
+    EXPECT_EQ(alert.buttons, (std::vector<QString>{L10n::text("移到垃圾桶"), L10n::text("取消")}));
+}
+
+TEST_F(ConfirmTest, EightLinesThenAnOverflowLine) {
+    const QString tail = L10n::text("移到垃圾桶說明");
+    struct Case {
+        int count;
+        int listed;
+        bool overflow;
+    };
+    for (Case c : {Case{1, 1, false}, Case{8, 8, false}, Case{9, 8, true}, Case{20, 8, true}}) {
+        ScriptedPrompter prompter({1});
+        auto items = makeItems(c.count, 2'000'000);
+        EXPECT_TRUE(confirmAndTrash(items, prompter).empty());
+        ASSERT_EQ(prompter.shown.size(), 1u);
+        const QString info = prompter.shown[0].informativeText;
+        ASSERT_TRUE(info.endsWith(QStringLiteral("\n\n") + tail));
+        QStringList body = lines(info.chopped(tail.size() + 2));
+        ASSERT_EQ(body.size(), c.listed + (c.overflow ? 1 : 0)) << c.count;
+        for (int i = 0; i < c.listed; ++i) EXPECT_EQ(body[i], QStringLiteral("・f%1（2 MB）").arg(i));
+        if (c.overflow) {
+            EXPECT_EQ(body.last(), L10n::format(L10n::text("還有幾個"), (long long)(c.count - 8)));
+        }
+        EXPECT_EQ(prompter.shown[0].message,
+                  L10n::format(L10n::text("確定移到垃圾桶"), (long long)c.count, formatBytes(2'000'000ULL * c.count)));
+    }
+}
+
+TEST_F(ConfirmTest, CancelOrCloseMovesNothing) {
+    for (int answer : {1, -1}) {
+        auto items = makeItems(3);
+        ScriptedPrompter prompter({answer});
+        EXPECT_TRUE(confirmAndTrash(items, prompter).empty());
+        EXPECT_EQ(prompter.shown.size(), 1u);
+        for (const auto& item : items) EXPECT_TRUE(exists(item.path));
+    }
+    EXPECT_TRUE(entries(trash + "/files").empty());
+}
+
+TEST_F(ConfirmTest, FailuresAreListedAndTheRestStillMove) {
+    auto items = makeItems(5);
+    std::filesystem::remove(items[1].path);
+    std::filesystem::remove(items[3].path);
+    ScriptedPrompter prompter({0, 0});
+    auto moved = confirmAndTrash(items, prompter);
+    EXPECT_EQ(moved, (std::set<std::string>{items[0].path, items[2].path, items[4].path}));
+    ASSERT_EQ(prompter.shown.size(), 2u);
+    const auto& failure = prompter.shown[1];
+    EXPECT_EQ(failure.style, Prompter::Style::plain);
+    EXPECT_EQ(failure.message, L10n::text("有些項目沒移成功"));
+    EXPECT_EQ(failure.informativeText, QStringLiteral("f1\nf3"));
+    EXPECT_TRUE(failure.buttons.empty());
+}
+
+TEST_F(ConfirmTest, TwelveFailuresListTheFirstEight) {
+    std::vector<TrashItem> items;
+    for (int i = 0; i < 12; ++i) items.push_back({"gone" + std::to_string(i), work + "/gone" + std::to_string(i), 1});
+    ScriptedPrompter prompter({0, 0});
+    EXPECT_TRUE(confirmAndTrash(items, prompter).empty());
+    ASSERT_EQ(prompter.shown.size(), 2u);
+    EXPECT_EQ(prompter.shown[1].informativeText, "gone0\ngone1\ngone2\ngone3\ngone4\ngone5\ngone6\ngone7");
+}
+
+QApplication& app() {
+    static int argc = 1;
+    static char name[] = "test_trash_confirm";
+    static char* argv[] = {name, nullptr};
+    static QApplication instance(argc, argv);
+    return instance;
+}
+
+// Presses button `index` of the modal box once it is up, and records its labels.
+int answerRealBox(const Prompter::Alert& alert, int index, QStringList& labels) {
+    app();
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        for (auto* label : box->findChildren<QLabel*>()) {
+            if (!label->text().isEmpty()) labels << label->text() + (label->textFormat() == Qt::PlainText ? "|plain" : "|rich");
+        }
+        QList<QAbstractButton*> ordered;
+        for (const auto& text : alert.buttons)
+            for (auto* b : box->buttons())
+                if (b->text() == text) ordered << b;
+        if (ordered.isEmpty()) ordered = box->buttons();
+        ordered[index]->click();
+    });
+    MessageBoxPrompter prompter;
+    return prompter.run(alert);
+}
+
+TEST(MessageBoxPrompter, ReturnsThePressedButtonAndShowsPlainText) {
+    Prompter::Alert alert{Prompter::Style::warning, "<b>Move</b>", "・<i>a</i>（1 KB）", {"Move", "Cancel"}};
+    QStringList labels;
+    EXPECT_EQ(answerRealBox(alert, 1, labels), 1);
+    EXPECT_TRUE(labels.contains("<b>Move</b>|plain")) << labels.join(", ").toStdString();
+    EXPECT_TRUE(labels.contains("・<i>a</i>（1 KB）|plain")) << labels.join(", ").toStdString();
+    labels.clear();
+    EXPECT_EQ(answerRealBox(alert, 0, labels), 0);
+    labels.clear();
+    EXPECT_EQ(answerRealBox({Prompter::Style::plain, "Some", "a\nb", {}}, 0, labels), 0);
+}
+
+}  // namespace
