@@ -1,0 +1,20 @@
+#pragma once
+// Whether a mounted volume is a memory card. Pure queries: nothing changes,
+// nothing is kept.
+#include <string>
+
+#include "platform/disk_description.h"
+
+// Not internal (or ejectable, or removable) and holds a "DCIM" or
+// "PRIVATE/M4ROOT" folder.
+bool isCameraCard(const std::string& mountPath);
+// A camera card, or a disk its description calls a card or a card reader.
+bool isMemoryCard(const std::string& mountPath);
+
+// The two steps over facts already read (for callers that hold them).
+bool isCameraCard(const std::string& mountPath, const std::optional<DiskDescription>& volume);
+bool describesMemoryCard(const DiskDescription& disk);
+
+// The description of the disk behind the mount at `mountPath`; none when
+// nothing is mounted there from a block device.
+std::optional<DiskDescription> describeVolume(const std::string& mountPath);

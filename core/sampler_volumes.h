@@ -1,0 +1,57 @@
+#pragma once
+// The mounted local volumes of a sample, with per-volume caches keyed by mount
+// path.
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "core/snapshot.h"
+#include "platform/clock.h"
+#include "platform/disk_description.h"
+#include "platform/mounts.h"
+
+// The comes-before test of the list: "/" first, the rest by name as plain text.
+bool volumeOrder(const VolumeInfo& a, const VolumeInfo& b);
+
+// Which mounts are volumes: "/" always; otherwise a block-device file system
+// mounted whole (not a bind mount), not a boot partition, not hidden.
+bool isVolumeMount(const MountRecord& m, bool isBlockDevice);
+
+class VolumeReader {
+public:
+    using StatFs = std::function<std::optional<FsStats>(const std::string&)>;
+    explicit VolumeReader(const Clock& clock, StatFs statFs = fsStats) : clock_(clock), statFs_(std::move(statFs)) {}
+
+    // Appends the volumes to the sample and sorts them.
+    void read(Snapshot& s);
+
+    static constexpr double importantUsePeriod = 10;  // seconds
+
+private:
+    struct IoReading {
+        uint64_t r = 0, w = 0;
+        double t = 0;
+    };
+    struct Rates {
+        double read = 0, write = 0;
+        int errors = 0;
+    };
+    // Everything kept for one mount path; dropped when the path leaves the
+    // sample or a different device is mounted there.
+    struct PathCache {
+        unsigned major = 0, minor = 0;
+        std::optional<uint64_t> finderAvail;
+        uint64_t purgeable = 0;
+        std::optional<QString> name;
+        std::optional<bool> ejectable;
+        std::optional<bool> card;
+        std::optional<IoReading> prevVolIO;
+    };
+    std::optional<Rates> readVolumeIO(PathCache& cache, const BlockDevice& device);
+
+    const Clock& clock_;
+    StatFs statFs_;
+    std::optional<double> lastFinderCheck_;  // uptime seconds
+    std::map<std::string, PathCache> caches_;
+};
