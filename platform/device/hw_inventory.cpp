@@ -41,7 +41,7 @@ std::vector<std::optional<double>> readFansConf() {
     while (std::getline(lines, line)) {
         std::istringstream fields(line);
         std::string name, value;
-        if (!(fields >> name >> value) || name.rfind("fan", 0) != 0 || name[0] == '#') continue;
+        if (!(fields >> name >> value) || name.rfind("fan", 0) != 0) continue;
         int index = -1;
         auto [p1, e1] = std::from_chars(name.data() + 3, name.data() + name.size(), index);
         double rpm = 0;
