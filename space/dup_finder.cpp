@@ -77,41 +77,41 @@ private:
     uint64_t length_ = 0;
 };
 
-// Hashing gigabytes must not push the user's files out of the page cache: pages
-// that were not cached before a piece is read are dropped again afterwards.
+// Hashing gigabytes must not push the user's files out of the page cache: the
+// pages that were not cached when the file was opened are dropped again once read.
 class CacheKeeper {
 public:
-    explicit CacheKeeper(int fd) : fd_(fd) {}
-    void before(uint64_t offset, size_t length) {
-        static const long page = ::sysconf(_SC_PAGESIZE);
-        start_ = offset - offset % uint64_t(page);
-        size_t span = size_t(offset - start_) + length;
-        pages_ = (span + size_t(page) - 1) / size_t(page);
-        page_ = size_t(page);
-        resident_.assign(pages_, 1);
-        void* map = ::mmap(nullptr, span, PROT_READ, MAP_SHARED, fd_, off_t(start_));
+    CacheKeeper(int fd, uint64_t length) : fd_(fd), page_(uint64_t(::sysconf(_SC_PAGESIZE))) {
+        if (length == 0) return;
+        void* map = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, 0);
         if (map == MAP_FAILED) return;
-        if (::mincore(map, span, resident_.data()) != 0) resident_.assign(pages_, 1);
-        ::munmap(map, span);
+        resident_.resize((length + page_ - 1) / page_);
+        if (::mincore(map, length, resident_.data()) != 0) resident_.clear();
+        ::munmap(map, length);
+        cold_ = std::any_of(resident_.begin(), resident_.end(), [](unsigned char r) { return !(r & 1); });
     }
-    void after() const {
-        for (size_t i = 0; i < pages_;) {
+    // Called after [offset, offset + length) was read.
+    void read(uint64_t offset, uint64_t length) const {
+        if (!cold_) return;
+        const size_t first = size_t(offset / page_);
+        const size_t end = std::min(resident_.size(), size_t((offset + length + page_ - 1) / page_));
+        for (size_t i = first; i < end;) {
             if (resident_[i] & 1) {
                 ++i;
                 continue;
             }
             size_t j = i;
-            while (j < pages_ && !(resident_[j] & 1)) ++j;
-            ::posix_fadvise(fd_, off_t(start_ + i * page_), off_t((j - i) * page_), POSIX_FADV_DONTNEED);
+            while (j < end && !(resident_[j] & 1)) ++j;
+            ::posix_fadvise(fd_, off_t(i * page_), off_t((j - i) * page_), POSIX_FADV_DONTNEED);
             i = j;
         }
     }
 
 private:
     int fd_;
-    uint64_t start_ = 0;
-    size_t pages_ = 0, page_ = 0;
+    uint64_t page_;
     std::vector<unsigned char> resident_;
+    bool cold_ = false;
 };
 
 // Reads up to n bytes; -1 on a read error.
@@ -134,19 +134,19 @@ std::optional<std::string> fingerprint(const std::string& path, DupFinder::ReadF
     File file(path);
     if (!file.isOpen()) return std::nullopt;
     Sha256 sha;
-    CacheKeeper cache(file.fd());
+    // No read-ahead past the two mebibytes: it would cache pages nobody asked for.
+    ::posix_fadvise(file.fd(), 0, 0, POSIX_FADV_RANDOM);
+    CacheKeeper cache(file.fd(), file.length());
     const size_t head = size_t(std::min<uint64_t>(file.length(), kMebibyte));
-    cache.before(0, head);
     ssize_t n = readUpTo(read, file.fd(), buf.data(), kMebibyte);
-    cache.after();
+    cache.read(0, head);
     if (n != ssize_t(head)) return std::nullopt;
     sha.add(buf.data(), size_t(n));
     if (file.length() > 2 * kMebibyte) {
         const uint64_t tail = file.length() - kMebibyte;
         if (::lseek(file.fd(), off_t(tail), SEEK_SET) < 0) return std::nullopt;
-        cache.before(tail, kMebibyte);
         n = readUpTo(read, file.fd(), buf.data(), kMebibyte);
-        cache.after();
+        cache.read(tail, kMebibyte);
         if (n != ssize_t(kMebibyte)) return std::nullopt;
         sha.add(buf.data(), size_t(n));
     }
@@ -162,14 +162,13 @@ std::optional<std::string> fullDigest(const std::string& path, DupFinder::ReadFu
     if (!file.isOpen()) return std::nullopt;
     ::posix_fadvise(file.fd(), 0, 0, POSIX_FADV_SEQUENTIAL);
     Sha256 sha;
-    CacheKeeper cache(file.fd());
+    CacheKeeper cache(file.fd(), file.length());
     uint64_t done = 0;
     for (;;) {
         if (cancelled.load(std::memory_order_relaxed)) return std::nullopt;
-        cache.before(done, kPiece);
         ssize_t n = read(file.fd(), buf.data(), kPiece);
         if (n < 0 && errno == EINTR) continue;
-        cache.after();
+        if (n > 0) cache.read(done, uint64_t(n));
         if (n < 0) return std::nullopt;
         if (n == 0) break;
         sha.add(buf.data(), size_t(n));
@@ -236,38 +235,57 @@ void DupFinder::start(const VolumeScan& scan) {
     search_ = search;
     volumeID_ = scan.volumeID;
 
-    std::vector<std::vector<BigFile>> sizeGroups;
-    std::unordered_map<uint64_t, size_t> bySize;
+    std::vector<BigFile> rated;
+    std::unordered_map<uint64_t, int64_t> perSize;
     for (const auto& file : scan.dupCandidates) {
         const Safety verdict = rules_.info(file.path, file.name).safety;
         if (verdict != Safety::ok && verdict != Safety::maybe) continue;
-        auto [it, fresh] = bySize.try_emplace(file.size, sizeGroups.size());
-        if (fresh) sizeGroups.emplace_back();
-        sizeGroups[it->second].push_back(file);
+        rated.push_back(file);
+        ++perSize[file.size];
     }
-    std::erase_if(sizeGroups, [](const auto& g) { return g.size() < 2; });
-    for (const auto& g : sizeGroups) total_ += int64_t(g.size());
+    for (const auto& [size, count] : perSize) {
+        if (count >= 2) total_ += count;
+    }
     running_ = true;
     emit changed();
 
     QPointer<DupFinder> self(this);
     ReadFunction read = read_;
-    globalQueue(QoS::utility).async([self, search, read, end = workerEnd_, sizeGroups = std::move(sizeGroups)]() mutable {
+    globalQueue(QoS::utility).async([self, search, read, end = workerEnd_, rated = std::move(rated)]() mutable {
+        // Size groups by the files' length: bytes on disk can differ between identical
+        // copies (extent blocks, preallocation), so they would hide duplicates.
+        struct Sized {
+            BigFile file;
+            struct stat st;
+        };
+        std::vector<std::vector<Sized>> sizeGroups;
+        std::unordered_map<uint64_t, size_t> bySize;
+        for (auto& file : rated) {
+            struct stat st {};
+            if (::lstat(file.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+            auto [it, fresh] = bySize.try_emplace(uint64_t(st.st_size), sizeGroups.size());
+            if (fresh) sizeGroups.emplace_back();
+            sizeGroups[it->second].push_back({std::move(file), st});
+        }
+        std::erase_if(sizeGroups, [](const auto& g) { return g.size() < 2; });
+        int64_t total = 0;
+        for (const auto& g : sizeGroups) total += int64_t(g.size());
+        mainQueue().async([self, search, total] {
+            if (self) self->publishTotal(search, total);
+        });
+
         std::vector<unsigned char> buf(kPiece);
         std::vector<DupGroup> found;
         for (auto& group : sizeGroups) {
             if (search->cancelled.load()) break;
             const int64_t groupFiles = int64_t(group.size());
-            const uint64_t size = group.front().size;
+            const uint64_t size = uint64_t(group.front().st.st_size);
 
             // Hard links: one name per file. Device and inode together name a file.
             std::vector<BigFile> files;
             std::set<std::pair<dev_t, ino_t>> seen;
-            for (auto& file : group) {
-                struct stat st {};
-                if (::lstat(file.path.c_str(), &st) != 0) continue;
-                if (!seen.emplace(st.st_dev, st.st_ino).second) continue;
-                files.push_back(std::move(file));
+            for (auto& [file, st] : group) {
+                if (seen.emplace(st.st_dev, st.st_ino).second) files.push_back(std::move(file));
             }
 
             DigestLists byFingerprint;
@@ -300,6 +318,12 @@ void DupFinder::start(const VolumeScan& scan) {
         });
         if (end) end();
     });
+}
+
+void DupFinder::publishTotal(const std::shared_ptr<Search>& search, int64_t total) {
+    if (!isCurrent(search) || total == total_) return;
+    total_ = total;
+    emit changed();
 }
 
 void DupFinder::publishProgress(const std::shared_ptr<Search>& search, int64_t files) {

@@ -21,7 +21,7 @@ class SafetyRules;
 
 struct DupGroup {
     QUuid id;
-    uint64_t size = 0;            // bytes of one copy
+    uint64_t size = 0;            // length in bytes of one copy
     std::vector<BigFile> files;   // at least two; oldest first, undated last
 };
 
@@ -58,6 +58,7 @@ signals:
 
 private:
     struct Search;
+    void publishTotal(const std::shared_ptr<Search>& search, int64_t total);
     void publishProgress(const std::shared_ptr<Search>& search, int64_t files);
     void publishResult(const std::shared_ptr<Search>& search, std::vector<DupGroup> groups);
     bool isCurrent(const std::shared_ptr<Search>& search) const;

@@ -7,6 +7,9 @@
 
 #include <QCoreApplication>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+
 #include <condition_variable>
 #include <mutex>
 
@@ -276,6 +279,39 @@ TEST_F(DupFinderTest, ANewerSearchReplacesTheRunningOne) {
     EXPECT_EQ(groupPaths(), (Groups{{"b1", "b2"}}));
     EXPECT_EQ(finder->total(), 2);
     expectCompleted();
+}
+
+// Pages of `path` in the page cache, and of all.
+std::pair<size_t, size_t> residentPages(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY);
+    struct stat st {};
+    ::fstat(fd, &st);
+    void* map = ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_SHARED, fd, 0);
+    const size_t page = size_t(::sysconf(_SC_PAGESIZE));
+    std::vector<unsigned char> v((size_t(st.st_size) + page - 1) / page);
+    ::mincore(map, size_t(st.st_size), v.data());
+    ::munmap(map, size_t(st.st_size));
+    ::close(fd);
+    return {size_t(std::count_if(v.begin(), v.end(), [](unsigned char r) { return r & 1; })), v.size()};
+}
+
+TEST_F(DupFinderTest, HashingLeavesThePageCacheAsItFoundIt) {
+    auto cold = makeFile("cold.bin", 6 * MiB), warm = makeFile("warm.bin", 6 * MiB);
+    for (const auto& f : {cold, warm}) {
+        int fd = ::open(f.path.c_str(), O_RDONLY);
+        ::fsync(fd);
+        if (f.path == cold.path) ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        ::close(fd);
+    }
+    (void)readFile(warm.path);
+    if (residentPages(cold.path).first != 0) GTEST_SKIP() << "this file system keeps its pages (tmpfs?)";
+    ASSERT_EQ(residentPages(warm.path).first, residentPages(warm.path).second);
+
+    finder->start(*scanOf({cold, warm}));
+    waitForWorkers(1);
+    ASSERT_EQ(groupPaths(), (Groups{{"cold.bin", "warm.bin"}}));
+    EXPECT_EQ(residentPages(cold.path).first, 0u);
+    EXPECT_EQ(residentPages(warm.path).first, residentPages(warm.path).second);
 }
 
 TEST_F(DupFinderTest, DestroyedFinderIsNeverTouched) {
