@@ -67,7 +67,6 @@ void ScanStore::start(const VolumeInfo& volume, Completion completion) {
     run.scanner = factory_();
     if (completion) run.waiters.push_back(std::move(completion));
     scanning_[id] = Progress{};
-    emit scanningChanged();
 
     std::weak_ptr<int> life = life_;
     std::weak_ptr<VolumeScanner> weakScanner = run.scanner;
@@ -96,14 +95,14 @@ void ScanStore::start(const VolumeInfo& volume, Completion completion) {
             std::lock_guard lock(jobs->m);
             if (--jobs->count == 0) jobs->cv.notify_all();
         });
+    emit scanningChanged();
 }
 
 void ScanStore::readProgress(const std::string& id, const std::shared_ptr<VolumeScanner>& scanner) {
     auto it = scanning_.find(id);
     if (it == scanning_.end()) return;
-    const int64_t files = scanner->files();
-    const uint64_t bytes = scanner->bytes();
-    const Progress now{files, bytes};
+    const Progress now{scanner->files(), scanner->bytes()};
+    // Unchanged counters are not announced again.
     if (it->second == now) return;
     it->second = now;
     emit scanningChanged();
