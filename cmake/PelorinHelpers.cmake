@@ -27,24 +27,7 @@ function(pelorin_glob_sources out dir)
   set(${out} ${srcs} PARENT_SCOPE)
 endfunction()
 
-# A library made of every source in its folder (an interface library while empty).
-function(pelorin_layer_library name dir)
-  pelorin_glob_sources(srcs ${dir})
-  list(FILTER srcs INCLUDE REGEX "\\.cpp$")
-  if(srcs)
-    pelorin_glob_sources(all ${dir})
-    add_library(${name} STATIC ${all})
-    target_link_libraries(${name} PUBLIC ${ARGN})
-  else()
-    add_library(${name} INTERFACE)
-    target_link_libraries(${name} INTERFACE ${ARGN})
-  endif()
-endfunction()
-
-# Flags for the setuid tool and the code it links.
-set(PELORIN_HARDEN_FLAGS -fstack-protector-strong -D_FORTIFY_SOURCE=2 -fPIE)
-set(PELORIN_HARDEN_LINK -pie -Wl,-z,relro,-z,now -Wl,-z,noexecstack)
-
+# A library of the given sources (an interface library while it has no .cpp).
 function(pelorin_layer_library_from name srcs)
   set(cpp ${srcs})
   list(FILTER cpp INCLUDE REGEX "\\.cpp$")
@@ -56,3 +39,13 @@ function(pelorin_layer_library_from name srcs)
     target_link_libraries(${name} INTERFACE ${ARGN})
   endif()
 endfunction()
+
+# A library made of every source in its folder.
+function(pelorin_layer_library name dir)
+  pelorin_glob_sources(srcs ${dir})
+  pelorin_layer_library_from(${name} "${srcs}" ${ARGN})
+endfunction()
+
+# Flags for the setuid tool and the code it links.
+set(PELORIN_HARDEN_FLAGS -fstack-protector-strong -D_FORTIFY_SOURCE=2 -fPIE)
+set(PELORIN_HARDEN_LINK -pie -Wl,-z,relro,-z,now -Wl,-z,noexecstack)
