@@ -279,25 +279,29 @@ int affinityCpuCount() {
 
 namespace {
 std::mutex g_arenaMutex;
-std::shared_ptr<tbb::task_arena> g_arena;
 int g_concurrency = 0;
+// Read on every fan-out, so no lock on the fast path. A replaced arena is left
+// alive on purpose: callers may still be running inside it.
+std::atomic<tbb::task_arena*> g_arena{nullptr};
 
-std::shared_ptr<tbb::task_arena> sharedArena() {
+tbb::task_arena& sharedArena() {
+    if (auto* a = g_arena.load(std::memory_order_acquire)) return *a;
     std::lock_guard lock(g_arenaMutex);
-    if (!g_arena) {
-        int n = g_concurrency > 0 ? g_concurrency : affinityCpuCount();
-        g_arena = std::make_shared<tbb::task_arena>(n);
+    auto* a = g_arena.load(std::memory_order_acquire);
+    if (!a) {
+        a = new tbb::task_arena(g_concurrency > 0 ? g_concurrency : affinityCpuCount());
+        g_arena.store(a, std::memory_order_release);
     }
-    return g_arena;
+    return *a;
 }
 }  // namespace
 
-int concurrency() { return sharedArena()->max_concurrency(); }
+int concurrency() { return sharedArena().max_concurrency(); }
 
 void setConcurrency(int threads) {
     std::lock_guard lock(g_arenaMutex);
     g_concurrency = std::max(0, threads);
-    g_arena.reset();  // callers still running keep their arena alive
+    g_arena.store(nullptr, std::memory_order_release);
 }
 
 void concurrentPerform(size_t n, const std::function<void(size_t)>& fn) {
@@ -306,7 +310,6 @@ void concurrentPerform(size_t n, const std::function<void(size_t)>& fn) {
         fn(0);
         return;
     }
-    auto arena = sharedArena();
     // A thread already in this arena runs the functor directly, so nesting is safe.
-    arena->execute([&] { tbb::parallel_for(size_t(0), n, [&](size_t i) { fn(i); }); });
+    sharedArena().execute([&] { tbb::parallel_for(size_t(0), n, [&](size_t i) { fn(i); }); });
 }

@@ -1,5 +1,6 @@
 // The HID temperature sensors the SMC does not expose: set up once per process,
 // then one event per kept sensor and reading.
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string>

@@ -46,7 +46,10 @@ int open(uint32_t* connection) {
         if (status != 0) return status;
     }
     // One client at a time, as the smc layer keeps one connection per process.
-    if (gConnection == 0) gConnection = ++gLastConnection == 0 ? ++gLastConnection : gLastConnection;
+    if (gConnection == 0) {
+        if (++gLastConnection == 0) ++gLastConnection;  // 0 means "not open"
+        gConnection = gLastConnection;
+    }
     *connection = gConnection;
     return 0;
 }

@@ -35,11 +35,6 @@ TEST(KestrelPrivileges, WritingCommandsNeedRoot) {
 
 TEST(KestrelPrivileges, SetuidCopyIgnoresTheDeviceOverride) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to install a setuid copy";
-#ifdef KESTREL_SANITIZED
-    // The sanitizer runtime cannot run its leak check in a setuid process (it may
-    // not trace itself), so the sanitized build skips this one.
-    GTEST_SKIP() << "AddressSanitizer cannot run under setuid";
-#endif
     TableCopy copy("two-fans.txt");
     const fs::path tool = copy.dir / "kestrel";
     fs::copy_file(KESTREL_PATH, tool);
@@ -48,6 +43,10 @@ TEST(KestrelPrivileges, SetuidCopyIgnoresTheDeviceOverride) {
     const std::string before = readText(copy.table);
     auto r = runAsNobody(tool.string(), "status", copy.env());
     ASSERT_TRUE(r.launched) << r.launchError;
+#ifdef KESTREL_SANITIZED
+    // The sanitizer runtime may refuse to run (or to check leaks) in a setuid process.
+    if (r.err.find("Sanitizer") != std::string::npos) GTEST_SKIP() << "sanitizer under setuid: " << r.err;
+#endif
     // Whatever this machine has, it is not the fixture's fans.
     EXPECT_EQ(r.out.find("fan0 ac=2000 min=1800"), std::string::npos) << r.out;
     EXPECT_NE(r.out.substr(0, 7), "fans=2\n");

@@ -1,0 +1,30 @@
+#!/bin/sh
+# One hyperfine series: dup_search against the single-thread SHA-256 floor and the
+# peer duplicate finders on the `mktree.py dups` tree (warm cache).
+#   bench/dup_peers.sh BUILD_DIR SHARED_BENCH_DIR [RUNS]
+set -eu
+build=$(cd "$1" && pwd); shared=$(cd "$2" && pwd); runs=${3:-5}
+root=${BENCH_ROOT:-${TMPDIR:-/tmp}/scanbench}
+mkdir -p "$root" "$build/bench-bin"
+[ -d "$root/dups" ] || python3 "$shared/mktree.py" dups "$root/dups"
+[ -x "$build/bench-bin/hash_floor" ] || g++ -O2 -o "$build/bench-bin/hash_floor" "$shared/hash_floor.cpp" -lcrypto
+# The files a first+last-MiB-then-full-hash finder reads in full (as the shared run.sh lists them).
+set -- "dups/g1/a.mkv" "dups/g1/copy of a.mkv" "dups/backup/2023/g1-a.mkv" \
+  "dups/Movies/Holiday été 2022/g2.mov" "dups/Movies/婚礼 🎉/g2 (copy).mov" \
+  "dups/g3/one.bin" "dups/g3/sub0/one-0.bin" "dups/g3/sub1/one-1.bin" "dups/g3/sub2/one-2.bin" \
+  "dups/g4/base.vmdk" "dups/g4/same.vmdk" "dups/g4/middle-byte.vmdk" \
+  "dups/g5/exact-50MB-a.bin" "dups/g5/exact-50MB-b.bin" \
+  "dups/g7/big.iso" "dups/Downloads/big (1).iso" \
+  "dups/g10/x.raw" "dups/Pictures/x copy.raw" \
+  "dups/g11/prealloc-0.img" "dups/g11/prealloc-1.img"
+floor="$build/bench-bin/hash_floor"
+for f in "$@"; do floor="$floor '$f'"; done
+nocap=""
+[ "$(id -u)" = 0 ] && nocap="setpriv --inh-caps=-dac_override,-dac_read_search --bounding-set=-dac_override,-dac_read_search"
+cd "$root"
+hyperfine -N -i --style basic --warmup 1 --runs "$runs" --export-json "$build/dups-compare.json" \
+  -n "dup_search (DupFinder)" "$nocap $build/bench/dup_search dups" \
+  -n "sha256 floor: hash_floor on the full-hash set" "$floor" \
+  -n "jdupes -r" "$nocap jdupes -r dups" \
+  -n "rmlint -a sha256" "$nocap rmlint -a sha256 -o fdupes:/dev/null dups" \
+  -n "fdupes -q -r" "$nocap fdupes -q -r dups"
