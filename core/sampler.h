@@ -59,6 +59,7 @@ public:
     Snapshot sample(bool force);
     // Cost of each step of the last sample (the thread that sampled).
     const std::vector<StepTiming>& timings() const { return timings_; }
+    QString smcSummary() const { return readers_->smcSummary(); }
 
     // Main thread.
     void record(const Snapshot& s);

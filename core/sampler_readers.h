@@ -42,6 +42,9 @@ public:
     virtual void readSMCTemps(Snapshot&) {}
     virtual void readFans(Snapshot&) {}
     virtual std::optional<BatteryInfo> readBattery() { return std::nullopt; }
+
+    // The self-test's line on the SMC and the temperature keys it found.
+    virtual QString smcSummary() const { return {}; }
 };
 
 // The readers of this machine.

@@ -1,23 +1,27 @@
+#include "core/sampler_battery.h"
 #include "core/sampler_cpu.h"
 #include "core/sampler_disk.h"
+#include "core/sampler_fans.h"
 #include "core/sampler_gpu.h"
 #include "core/sampler_memory.h"
 #include "core/sampler_network.h"
 #include "core/sampler_readers.h"
+#include "core/sampler_temps.h"
 #include "core/sampler_volumes.h"
+#include "core/smc_values.h"
 #include "platform/proc_stats.h"
 
 namespace {
 
 // This machine's readers. Volume snapshots are not counted (Linux has none).
-// Temperatures, fans and the battery keep the empty
-// values of the seam until their readers land.
 class SystemReaders final : public SamplerReaders {
 public:
-    explicit SystemReaders(Clock& clock) : volumes_(clock), disk_(clock), network_(clock) {}
+    explicit SystemReaders(Clock& clock)
+        : volumes_(clock), disk_(clock), network_(clock), temps_(smc_), fans_(smc_), battery_(smc_, clock) {}
 
     void start() override {
         if (auto size = hostPageSize()) memory_.pageSize = *size;
+        if (smc_.open()) temps_.discoverKeys();
     }
     void readCPU(Snapshot& s) override { cpu_.read(s); }
     std::optional<double> readGPU() override { return readGPULoad(); }
@@ -25,6 +29,11 @@ public:
     void readVolumes(Snapshot& s) override { volumes_.read(s); }
     void readDiskIO(Snapshot& s) override { disk_.read(s); }
     void readNetwork(Snapshot& s) override { network_.read(s); }
+    void readHIDTemps(HidTemps& hid) override { ::readHIDTemps(hid); }
+    void readSMCTemps(Snapshot& s) override { temps_.readSMCTemps(s); }
+    void readFans(Snapshot& s) override { fans_.readFans(s); }
+    std::optional<BatteryInfo> readBattery() override { return battery_.readBattery(); }
+    QString smcSummary() const override { return temps_.smcSummary(); }
 
 private:
     CpuReader cpu_;
@@ -32,6 +41,10 @@ private:
     VolumeReader volumes_;
     DiskIoReader disk_;
     NetworkReader network_;
+    SmcValues smc_;
+    TempReader temps_;
+    FanReader fans_;
+    BatteryReader battery_;
 };
 
 }  // namespace

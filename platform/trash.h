@@ -1,5 +1,5 @@
 #pragma once
-// Move to Trash after the freedesktop.org Trash specification, on byte paths.
+// Move to Trash in the freedesktop.org Trash layout, on byte paths.
 // An item on the home trash's file system goes to $XDG_DATA_HOME/Trash; any other
 // item goes to its own file system's trash ($topdir/.Trash/<uid> when that folder
 // is sticky and not a symlink, else $topdir/.Trash-<uid>). Nothing is ever copied:

@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <map>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -23,7 +22,7 @@
 namespace {
 
 constexpr size_t kMebibyte = 1'048'576;
-constexpr size_t kPiece = 8 * kMebibyte;
+constexpr size_t kChunk = 8 * kMebibyte;
 
 std::string hexDigest(const unsigned char* digest, unsigned length) {
     static constexpr char hex[] = "0123456789abcdef";
@@ -153,7 +152,7 @@ std::optional<std::string> fingerprint(const std::string& path, DupFinder::ReadF
     return sha.hex();
 }
 
-// SHA-256 of the whole file in 8 MiB pieces. None when it cannot be opened, a read
+// SHA-256 of the whole file in 8 MiB chunks. None when it cannot be opened, a read
 // fails, it ends before its length (a prefix must never stand for the file), or the
 // search was cancelled.
 std::optional<std::string> fullDigest(const std::string& path, DupFinder::ReadFunction read,
@@ -166,7 +165,7 @@ std::optional<std::string> fullDigest(const std::string& path, DupFinder::ReadFu
     uint64_t done = 0;
     for (;;) {
         if (cancelled.load(std::memory_order_relaxed)) return std::nullopt;
-        ssize_t n = read(file.fd(), buf.data(), kPiece);
+        ssize_t n = read(file.fd(), buf.data(), kChunk);
         if (n < 0 && errno == EINTR) continue;
         if (n > 0) cache.read(done, uint64_t(n));
         if (n < 0) return std::nullopt;
@@ -274,7 +273,7 @@ void DupFinder::start(const VolumeScan& scan) {
             if (self) self->publishTotal(search, total);
         });
 
-        std::vector<unsigned char> buf(kPiece);
+        std::vector<unsigned char> buf(kChunk);
         std::vector<DupGroup> found;
         for (auto& group : sizeGroups) {
             if (search->cancelled.load()) break;
