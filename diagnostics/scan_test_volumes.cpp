@@ -46,6 +46,7 @@ public:
     void readSMCTemps(Snapshot& s) override { inner_->readSMCTemps(s); }
     void readFans(Snapshot& s) override { inner_->readFans(s); }
     std::optional<BatteryInfo> readBattery() override { return inner_->readBattery(); }
+    QString smcSummary() const override { return inner_->smcSummary(); }
 
 private:
     std::unique_ptr<SamplerReaders> inner_;
