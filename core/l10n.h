@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <initializer_list>
+#include <string>
 #include <string_view>
 #include <variant>
 
@@ -19,6 +20,14 @@ QString text(std::string_view key);
 // Default language index from the user's preferred languages.
 int systemLanguage();
 
+// The user's first preferred language as the environment gives it: the first
+// entry of LANGUAGE, else LC_ALL, LC_MESSAGES, LANG; empty values, "C" and
+// "POSIX" are skipped. Empty when none is set.
+std::string preferredLanguageTag();
+// Index for a language tag ("zh-Hant-TW", "pt-BR") or a locale name
+// ("zh_TW.UTF-8", "es_ES@euro"); "" counts as English.
+int languageForTag(std::string_view tag);
+
 // Fills a looked-up format string ("%@", "%d", "%ld", "%.0f", "%.1f", "%%") with
 // arguments in placeholder order. Numbers always print with a point; a missing or
 // wrongly typed argument gives a visible placeholder, never undefined behaviour.
@@ -27,7 +36,7 @@ QString formatList(const QString& format, std::initializer_list<FormatArg> args)
 
 template <class... A>
 QString format(const QString& fmt, const A&... args) {
-    auto conv = [](const auto& a) -> FormatArg {
+    [[maybe_unused]] auto conv = [](const auto& a) -> FormatArg {
         using T = std::decay_t<decltype(a)>;
         if constexpr (std::is_same_v<T, QString>) return a;
         else if constexpr (std::is_same_v<T, bool>) return static_cast<long long>(a);

@@ -1,4 +1,56 @@
-// Stand-in until the log writer lands.
+// Each call appends one line and closes the file: no state, no buffering, no lock.
+// Every failure is swallowed; a lost log line must never disturb the caller.
 #include "core/log_writer.h"
 
-void appendLog(const QString&, const QString&) {}
+#include "core/app_version.h"
+#include "platform/paths.h"
+
+#include <QByteArray>
+#include <QDateTime>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace {
+
+constexpr off_t kMaxLogBytes = 1'000'000;
+
+void writeAll(int fd, const QByteArray& bytes) {
+    const char* p = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, static_cast<size_t>(left));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;  // disk full, revoked permission: the line is lost
+        p += n;
+        left -= n;
+    }
+}
+
+}  // namespace
+
+QByteArray logLine(const QString& message, const QDateTime& when, const QString& version) {
+    // Qt 6 formats pattern dates with the C locale: digits stay ASCII.
+    QString line = when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QStringLiteral(" [") + version +
+                   QStringLiteral("] ") + message + u'\n';
+    return line.toUtf8();
+}
+
+void appendLog(const QString& message, const QString& file) {
+    const std::string folder = Paths::logs();
+    Paths::makeDirs(folder, 0755);
+    const std::string path = folder + "/" + file.toStdString();
+
+    // Above the limit (not at it) the file goes, and this line starts a new one.
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > kMaxLogBytes) ::unlink(path.c_str());
+
+    const QByteArray bytes = logLine(message, QDateTime::currentDateTime(), appShortVersion());
+    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    writeAll(fd, bytes);
+    ::close(fd);
+}

@@ -6,7 +6,6 @@
 #include "core/sampler_fans.h"
 #include "core/sampler_temps.h"
 #include "core/smc_values.h"
-#include "fixture_tree.h"
 #include "sensors_support.h"
 
 namespace {
@@ -182,7 +181,7 @@ protected:
         summary = sampler.smcSummary();
         return sampler.sample(true);
     }
-    FixtureTree tree{"sensors-laptop-charge"};
+    // The power_supply tree is PELORIN_SYSROOT (sensors-laptop-charge).
     ManualClock clock;
     QString summary;
 };

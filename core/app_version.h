@@ -1,0 +1,6 @@
+#pragma once
+// The application's short version string, from the project version; "?" when the
+// build did not provide one.
+#include <QString>
+
+QString appShortVersion();
