@@ -15,6 +15,7 @@
 #include "diagnostics/scan_report.h"
 #include "diagnostics/scan_test_volumes.h"
 #include "space/space_scanner.h"
+#include "space/volume_scanner.h"
 
 namespace {
 
@@ -33,13 +34,7 @@ VolumeSource volumeSource() {
 }
 
 SpaceVolume spaceVolumeOf(const VolumeInfo& v, bool fixture) {
-    SpaceVolume out;
-    out.id = v.id.toStdString();
-    out.name = v.name.toStdString();
-    out.total = v.total;
-    out.free = v.free;
-    out.purgeable = v.purgeable;
-    out.snapshots = v.snapshots;
+    SpaceVolume out = spaceVolume(v);
     // A fixture folder's file system is the host's: its allocation would not match the given figures.
     if (!fixture) out.allocated = fileSystemAllocatedBytes(out.id);
     return out;

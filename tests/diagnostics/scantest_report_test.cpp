@@ -51,7 +51,7 @@ TEST(ScanReport, VolumeLine) {
     v.ejectable = false;
     v.isCard = false;
     v.name = QStringLiteral("two\nlines");
-    EXPECT_EQ(scanReportVolumeLine(v), "\n== two\\x0alines（/media/u/CARD）共 " + B(64'000'000'000) + "、已用 " + B(0) +
+    EXPECT_EQ(scanReportVolumeLine(v), "\n== two\\x0alines（/media/u/CARD）共 " + B(64'000'000'000) + "、已用 0 KB" +
                                            "、可退出 false、記憶卡 false\n");
 }
 
@@ -130,10 +130,11 @@ TEST(ScanReport, SectionListsChildrenGrandchildrenAndSideLists) {
 TEST(ScanReport, SectionOfAnEmptyVolume) {
     auto root = node("Empty", "/media/u/E", SpaceNode::Kind::dir, 0);
     VolumeScan scan("/media/u/E", "Empty", root);
-    const QString expected = "  花 0.0 秒・" + formatCount(0) + " 個檔案・沒權限 0 個資料夾・合計 " + B(0) + "\n" +
-                             "  照片 0 張 " + B(0) + "、影片 0 支 " + B(0) + "、錄音 0 個 " + B(0) + "\n" +
-                             "  最大的檔案：\n" + "  50 MB 以上（找重複用）：0 個\n";
-    EXPECT_EQ(scanReportSection(scan, 0.04, 0).toStdString(), expected.toStdString());
+    EXPECT_EQ(scanReportSection(scan, 0.04, 0).toStdString(),
+              "  花 0.0 秒・0 個檔案・沒權限 0 個資料夾・合計 0 KB\n"
+              "  照片 0 張 0 KB、影片 0 支 0 KB、錄音 0 個 0 KB\n"
+              "  最大的檔案：\n"
+              "  50 MB 以上（找重複用）：0 個\n");
 }
 
 }  // namespace
