@@ -1,0 +1,11 @@
+#pragma once
+// The command-line modes the program entry hands the process to. Each runs to
+// its end and leaves the process with exit(); none returns.
+#include <string>
+
+// Scans every mounted volume and writes the report to `reportPath` (bytes; a
+// relative path is taken from the current folder).
+[[noreturn]] void runScanTest(const std::string& reportPath);
+[[noreturn]] void runSelfTest();
+[[noreturn]] void runBench();
+[[noreturn]] void runSnapshots(const std::string& folder);

@@ -1,0 +1,7 @@
+pelorin_test(NAME test_scantest_report LABELS scantest diagnostics
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/scantest_report_test.cpp LIBS pelorin_app)
+pelorin_test(NAME test_scantest_run LABELS scantest diagnostics
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/scantest_run_test.cpp LIBS pelorin_app)
+# Runs the real program.
+target_compile_definitions(test_scantest_run PRIVATE PELORIN_EXE="$<TARGET_FILE:pelorin>")
+add_dependencies(test_scantest_run pelorin)
