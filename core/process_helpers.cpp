@@ -126,3 +126,5 @@ QString escapeForLog(const QString& text) {
     }
     return out;
 }
+
+int LiveProcessSource::activeCPUCount() { return Proc::activeCpuCount(); }

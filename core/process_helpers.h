@@ -60,3 +60,30 @@ std::optional<int32_t> findInAncestry(int32_t pid, int maxSteps, const std::func
 
 // Escapes control characters (and the backslash) of outside text bound for a log line.
 QString escapeForLog(const QString& text);
+
+// What the heavy-load detector reads of the machine's processes; the live source
+// reads /proc and DRM fdinfo, tests script one.
+class ProcessSource {
+public:
+    virtual ~ProcessSource() = default;
+    virtual std::optional<std::array<uint64_t, 4>> hostCPUTicks() = 0;
+    virtual std::vector<int32_t> allPIDs() = 0;
+    virtual std::optional<uint64_t> cpuTimeNs(int32_t pid) = 0;  // user + system
+    virtual std::map<int32_t, uint64_t> gpuTimeByPID() = 0;
+    virtual std::optional<int32_t> parentPID(int32_t pid) = 0;
+    virtual QString processName(int32_t pid) = 0;
+    virtual std::map<int32_t, QString> runningAppNames() = 0;
+    virtual int activeCPUCount() = 0;
+};
+
+class LiveProcessSource final : public ProcessSource {
+public:
+    std::optional<std::array<uint64_t, 4>> hostCPUTicks() override { return ::hostCPUTicks(); }
+    std::vector<int32_t> allPIDs() override { return ::allPIDs(); }
+    std::optional<uint64_t> cpuTimeNs(int32_t pid) override { return processCPUTimeNs(pid); }
+    std::map<int32_t, uint64_t> gpuTimeByPID() override { return ::gpuTimeByPID(); }
+    std::optional<int32_t> parentPID(int32_t pid) override { return ::parentPID(pid); }
+    QString processName(int32_t pid) override { return ::processName(pid); }
+    std::map<int32_t, QString> runningAppNames() override { return ::runningAppNames(); }
+    int activeCPUCount() override;
+};
