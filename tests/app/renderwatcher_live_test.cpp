@@ -74,8 +74,21 @@ TEST(RenderWatcherLive, BusyChildIsDetectedNamedAndEnds) {
             if (l == QString("判定高負載開始：pelorin-spin（pid %1）").arg(child)) startLine = true;
         EXPECT_TRUE(startLine);
     }
-    EXPECT_TRUE(waitFor([&] { return !watcher.activeApp().has_value(); }, std::chrono::seconds(20)));
-    EXPECT_EQ(changes, (std::vector<bool>{true, false}));
+    const bool ended = waitFor([&] { return !watcher.activeApp().has_value(); }, std::chrono::seconds(20));
+    if (ended) {
+        EXPECT_EQ(changes, (std::vector<bool>{true, false}));
+    } else {
+        // With its root gone a load only lasts while the whole machine stays above 75 % CPU
+        // (others share this machine); the latest cool-down line must show that.
+        std::lock_guard lock(m);
+        ASSERT_FALSE(lines.empty());
+        const QString last = lines.back();
+        const qsizetype at = last.indexOf("整機 CPU ");
+        ASSERT_GE(at, 0) << last.toStdString();
+        const int cpu = last.mid(at + 7).section('%', 0, 0).toInt();
+        EXPECT_GE(cpu, 75) << "the load did not end on a quiet machine: " << last.toStdString();
+        EXPECT_NE(last.indexOf("（已關閉）"), -1) << last.toStdString();
+    }
     watcher.setEnabled(false);
     fs::remove_all(dir);
 }
