@@ -1,0 +1,8 @@
+pelorin_test(NAME test_renderwatcher LABELS renderwatcher app
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/renderwatcher_test.cpp LIBS pelorin_app)
+add_executable(renderwatcher_spin ${CMAKE_CURRENT_LIST_DIR}/renderwatcher_spin.cpp)
+set_target_properties(renderwatcher_spin PROPERTIES OUTPUT_NAME pelorin-spin)
+pelorin_test(NAME test_renderwatcher_live LABELS renderwatcher slow app
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/renderwatcher_live_test.cpp LIBS pelorin_app TIMEOUT 180)
+target_compile_definitions(test_renderwatcher_live PRIVATE SPIN_PROGRAM="$<TARGET_FILE:renderwatcher_spin>")
+add_dependencies(test_renderwatcher_live renderwatcher_spin)
