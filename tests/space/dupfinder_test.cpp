@@ -4,6 +4,7 @@
 
 #include "../platform/trash_test_support.h"
 #include "space/safety_rules.h"
+#include "tests/support/qt_app.h"
 
 #include <QCoreApplication>
 
@@ -18,14 +19,6 @@ using namespace trashtest;
 namespace {
 
 constexpr uint64_t MiB = 1'048'576;
-
-QCoreApplication& app() {
-    static int argc = 1;
-    static char name[] = "test_dupfinder";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication instance(argc, argv);
-    return instance;
-}
 
 const SafetyRules& rules() {
     static const SafetyRules r = SafetyRules::forMac(macProfile("/Users/ann"));
@@ -86,7 +79,7 @@ void openGate() {
 class DupFinderTest : public TrashEnv {
 protected:
     void SetUp() override {
-        app();
+        testsupport::qtApp("test_dupfinder");
         TrashEnv::SetUp();
         finder = std::make_unique<DupFinder>(rules());
         finder->setReadFunctionForTesting(injectedRead);
