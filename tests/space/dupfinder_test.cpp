@@ -149,11 +149,13 @@ TEST_F(DupFinderTest, NewFinderIsEmpty) {
 
 TEST_F(DupFinderTest, NothingToCompareCompletesEmpty) {
     for (auto candidates : {std::vector<BigFile>{}, std::vector<BigFile>{makeFile("a", 1000), makeFile("b", 1001)}}) {
+        // Counted before the start: the worker may end before the next line runs.
+        const int ended = workersEnded;
         finder->start(*scanOf(candidates));
         EXPECT_EQ(finder->total(), 0);
         EXPECT_TRUE(finder->running());
         EXPECT_EQ(finder->volumeID(), "/");
-        waitForWorkers(workersEnded + 1);
+        waitForWorkers(ended + 1);
         EXPECT_TRUE(finder->groups().empty());
         expectCompleted();
     }
