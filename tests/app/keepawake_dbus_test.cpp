@@ -17,9 +17,9 @@
 
 #include "app/auto_awake.h"
 #include "app/sleep_guard.h"
-#include "tests/support/qt_app.h"
 #include "platform/clock.h"
 #include "platform/power_inhibitor.h"
+#include "tests/support/qt_app.h"
 
 namespace fs = std::filesystem;
 
