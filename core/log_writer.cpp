@@ -3,6 +3,7 @@
 #include "core/log_writer.h"
 
 #include "core/app_version.h"
+#include "platform/fd_io.h"
 #include "platform/paths.h"
 
 #include <QByteArray>
@@ -12,23 +13,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-
 namespace {
 
 constexpr off_t kMaxLogBytes = 1'000'000;
-
-void writeAll(int fd, const QByteArray& bytes) {
-    const char* p = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, static_cast<size_t>(left));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;  // disk full, revoked permission: the line is lost
-        p += n;
-        left -= n;
-    }
-}
 
 }  // namespace
 
@@ -51,6 +38,7 @@ void appendLog(const QString& message, const QString& file) {
     const QByteArray bytes = logLine(message, QDateTime::currentDateTime(), appShortVersion());
     int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) return;
-    writeAll(fd, bytes);
+    // Disk full, revoked permission: the line is lost.
+    writeAll(fd, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
     ::close(fd);
 }

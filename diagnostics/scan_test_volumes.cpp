@@ -1,19 +1,12 @@
 #include "diagnostics/scan_test_volumes.h"
 
 #include <algorithm>
-#include <charconv>
 #include <optional>
 
 #include "core/sampler_volumes.h"
+#include "platform/proc_stats.h"
 
 namespace {
-
-std::optional<uint64_t> parseBytes(std::string_view s) {
-    uint64_t value = 0;
-    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
-    if (ec != std::errc() || end != s.data() + s.size() || s.empty()) return std::nullopt;
-    return value;
-}
 
 std::vector<std::string_view> split(std::string_view s, char separator) {
     std::vector<std::string_view> parts;
@@ -64,8 +57,8 @@ FixtureVolumeList parseFixtureVolumes(std::string_view text) {
         const auto fields = split(line, '\t');
         std::optional<uint64_t> total, free;
         if (fields.size() == 4) {
-            total = parseBytes(fields[2]);
-            free = parseBytes(fields[3]);
+            total = parseU64(fields[2]);
+            free = parseU64(fields[3]);
         }
         if (!total || !free || fields[0].empty() || fields[0][0] != '/' || fields[1].empty()) {
             list.rejectedLines.push_back(int(i) + 1);

@@ -7,6 +7,7 @@
 
 #include "platform/proc_stats.h"
 #include "platform/sysroot.h"
+#include "platform/text_lines.h"
 
 std::string decodeMountField(std::string_view field) {
     std::string out;
@@ -42,18 +43,14 @@ std::map<std::string, std::vector<std::string>> userOptions() {
     std::map<std::string, std::vector<std::string>> out;
     auto text = SysRoot::readFile("/run/mount/utab", 1 << 20);
     if (!text) return out;
-    std::string_view rest = *text;
-    while (!rest.empty()) {
-        size_t nl = rest.find('\n');
+    for (std::string_view line : TextLines(*text)) {
         std::string target;
         std::vector<std::string> attrs;
-        for (auto f : splitFields(rest.substr(0, nl))) {
+        for (auto f : splitFields(line)) {
             if (f.substr(0, 7) == "TARGET=") target = decodeMountField(f.substr(7));
             if (f.substr(0, 6) == "ATTRS=") attrs = splitOptions(f.substr(6));
         }
         if (!target.empty()) out[target] = std::move(attrs);
-        if (nl == std::string_view::npos) break;
-        rest.remove_prefix(nl + 1);
     }
     return out;
 }
@@ -65,11 +62,7 @@ std::optional<std::vector<MountRecord>> readMountTable() {
     if (!text) return std::nullopt;
     const auto extra = userOptions();
     std::vector<MountRecord> out;
-    std::string_view rest = *text;
-    while (!rest.empty()) {
-        size_t nl = rest.find('\n');
-        std::string_view line = rest.substr(0, nl);
-        rest = nl == std::string_view::npos ? std::string_view() : rest.substr(nl + 1);
+    for (std::string_view line : TextLines(*text)) {
         // id parent major:minor root mountPath options [optional fields] - fsType source superOptions
         auto f = splitFields(line);
         auto dash = std::find(f.begin(), f.end(), std::string_view("-"));

@@ -2,16 +2,13 @@
 
 #include "platform/proc_stats.h"
 #include "platform/sysroot.h"
+#include "platform/text_lines.h"
 
 std::optional<std::vector<InterfaceCounters>> interfaceCounters() {
     auto text = SysRoot::readFile("/proc/net/dev");
     if (!text) return std::nullopt;
     std::vector<InterfaceCounters> out;
-    std::string_view rest = *text;
-    while (!rest.empty()) {
-        size_t nl = rest.find('\n');
-        std::string_view line = rest.substr(0, nl);
-        rest = nl == std::string_view::npos ? std::string_view() : rest.substr(nl + 1);
+    for (std::string_view line : TextLines(*text)) {
         // "  eth0: rxBytes rxPackets ... (8 receive fields) txBytes ..."; the two
         // header lines have no colon before their fields.
         size_t colon = line.find(':');

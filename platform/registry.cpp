@@ -4,6 +4,7 @@
 
 #include "platform/proc_stats.h"
 #include "platform/sysroot.h"
+#include "platform/text_lines.h"
 
 namespace {
 
@@ -36,11 +37,7 @@ std::optional<std::vector<BlockStorageStats>> blockStorageDrivers() {
     auto text = SysRoot::readFile("/proc/diskstats");
     if (!text) return std::nullopt;
     std::vector<BlockStorageStats> out;
-    std::string_view rest = *text;
-    while (!rest.empty()) {
-        size_t nl = rest.find('\n');
-        std::string_view line = rest.substr(0, nl);
-        rest = nl == std::string_view::npos ? std::string_view() : rest.substr(nl + 1);
+    for (std::string_view line : TextLines(*text)) {
         // major minor name reads merged sectorsRead ms writes merged sectorsWritten ...
         auto f = splitFields(line);
         if (f.size() < 10) continue;

@@ -1,5 +1,6 @@
 #include "platform/trash.h"
 
+#include "platform/fd_io.h"
 #include "platform/paths.h"
 
 #include <fcntl.h>
@@ -165,17 +166,6 @@ std::string candidateName(const std::string& name, int n) {
     if (stem.size() + ext.size() > maxBase) stem.resize(maxBase - ext.size());
     if (n > 1) stem += "." + std::to_string(n);
     return stem + ext;
-}
-
-bool writeAll(int fd, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += size_t(n);
-    }
-    return true;
 }
 
 struct Source {

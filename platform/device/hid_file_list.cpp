@@ -14,6 +14,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "platform/text_lines.h"
+
 namespace hid {
 namespace {
 
@@ -51,10 +53,8 @@ std::optional<ListedService> parseLine(std::string_view line) {
 std::optional<std::vector<ListedService>> parseServiceList(std::string_view text) {
     if (text.size() > kMaxText) return std::nullopt;
     std::vector<ListedService> out;
-    while (!text.empty()) {
-        size_t nl = text.find('\n');
-        std::string_view line = trimmed(text.substr(0, nl));
-        text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
+    for (std::string_view raw : TextLines(text)) {
+        std::string_view line = trimmed(raw);
         if (line.empty() || line.front() == '#') continue;
         auto s = parseLine(line);
         if (!s || out.size() >= kMaxServices) return std::nullopt;

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "platform/fd_io.h"
 #include "platform/sysroot.h"
 
 namespace hwsys {
@@ -22,17 +23,6 @@ std::optional<std::string> resolve(const std::string& full) {
 std::string resolvedPrefix() {
     if (SysRoot::prefix().empty()) return "";
     return resolve(SysRoot::prefix()).value_or(SysRoot::prefix());
-}
-
-bool writeFd(int fd, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += size_t(n);
-    }
-    return true;
 }
 
 // The folder of saved originals, opened without following links; none unless it
@@ -70,7 +60,7 @@ bool writeAttribute(const std::string& absolute, const std::string& text) {
     if (!real || real->rfind("/sys/devices/", 0) != 0) return false;
     int fd = ::open((resolvedPrefix() + *real).c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return false;
-    bool ok = writeFd(fd, text + "\n");
+    bool ok = writeAll(fd, text + "\n");
     return ::close(fd) == 0 && ok;
 }
 
@@ -111,7 +101,7 @@ bool write(const std::string& name, const std::string& value) {
     int fd = ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     ::close(dir);
     if (fd < 0) return false;
-    bool ok = writeFd(fd, value + "\n");
+    bool ok = writeAll(fd, value + "\n");
     return ::close(fd) == 0 && ok;
 }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/device/smcdev.h"
+#include "platform/fd_io.h"
 
 namespace smcdev {
 namespace {
@@ -34,19 +35,6 @@ bool readAll(int fd, std::string& out) {
         out.append(buf, size_t(n));
         if (out.size() > kMaxTableBytes) return false;
     }
-}
-
-bool writeAll(int fd, const std::string& data) {
-    size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += size_t(n);
-    }
-    return true;
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include <charconv>
 
 #include "platform/device/smc_param_block.h"
+#include "platform/text_lines.h"
 
 namespace smcdev {
 namespace {
@@ -140,11 +141,8 @@ std::optional<KeyTable> parseKeyTable(std::string_view text, std::string* error)
     if (text.size() > kMaxTableBytes) return fail(0, "file too large");
     KeyTable table;
     size_t lineNo = 0;
-    while (!text.empty()) {
+    for (std::string_view line : TextLines(text)) {
         ++lineNo;
-        size_t nl = text.find('\n');
-        std::string_view line = text.substr(0, nl);
-        text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
         if (line.size() > kMaxLine) return fail(lineNo, "line too long");
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         std::string_view trimmed = line;

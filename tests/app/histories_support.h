@@ -10,14 +10,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "platform/clock.h"
+#include "tests/support/files.h"
 
 namespace histories_test {
 
 namespace fs = std::filesystem;
+using testsupport::readFile;
 
 // 2024-03-05 12:00:00 UTC.
 inline const Clock::WallTime kNoon{std::chrono::seconds(1709640000)};
@@ -37,12 +38,6 @@ protected:
 
     static void writeFile(const std::string& p, const std::string& bytes) {
         std::ofstream(p, std::ios::binary) << bytes;
-    }
-    static std::string readFile(const std::string& p) {
-        std::ifstream in(p, std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        return s.str();
     }
     static QJsonDocument readJson(const std::string& p) {
         return QJsonDocument::fromJson(QByteArray::fromStdString(readFile(p)));

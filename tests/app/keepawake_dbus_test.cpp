@@ -19,6 +19,7 @@
 #include "app/sleep_guard.h"
 #include "platform/clock.h"
 #include "platform/power_inhibitor.h"
+#include "tests/support/qt_app.h"
 
 namespace fs = std::filesystem;
 
@@ -70,10 +71,7 @@ private:
 class KeepAwakeBus : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "test_keepawake_dbus";
-        static char* argv[] = {name, nullptr};
-        app = new QCoreApplication(argc, argv);
+        app = &testsupport::qtApp("test_keepawake_dbus");
         char tmpl[] = "/tmp/pelorin-bus-XXXXXX";
         dir = mkdtemp(tmpl);
         std::string config = kBusConfig;

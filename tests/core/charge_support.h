@@ -3,31 +3,19 @@
 // folder, and waiting for the main-queue half of a command.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
-#include <QThread>
 
-#include <chrono>
 #include <cstdlib>
-#include <functional>
 #include <memory>
 
 #include "core/charge_limiter.h"
 #include "platform/clock.h"
 #include "platform/defaults.h"
+#include "tests/support/qt_app.h"
 
 namespace chargetest {
 
-// Processes main-queue work until `done` holds; the deadline only guards against a hang.
-inline bool waitUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        QCoreApplication::processEvents();
-        QThread::msleep(2);
-    }
-    return true;
-}
+using testsupport::waitUntil;
 
 inline BatteryInfo battery(double percent, int inhibited, bool plugged = true, int method = 2, bool full = false) {
     BatteryInfo b;
@@ -42,10 +30,7 @@ inline BatteryInfo battery(double percent, int inhibited, bool plugged = true, i
 class ChargeFixture : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "test_charge";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+        testsupport::qtApp("test_charge");
     }
     void SetUp() override {
         ASSERT_TRUE(home.isValid());

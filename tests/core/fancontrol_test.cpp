@@ -3,9 +3,7 @@
 #include <QCoreApplication>
 #include <QSignalSpy>
 #include <QStringList>
-#include <QThread>
 
-#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -16,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/defaults.h"
 #include "platform/paths.h"
+#include "tests/support/qt_app.h"
 #include "tool_test_support.h"
 
 namespace {
@@ -23,24 +22,12 @@ namespace {
 using namespace toolsupport;
 using Mode = FanControl::Mode;
 
-// Processes main-queue work until `done` holds; the deadline only guards against a hang.
-bool waitUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        QCoreApplication::processEvents();
-        QThread::msleep(5);
-    }
-    return true;
-}
+using testsupport::waitUntil;
 
 class FanTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "test_fancontrol";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+        testsupport::qtApp("test_fancontrol");
     }
     void SetUp() override {
         setenv("XDG_CONFIG_HOME", (box.root + "/config").c_str(), 1);

@@ -14,6 +14,7 @@
 #include "core/prefs.h"
 #include "platform/appearance.h"
 #include "platform/defaults.h"
+#include "tests/support/qt_app.h"
 
 void PrintTo(PanelItem item, std::ostream* os) { *os << PanelItems::rawValue(item).toStdString(); }
 
@@ -24,10 +25,7 @@ using P = PanelItem;
 class PrefsTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "test_prefs";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance()) app = new QGuiApplication(argc, argv);
+        testsupport::qtApp<QGuiApplication>("test_prefs");
     }
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
@@ -39,7 +37,6 @@ protected:
     LoginItem loginItem() const { return LoginItem(dir.path().toStdString() + "/autostart/p.desktop", exe); }
     std::unique_ptr<Prefs> make(Defaults& d) { return std::make_unique<Prefs>(d, loginItem()); }
 
-    static inline QGuiApplication* app = nullptr;
     QTemporaryDir dir;
     std::string exe;
 };

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/sampler.h"
+#include "tests/support/qt_app.h"
 
 namespace {
 
@@ -69,10 +70,7 @@ private:
 class SamplerTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        static int argc = 1;
-        static char arg0[] = "test";
-        static char* argv[] = {arg0, nullptr};
-        if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+        testsupport::qtApp();
     }
     std::unique_ptr<Sampler> make(double interval = 1) {
         return std::make_unique<Sampler>(interval, std::make_unique<FakeReaders>(script), clock);

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -10,6 +9,7 @@
 #include "fixture_tree.h"
 #include "platform/battery_supply.h"
 #include "sensors_support.h"
+#include "tests/support/qt_app.h"
 
 namespace {
 
@@ -291,12 +291,7 @@ TEST(BatterySupply, HealthReport) {
 class Reader : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!QCoreApplication::instance()) {
-            static int argc = 1;
-            static char arg0[] = "test";
-            static char* argv[] = {arg0, nullptr};
-            new QCoreApplication(argc, argv);
-        }
+        testsupport::qtApp();
         devices.setKeys();
     }
     SensorDevices& devices = SensorDevices::instance();

@@ -14,6 +14,8 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/files.h"
+
 class SensorDevices {
 public:
     static SensorDevices& instance() {
@@ -61,10 +63,7 @@ private:
     ~SensorDevices() { std::filesystem::remove_all(dir_); }
 
     static std::string fixture(const std::string& name) {
-        std::ifstream in(std::string(PELORIN_FIXTURES) + "/" + name);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
+        return testsupport::readFile(std::string(PELORIN_FIXTURES) + "/" + name);
     }
     // Whole-file replacement, so the change is seen however fast it follows.
     static void replace(const std::string& path, const std::string& text) {

@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-
 #include "core/sampler.h"
 #include "core/sampler_fans.h"
 #include "core/sampler_temps.h"
 #include "core/smc_values.h"
 #include "sensors_support.h"
+#include "tests/support/qt_app.h"
 
 namespace {
 
@@ -168,12 +167,7 @@ class SamplerSensors : public Sensors {
 protected:
     void SetUp() override {
         Sensors::SetUp();
-        if (!QCoreApplication::instance()) {
-            static int argc = 1;
-            static char arg0[] = "test";
-            static char* argv[] = {arg0, nullptr};
-            new QCoreApplication(argc, argv);
-        }
+        testsupport::qtApp();
     }
     Snapshot sampleOnce() {
         Sampler sampler(1, makeSystemReaders(clock), clock);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/tool_client.h"
+#include "tests/support/files.h"
 
 namespace toolsupport {
 
@@ -24,11 +25,7 @@ inline void writeFile(const std::string& path, const std::string& text, mode_t m
     ::chmod(path.c_str(), mode);
 }
 
-inline std::string readFile(const std::string& path) {
-    QFile f(QString::fromStdString(path));
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    return f.readAll().toStdString();
-}
+using testsupport::readFile;
 
 inline bool exists(const std::string& path) {
     struct stat st;

@@ -17,17 +17,13 @@
 #include "core/formatters.h"
 #include "platform/spawn.h"
 #include "tests/space/space_fixture.h"
+#include "tests/support/files.h"
 
 namespace {
 
 const std::string fixtureDir = std::string(PELORIN_FIXTURES) + "/scantest-volumes";
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testsupport::readFile;
 
 bool exists(const std::string& path) {
     struct stat st;

@@ -12,6 +12,7 @@
 
 #include "platform/clock.h"
 #include "platform/dispatch.h"
+#include "tests/support/qt_app.h"
 
 namespace {
 
@@ -24,10 +25,7 @@ std::string osThreadName() {
 class Dispatch : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        static int argc = 1;
-        static char arg0[] = "test";
-        static char* argv[] = {arg0, nullptr};
-        if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+        testsupport::qtApp();
     }
     void SetUp() override { resetQuitForTesting(); }
 };

@@ -5,9 +5,9 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
+
+#include "tests/support/files.h"
 
 namespace hwtest {
 
@@ -25,10 +25,7 @@ struct TreeCopy {
     ~TreeCopy() { fs::remove_all(root); }
 
     std::string read(const std::string& path) const {
-        std::ifstream in(root / path.substr(1));
-        std::stringstream s;
-        s << in.rdbuf();
-        std::string t = s.str();
+        std::string t = testsupport::readFile(root / path.substr(1));
         while (!t.empty() && t.back() == '\n') t.pop_back();
         return t;
     }

@@ -11,7 +11,7 @@ using namespace smctest;
 
 namespace {
 
-const std::string kBasic = readText(fs::path(PELORIN_FIXTURES) / "smc-basic/keys.txt");
+const std::string kBasic = readFile(fs::path(PELORIN_FIXTURES) / "smc-basic/keys.txt");
 
 class SmcTest : public ::testing::Test {
 protected:
@@ -244,7 +244,7 @@ TEST_F(SmcTest, DriverResultsForWrites) {
     ASSERT_EQ(openTable(dir, kBasic), 0);
     SMCParamBlock out;
     ASSERT_TRUE(write("FNum", 1, 3, out));
-    EXPECT_NE(readText(dir / "keys.txt").find("FNum \"ui8 \" 1 03\n"), std::string::npos);
+    EXPECT_NE(readFile(dir / "keys.txt").find("FNum \"ui8 \" 1 03\n"), std::string::npos);
 }
 
 struct ChargeCase {

@@ -5,12 +5,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "platform/device/smcdev.h"
 #include "smc/smc.h"
 #include "smc/smc_connection.h"
+#include "tests/support/files.h"
 
 namespace smctest {
 
@@ -19,12 +19,7 @@ inline std::filesystem::path tempDir() {
     return std::filesystem::path(mkdtemp(tmpl));
 }
 
-inline std::string readText(const std::filesystem::path& p) {
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testsupport::readFile;
 
 inline void closeDevice() {
     smcdev::close(smcConnection);

@@ -4,6 +4,7 @@
 
 #include "../platform/trash_test_support.h"
 #include "space/safety_rules.h"
+#include "tests/support/qt_app.h"
 
 #include <QCoreApplication>
 
@@ -18,14 +19,6 @@ using namespace trashtest;
 namespace {
 
 constexpr uint64_t MiB = 1'048'576;
-
-QCoreApplication& app() {
-    static int argc = 1;
-    static char name[] = "test_dupfinder";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication instance(argc, argv);
-    return instance;
-}
 
 const SafetyRules& rules() {
     static const SafetyRules r = SafetyRules::forMac(macProfile("/Users/ann"));
@@ -86,7 +79,7 @@ void openGate() {
 class DupFinderTest : public TrashEnv {
 protected:
     void SetUp() override {
-        app();
+        testsupport::qtApp("test_dupfinder");
         TrashEnv::SetUp();
         finder = std::make_unique<DupFinder>(rules());
         finder->setReadFunctionForTesting(injectedRead);
@@ -156,11 +149,13 @@ TEST_F(DupFinderTest, NewFinderIsEmpty) {
 
 TEST_F(DupFinderTest, NothingToCompareCompletesEmpty) {
     for (auto candidates : {std::vector<BigFile>{}, std::vector<BigFile>{makeFile("a", 1000), makeFile("b", 1001)}}) {
+        // Counted before the start: the worker may end before the next line runs.
+        const int ended = workersEnded;
         finder->start(*scanOf(candidates));
         EXPECT_EQ(finder->total(), 0);
         EXPECT_TRUE(finder->running());
         EXPECT_EQ(finder->volumeID(), "/");
-        waitForWorkers(workersEnded + 1);
+        waitForWorkers(ended + 1);
         EXPECT_TRUE(finder->groups().empty());
         expectCompleted();
     }

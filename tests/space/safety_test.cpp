@@ -29,12 +29,16 @@ void expectVerdict(const SafetyInfo& got, const Expect& e) {
     EXPECT_EQ(int(got.safety), int(e.safety));
     EXPECT_EQ(got.note, e.note ? L10n::text(e.note) : QString());
     EXPECT_EQ(got.how.has_value(), e.how != nullptr);
-    if (e.how && got.how) EXPECT_EQ(*got.how, L10n::text(e.how));
+    if (e.how && got.how) {
+        EXPECT_EQ(*got.how, L10n::text(e.how));
+    }
     std::vector<QString> blockers;
     for (auto* b : e.blockers) blockers.push_back(QString::fromUtf8(b));
     EXPECT_EQ(got.blockers, blockers);
     EXPECT_EQ(got.blockerName.has_value(), e.blockerName != nullptr);
-    if (e.blockerName && got.blockerName) EXPECT_EQ(*got.blockerName, QString::fromUtf8(e.blockerName));
+    if (e.blockerName && got.blockerName) {
+        EXPECT_EQ(*got.blockerName, QString::fromUtf8(e.blockerName));
+    }
 }
 
 const std::string H = "/Users/ann";

@@ -11,6 +11,7 @@
 
 #include "platform/clock.h"
 #include "space_fixture.h"
+#include "tests/support/qt_app.h"
 
 namespace {
 
@@ -108,10 +109,7 @@ struct Answer {
 class ScanStoreTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        static int argc = 1;
-        static char arg0[] = "test";
-        static char* argv[] = {arg0, nullptr};
-        if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+        testsupport::qtApp();
     }
     ScanStoreTest() {
         QObject::connect(store.get(), &ScanStore::resultsChanged, [this] { ++resultsAnnounced; });
@@ -479,10 +477,7 @@ TEST_F(ScanStoreTest, ProgressIsPublishedAtMostEvery400MsAndTheScanIsTimed) {
 }
 
 TEST(ScanStoreReal, ScansASmallTreeWithTheRealScanner) {
-    static int argc = 1;
-    static char arg0[] = "test";
-    static char* argv[] = {arg0, nullptr};
-    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+    testsupport::qtApp();
 
     TempTree tree;
     tree.dir("docs");

@@ -6,6 +6,7 @@
 #include "../platform/trash_test_support.h"
 #include "core/formatters.h"
 #include "core/l10n.h"
+#include "tests/support/qt_app.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -147,17 +148,9 @@ TEST_F(ConfirmTest, TwelveFailuresListTheFirstEight) {
     EXPECT_EQ(prompter.shown[1].informativeText, "gone0\ngone1\ngone2\ngone3\ngone4\ngone5\ngone6\ngone7");
 }
 
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "test_trash_confirm";
-    static char* argv[] = {name, nullptr};
-    static QApplication instance(argc, argv);
-    return instance;
-}
-
 // Presses button `index` of the modal box once it is up, and records its labels.
 int answerRealBox(const Prompter::Alert& alert, int index, QStringList& labels) {
-    app();
+    testsupport::qtApp<QApplication>("test_trash_confirm");
     QTimer::singleShot(0, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box) return;

@@ -16,7 +16,7 @@ SpawnResult runAsNobody(const std::string& program, const std::string& word, con
 TEST(KestrelPrivileges, WritingCommandsNeedRoot) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
     TableCopy copy("two-fans.txt");
-    const std::string before = readText(copy.table);
+    const std::string before = readFile(copy.table);
     for (const char* word : {"max", "auto", "charge-pause", "charge-resume"}) {
         auto r = runAsNobody(KESTREL_PATH, word, copy.env());
         ASSERT_TRUE(r.launched) << r.launchError;
@@ -30,7 +30,7 @@ TEST(KestrelPrivileges, WritingCommandsNeedRoot) {
     EXPECT_EQ(r.out.substr(0, 7), "fans=2\n");
     r = runAsNobody(KESTREL_PATH, "version", copy.env());
     EXPECT_EQ(r.out, "2\n");
-    EXPECT_EQ(readText(copy.table), before);
+    EXPECT_EQ(readFile(copy.table), before);
 }
 
 TEST(KestrelPrivileges, SetuidCopyIgnoresTheDeviceOverride) {
@@ -40,7 +40,7 @@ TEST(KestrelPrivileges, SetuidCopyIgnoresTheDeviceOverride) {
     fs::copy_file(KESTREL_PATH, tool);
     ASSERT_EQ(::chown(tool.c_str(), 0, 0), 0);
     ASSERT_EQ(::chmod(tool.c_str(), 04755), 0);
-    const std::string before = readText(copy.table);
+    const std::string before = readFile(copy.table);
     auto r = runAsNobody(tool.string(), "status", copy.env());
     ASSERT_TRUE(r.launched) << r.launchError;
 #ifdef KESTREL_SANITIZED
@@ -55,7 +55,7 @@ TEST(KestrelPrivileges, SetuidCopyIgnoresTheDeviceOverride) {
     } else {
         EXPECT_EQ(r.exitStatus, 0) << r.err;
     }
-    EXPECT_EQ(readText(copy.table), before);
+    EXPECT_EQ(readFile(copy.table), before);
     EXPECT_FALSE(fs::exists(copy.dir / "keys.txt.lock"));
 }
 

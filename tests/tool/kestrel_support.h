@@ -5,15 +5,13 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "platform/device/smc_key_table.h"
-#include "platform/device/smc_param_block.h"
+#include "key_table_support.h"
 #include "platform/spawn.h"
+#include "tests/support/files.h"
 
 namespace kestreltest {
 
@@ -21,12 +19,7 @@ namespace fs = std::filesystem;
 
 inline fs::path fixture(const std::string& name) { return fs::path(PELORIN_FIXTURES) / "smc-tool" / name; }
 
-inline std::string readText(const fs::path& p) {
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testsupport::readFile;
 
 // A private copy of the fixture in a folder others may read.
 struct TableCopy {
@@ -42,19 +35,7 @@ struct TableCopy {
     std::string env() const { return "PELORIN_SMC=file:" + table.string(); }
 
     // The stored bytes of a key as hex, none when the key is missing.
-    std::optional<std::string> hex(const char* key) const {
-        auto t = smcdev::parseKeyTable(readText(table));
-        if (!t) return std::nullopt;
-        const smcdev::KeyEntry* e = t->find(smcFourCC(key));
-        if (!e) return std::nullopt;
-        std::string out;
-        char b[3];
-        for (uint8_t v : e->bytes) {
-            std::snprintf(b, sizeof b, "%02x", v);
-            out += b;
-        }
-        return out;
-    }
+    std::optional<std::string> hex(const char* key) const { return storedKeyHex(table, key); }
 
     fs::path dir;
     fs::path table;

@@ -35,7 +35,7 @@ TEST_P(Kestrel, Command) {
     const Case& c = GetParam();
     if (writes(c) && geteuid() != 0) GTEST_SKIP() << "writing commands need root";
     TableCopy copy(c.fixture);
-    const std::string before = readText(copy.table);
+    const std::string before = readFile(copy.table);
     auto r = runKestrel(c.args, copy.env());
     ASSERT_TRUE(r.launched) << r.launchError;
     EXPECT_EQ(r.out, c.out);
@@ -43,7 +43,7 @@ TEST_P(Kestrel, Command) {
     EXPECT_EQ(r.exitStatus, c.status);
     for (const After& a : c.after) EXPECT_EQ(copy.hex(a.key), std::optional<std::string>(a.hex)) << a.key;
     if (!writes(c)) {
-        EXPECT_EQ(readText(copy.table), before);
+        EXPECT_EQ(readFile(copy.table), before);
     }
 }
 
@@ -129,7 +129,7 @@ TEST(KestrelSequence, MaxThenAutoReturnsTheFans) {
 TEST(KestrelStandardStreams, ClosedStreamsDoNotReceiveTheTable) {
     // With stdout closed, nothing the tool opens may take fd 1 and get the status lines.
     TableCopy copy("two-fans.txt");
-    const std::string before = readText(copy.table);
+    const std::string before = readFile(copy.table);
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
@@ -145,8 +145,8 @@ TEST(KestrelStandardStreams, ClosedStreamsDoNotReceiveTheTable) {
     ASSERT_EQ(waitpid(pid, &wstatus, 0), pid);
     EXPECT_TRUE(WIFEXITED(wstatus));
     EXPECT_EQ(WEXITSTATUS(wstatus), 0);
-    EXPECT_EQ(readText(copy.table), before);
-    EXPECT_EQ(readText(copy.dir / "keys.txt.lock"), "");
+    EXPECT_EQ(readFile(copy.table), before);
+    EXPECT_EQ(readFile(copy.dir / "keys.txt.lock"), "");
 }
 
 }  // namespace

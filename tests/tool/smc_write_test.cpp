@@ -6,12 +6,12 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
-#include <sstream>
 
 #include "platform/device/smc_key_table.h"
 #include "platform/device/smcdev.h"
 #include "smc/smc.h"
 #include "smc/smc_connection.h"
+#include "key_table_support.h"
 #include "tool/smc_write.h"
 
 namespace fs = std::filesystem;
@@ -48,21 +48,7 @@ protected:
         smcClose();
         fs::remove_all(dir);
     }
-    std::string stored(const char* key) {
-        std::ifstream in(dir / "keys.txt");
-        std::stringstream s;
-        s << in.rdbuf();
-        auto t = smcdev::parseKeyTable(s.str());
-        const smcdev::KeyEntry* e = t ? t->find(smcFourCC(key)) : nullptr;
-        std::string out;
-        char b[3];
-        if (!e) return out;
-        for (uint8_t v : e->bytes) {
-            std::snprintf(b, sizeof b, "%02x", v);
-            out += b;
-        }
-        return out;
-    }
+    std::string stored(const char* key) { return storedKeyHex(dir / "keys.txt", key).value_or(""); }
     fs::path dir;
 };
 
