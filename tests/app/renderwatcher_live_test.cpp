@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sched.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -47,6 +49,25 @@ TEST(RenderWatcherLive, BusyChildIsDetectedNamedAndEnds) {
     setenv("XDG_DATA_DIRS", dir.c_str(), 1);
     setenv("XDG_DATA_HOME", dir.c_str(), 1);
     unsetenv("DISPLAY");
+
+    // The watcher judges the whole machine: the test means something only when the
+    // child can load every CPU and nothing else keeps the machine busy.
+    cpu_set_t affinity;
+    CPU_ZERO(&affinity);
+    ASSERT_EQ(sched_getaffinity(0, sizeof affinity, &affinity), 0);
+    const long online = sysconf(_SC_NPROCESSORS_ONLN);
+    if (CPU_COUNT(&affinity) < online) GTEST_SKIP() << "limited to some of the CPUs";
+    const auto before = hostCPUTicks();
+    waitFor([] { return false; }, std::chrono::seconds(2));
+    const auto after = hostCPUTicks();
+    ASSERT_TRUE(before && after);
+    uint64_t busy = 0, total = 0;
+    for (int i = 0; i < 4; ++i) {
+        const uint64_t d = (*after)[i] - (*before)[i];
+        total += d;
+        if (i != 2) busy += d;  // user, system, idle, nice
+    }
+    if (total > 0 && busy * 100 / total > 30) GTEST_SKIP() << "the machine is too busy for a live load test";
 
     std::mutex m;
     std::vector<QString> lines;
