@@ -53,7 +53,7 @@ std::vector<std::string> localeKeys(const std::string& locale) {
     return keys;
 }
 
-// First word of an Exec line, with the spec's double quotes removed.
+// First word of an Exec line, with the desktop-entry quoting removed.
 std::string firstWord(const std::string& exec) {
     std::string out;
     size_t i = 0;
