@@ -2,6 +2,7 @@
 // relative to the open folder, asking only for the fields the walk uses.
 #include "space/space_scanner.h"
 
+#include "core/l10n.h"
 #include "platform/paths.h"
 
 #include <dirent.h>
@@ -26,6 +27,8 @@ struct LinuxDirent64 {
 };
 
 constexpr size_t listBufferBytes = 65536;
+// Scratch larger than this many entries is given back after the folder, not kept per thread.
+constexpr size_t scratchKeepEntries = 8192;
 constexpr unsigned statxMask =
     STATX_TYPE | STATX_NLINK | STATX_INO | STATX_SIZE | STATX_BLOCKS | STATX_MTIME | STATX_BTIME;
 
@@ -72,14 +75,19 @@ std::optional<SpaceScanner::Listing> SpaceScanner::listBulk(const std::string& p
     if (useReaddirListing || g_statxRefused.load(std::memory_order_relaxed)) return listReaddir(path);
     Fd fd(openFolder(path));
     if (fd.get() < 0) return std::nullopt;
-    return listOpen(fd.get(), path);
+    Listing out;
+    if (!listInto(fd.get(), path, out)) return std::nullopt;
+    return out;
 }
 
-std::optional<SpaceScanner::Listing> SpaceScanner::listOpen(int dirFd, const std::string& path) const {
-    if (useReaddirListing || g_statxRefused.load(std::memory_order_relaxed)) return listReaddir(path);
+bool SpaceScanner::listInto(int dirFd, const std::string& path, Listing& out) const {
+    out.entries.clear();
+    out.names.clear();
+    if (useReaddirListing || g_statxRefused.load(std::memory_order_relaxed)) return listReaddirInto(path, out);
+    // Scratch of this thread, kept between folders; the listing is not reentered on a thread.
     thread_local std::vector<char> buffer(listBufferBytes);
-    Listing out;
-    std::vector<RawEntry> raw;
+    thread_local std::vector<RawEntry> raw;
+    raw.clear();
     bool failed = false;
     for (;;) {
         long n = ::syscall(SYS_getdents64, dirFd, buffer.data(), buffer.size());
@@ -98,7 +106,7 @@ std::optional<SpaceScanner::Listing> SpaceScanner::listOpen(int dirFd, const std
             out.names.insert(out.names.end(), d->d_name, d->d_name + len + 1);
         }
     }
-    if (failed && raw.empty()) return listReaddir(path);
+    if (failed && raw.empty()) return listReaddirInto(path, out);
 
     out.entries.reserve(raw.size());
     for (const RawEntry& r : raw) {
@@ -114,7 +122,9 @@ std::optional<SpaceScanner::Listing> SpaceScanner::listOpen(int dirFd, const std
         if (::statx(dirFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC, statxMask, &sx) != 0) {
             if (errno == ENOSYS || errno == EPERM) {
                 g_statxRefused.store(true, std::memory_order_relaxed);
-                return listReaddir(path);
+                out.entries.clear();
+                out.names.clear();
+                return listReaddirInto(path, out);
             }
             continue;  // vanished meanwhile
         }
@@ -131,14 +141,21 @@ std::optional<SpaceScanner::Listing> SpaceScanner::listOpen(int dirFd, const std
         e.birth = (sx.stx_mask & STATX_BTIME) ? sx.stx_btime.tv_sec : e.mtime;
         out.entries.push_back(e);
     }
-    return out;
+    if (raw.capacity() > scratchKeepEntries) std::vector<RawEntry>().swap(raw);
+    return true;
 }
 
 std::optional<SpaceScanner::Listing> SpaceScanner::listReaddir(const std::string& path) const {
+    Listing out;
+    if (!listReaddirInto(path, out)) return std::nullopt;
+    return out;
+}
+
+bool SpaceScanner::listReaddirInto(const std::string& path, Listing& out) const {
     Fd fd(openFolder(path));
-    if (fd.get() < 0) return std::nullopt;
+    if (fd.get() < 0) return false;
     DIR* dir = ::fdopendir(fd.get());
-    if (!dir) return std::nullopt;
+    if (!dir) return false;
     fd.release();  // the stream owns it now
     int dfd = ::dirfd(dir);
 
@@ -146,7 +163,6 @@ std::optional<SpaceScanner::Listing> SpaceScanner::listReaddir(const std::string
         size_t offset, length;
         struct stat st;
     };
-    Listing out;
     std::vector<Item> items;
     while (dirent* d = ::readdir(dir)) {
         if (isDotOrDotDot(d->d_name)) continue;
@@ -174,7 +190,7 @@ std::optional<SpaceScanner::Listing> SpaceScanner::listReaddir(const std::string
         e.birth = e.mtime;  // stat has no creation time
         out.entries.push_back(e);
     }
-    return out;
+    return true;
 }
 
 uint64_t SpaceScanner::countedSize(const Entry& e) {
@@ -221,4 +237,5 @@ std::pair<uint64_t, int64_t> SpaceScanner::packageSize(const std::string& path) 
 }
 
 SpaceScanner::SpaceScanner() : SpaceScanner(linuxProfile(Paths::home())) {}
-SpaceScanner::SpaceScanner(PathProfile profile) : profile_(std::move(profile)) {}
+SpaceScanner::SpaceScanner(PathProfile profile)
+    : profile_(std::move(profile)), othersFormat_(L10n::text("其他小檔案")) {}

@@ -8,6 +8,8 @@
 #include "space/space_node.h"
 #include "space/volume_scan.h"
 
+#include <QString>
+
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -122,15 +124,19 @@ public:
     VolumeScanPtr scanVolume(const SpaceVolume& volume);
 
 private:
-    // Lists a folder already open; the descriptor stays open.
-    std::optional<Listing> listOpen(int fd, const std::string& path) const;
+    // Lists a folder already open into `out`, reusing its storage; false when it cannot be
+    // listed. The descriptor stays open.
+    bool listInto(int fd, const std::string& path, Listing& out) const;
+    bool listReaddirInto(const std::string& path, Listing& out) const;
     // The walk of one folder, opened relative to its parent's descriptor when one is held.
-    SpaceNodePtr scanFolder(int parentFd, const std::string& path, size_t nameOffset, const SpaceNodePtr& parent,
-                            int depth, Accum& acc);
+    SpaceNodePtr scanFolder(int parentFd, std::string path, size_t nameOffset, const SpaceNodePtr& parent, int depth,
+                            Accum& acc);
     void addProgress(int64_t files, uint64_t bytes);
     bool enters(const Entry& e) const { return device == 0 || e.dev == device; }
 
     PathProfile profile_;
+    // Name of a folder's `others` node, looked up once per scan.
+    QString othersFormat_;
     std::atomic<int64_t> files_{0};
     std::atomic<uint64_t> bytes_{0};
     // Folder descriptors held open for the children's openat; bounded below the usual fd limit.
