@@ -75,6 +75,8 @@ public:
 
     private:
         void pushTop(BigFile&& record);
+        // Sorts `top` by size, largest first (stable), and keeps the first 50.
+        void trimTop();
     };
 
     static constexpr int filesPerDir = 12;

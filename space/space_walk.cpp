@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 
 namespace {
@@ -23,10 +24,6 @@ std::string_view extensionOf(std::string_view name) {
     auto dot = name.rfind('.');
     if (dot == std::string_view::npos || dot == 0) return {};
     return name.substr(dot + 1);
-}
-
-void sortBySizeStable(std::vector<BigFile>& v) {
-    std::stable_sort(v.begin(), v.end(), [](const BigFile& a, const BigFile& b) { return a.size > b.size; });
 }
 
 constexpr int maxHeldFds = 256;
@@ -134,18 +131,41 @@ std::string childPath(const std::string& path, std::string_view name) {
 }  // namespace
 
 void SpaceScanner::Accum::pushTop(BigFile&& record) {
-    size_t before = top.size();
+    const size_t before = top.size();
+    if (top.capacity() == 0) top.reserve(16);
     top.push_back(std::move(record));
     if (before >= topTrimAt) {
-        sortBySizeStable(top);
-        top.resize(topKeep);
-        topMin = top.back().size;
+        trimTop();
     } else if (before + 1 == topKeep) {
         topMin = std::min_element(top.begin(), top.end(), [](const BigFile& a, const BigFile& b) {
                      return a.size < b.size;
                  })->size;
     }
     // Past 50 a record is only taken when larger than topMin, so the smallest stays the same.
+}
+
+void SpaceScanner::Accum::trimTop() {
+    // A stable sort by size, largest first, of the record positions; then the first 50
+    // records are moved into place. The head is mostly sorted already from the last trim.
+    const size_t n = top.size();
+    std::array<std::pair<uint64_t, uint32_t>, topTrimAt + 1> order;
+    if (n > order.size()) {  // filled from outside past the usual bound
+        std::stable_sort(top.begin(), top.end(), [](const BigFile& a, const BigFile& b) { return a.size > b.size; });
+        top.resize(topKeep);
+        topMin = top.back().size;
+        return;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        std::pair<uint64_t, uint32_t> item{top[i].size, uint32_t(i)};
+        size_t j = i;
+        for (; j > 0 && order[j - 1].first < item.first; --j) order[j] = order[j - 1];
+        order[j] = item;
+    }
+    std::vector<BigFile> kept;
+    kept.reserve(topTrimAt + 1);
+    for (size_t i = 0; i < topKeep; ++i) kept.push_back(std::move(top[order[i].second]));
+    top = std::move(kept);
+    topMin = top.back().size;
 }
 
 void SpaceScanner::Accum::merge(Accum&& other) {
