@@ -4,6 +4,7 @@
 // A scanner is used for one scan only; `cancelled` may be set from any thread.
 #include "space/big_file.h"
 #include "space/media_summary.h"
+#include "space/node_arena.h"
 #include "space/path_profile.h"
 #include "space/space_node.h"
 #include "space/volume_scan.h"
@@ -133,10 +134,13 @@ private:
     // The walk of one folder, opened relative to its parent's descriptor when one is held.
     SpaceNodePtr scanFolder(int parentFd, std::string path, size_t nameOffset, const SpaceNodePtr& parent, int depth,
                             Accum& acc);
+    // A node of this scan's tree, from the scan's node storage.
+    SpaceNodePtr makeNode(std::string name, std::string path, SpaceNode::Kind kind, uint64_t size, int64_t files);
     void addProgress(int64_t files, uint64_t bytes);
     bool enters(const Entry& e) const { return device == 0 || e.dev == device; }
 
     PathProfile profile_;
+    NodeArena nodeArena_;
     // Name of a folder's `others` node, looked up once per scan.
     QString othersFormat_;
     std::atomic<int64_t> files_{0};

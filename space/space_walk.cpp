@@ -183,6 +183,17 @@ void SpaceScanner::Accum::merge(Accum&& other) {
     denied += other.denied;
 }
 
+SpaceNodePtr SpaceScanner::makeNode(std::string name, std::string path, SpaceNode::Kind kind, uint64_t size,
+                                    int64_t files) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer watches each node on its own only when the general allocator makes it.
+    return SpaceNode::make(std::move(name), std::move(path), kind, size, files);
+#else
+    return std::allocate_shared<SpaceNode>(NodeAllocator<SpaceNode>(nodeArena_), std::move(name), std::move(path), kind,
+                                           size, files);
+#endif
+}
+
 SpaceNodePtr SpaceScanner::scanDirectory(const std::string& path, const SpaceNodePtr& parent, int depth, Accum& acc) {
     return scanFolder(-1, path, 0, parent, depth, acc);
 }
@@ -192,7 +203,7 @@ SpaceNodePtr SpaceScanner::scanFolder(int parentFd, std::string path, size_t nam
     if (cancelled.load(std::memory_order_relaxed)) return nullptr;
 
     std::string name = displayName(path, lastComponent(path));
-    auto node = SpaceNode::make(std::move(name), std::move(path), SpaceNode::Kind::dir, 0, 0);
+    auto node = makeNode(std::move(name), std::move(path), SpaceNode::Kind::dir, 0, 0);
     node->parent = parent;
     const std::string& here = node->path;
     const bool atTop = depth == 0 && (!parent || !parent->parent.lock());
@@ -223,7 +234,7 @@ SpaceNodePtr SpaceScanner::scanFolder(int parentFd, std::string path, size_t nam
                 if (!enters(e)) continue;
                 if (profile_.isPackage(e.name)) {
                     auto [size, files] = packageSize(full);
-                    auto pkg = SpaceNode::make(std::string(e.name), full, SpaceNode::Kind::package, size, files);
+                    auto pkg = makeNode(std::string(e.name), full, SpaceNode::Kind::package, size, files);
                     pkg->date = spaceDate(e.mtime);
                     node->size += size;
                     node->files += files;
@@ -255,14 +266,14 @@ SpaceNodePtr SpaceScanner::scanFolder(int parentFd, std::string path, size_t nam
             for (const FileItem& f : kept) keptBytes += f.size;
             int64_t folded = folderFiles - filesPerDir;
             QString label = L10n::format(othersFormat_, static_cast<long long>(folded));
-            others = SpaceNode::make(label.toStdString(), here == "/" ? here : here + "/", SpaceNode::Kind::others,
+            others = makeNode(label.toStdString(), here == "/" ? here : here + "/", SpaceNode::Kind::others,
                                      folderBytes - keptBytes, folded);
         }
         // Kept in listing order: the final sort by size puts equal sizes in the same order
         // as a sort of the file list would.
         fileNodes.reserve(kept.size());
         for (const FileItem& f : kept) {
-            auto fn = SpaceNode::make(std::string(f.name), childPath(here, f.name), SpaceNode::Kind::file, f.size, 1);
+            auto fn = makeNode(std::string(f.name), childPath(here, f.name), SpaceNode::Kind::file, f.size, 1);
             fn->date = spaceDate(f.mtime);
             fileNodes.push_back(std::move(fn));
         }
