@@ -64,6 +64,10 @@ public:
         uint64_t topMin = 0;       // smallest size in `top` once it holds 50 or more
         std::vector<BigFile> dups;
         int64_t denied = 0;
+        // Shared by the accumulators of one scan: the largest `topMin` any of them has
+        // reached. At least 50 files of that size or more exist, so a smaller one can never
+        // be among the scan's 50 largest and is not even made into a record. None: no floor.
+        std::atomic<uint64_t>* topFloor = nullptr;
 
         // Offers one file or package to `top`; `path` is only built when it may be kept.
         template <class MakePath>
@@ -71,13 +75,17 @@ public:
             if (!mayKeep(size)) return;
             pushTop(BigFile::make(std::string(name), makePath(), size, date));
         }
-        bool mayKeep(uint64_t size) const { return top.size() < topKeep || size > topMin; }
+        bool mayKeep(uint64_t size) const {
+            if (topFloor && size < topFloor->load(std::memory_order_relaxed)) return false;
+            return top.size() < topKeep || size > topMin;
+        }
         void merge(Accum&& other);
 
     private:
         void pushTop(BigFile&& record);
         // Sorts `top` by size, largest first (stable), and keeps the first 50.
         void trimTop();
+        void raiseFloor();
     };
 
     static constexpr int filesPerDir = 12;
@@ -143,6 +151,7 @@ private:
     NodeArena nodeArena_;
     // Name of a folder's `others` node, looked up once per scan.
     QString othersFormat_;
+    std::atomic<uint64_t> topFloor_{0};
     std::atomic<int64_t> files_{0};
     std::atomic<uint64_t> bytes_{0};
     // Folder descriptors held open for the children's openat; bounded below the usual fd limit.

@@ -31,6 +31,7 @@ SpaceNodePtr synthetic(const char* key, SpaceNode::Kind kind, uint64_t size) {
 VolumeScanPtr SpaceScanner::scanVolume(const SpaceVolume& v) {
     auto root = SpaceNode::make(v.name, v.id, SpaceNode::Kind::dir, 0, 0);
     Accum acc;
+    acc.topFloor = &topFloor_;
     const bool startup = v.id == "/";
 
     if (startup) {
@@ -45,6 +46,7 @@ VolumeScanPtr SpaceScanner::scanVolume(const SpaceVolume& v) {
         }
         std::vector<SpaceNodePtr> nodes(roots.size());
         std::vector<Accum> accs(roots.size());
+        for (Accum& a : accs) a.topFloor = &topFloor_;
         concurrentPerform(roots.size(),
                           [&](size_t i) { nodes[i] = scanDirectory(roots[i].path, root, roots[i].depth, accs[i]); });
         if (cancelled.load()) return nullptr;

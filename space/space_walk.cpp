@@ -140,6 +140,7 @@ void SpaceScanner::Accum::pushTop(BigFile&& record) {
         topMin = std::min_element(top.begin(), top.end(), [](const BigFile& a, const BigFile& b) {
                      return a.size < b.size;
                  })->size;
+        raiseFloor();
     }
     // Past 50 a record is only taken when larger than topMin, so the smallest stays the same.
 }
@@ -153,6 +154,7 @@ void SpaceScanner::Accum::trimTop() {
         std::stable_sort(top.begin(), top.end(), [](const BigFile& a, const BigFile& b) { return a.size > b.size; });
         top.resize(topKeep);
         topMin = top.back().size;
+        raiseFloor();
         return;
     }
     for (size_t i = 0; i < n; ++i) {
@@ -166,6 +168,14 @@ void SpaceScanner::Accum::trimTop() {
     for (size_t i = 0; i < topKeep; ++i) kept.push_back(std::move(top[order[i].second]));
     top = std::move(kept);
     topMin = top.back().size;
+    raiseFloor();
+}
+
+void SpaceScanner::Accum::raiseFloor() {
+    if (!topFloor) return;
+    uint64_t floor = topFloor->load(std::memory_order_relaxed);
+    while (floor < topMin && !topFloor->compare_exchange_weak(floor, topMin, std::memory_order_relaxed)) {
+    }
 }
 
 void SpaceScanner::Accum::merge(Accum&& other) {
@@ -291,6 +301,7 @@ SpaceNodePtr SpaceScanner::scanFolder(int parentFd, std::string path, size_t nam
     std::vector<SpaceNodePtr> subnodes(subfolders.size());
     if (depth < parallelDepth && subfolders.size() >= 2) {
         std::vector<Accum> accs(subfolders.size());
+        for (Accum& a : accs) a.topFloor = &topFloor_;
         concurrentPerform(subfolders.size(), [&](size_t i) {
             subnodes[i] = scanFolder(childFd, std::move(subfolders[i]), childOffset, node, depth + 1, accs[i]);
         });
