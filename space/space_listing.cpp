@@ -3,6 +3,7 @@
 #include "space/space_scanner.h"
 
 #include "core/l10n.h"
+#include "platform/mounts.h"
 #include "platform/paths.h"
 
 #include <dirent.h>
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -80,9 +82,10 @@ std::optional<SpaceScanner::Listing> SpaceScanner::listBulk(const std::string& p
     return out;
 }
 
-bool SpaceScanner::listInto(int dirFd, const std::string& path, Listing& out) const {
+bool SpaceScanner::listInto(int dirFd, const std::string& path, Listing& out, bool foldersByType) const {
     out.entries.clear();
     out.names.clear();
+    out.dev = 0;
     if (useReaddirListing || g_statxRefused.load(std::memory_order_relaxed)) return listReaddirInto(path, out);
     // Scratch of this thread, kept between folders; the listing is not reentered on a thread.
     thread_local std::vector<char> buffer(listBufferBytes);
@@ -109,10 +112,28 @@ bool SpaceScanner::listInto(int dirFd, const std::string& path, Listing& out) co
     if (failed && raw.empty()) return listReaddirInto(path, out);
 
     out.entries.reserve(raw.size());
+    if (foldersByType) {
+        // One status call on the open folder instead of one per subfolder by name.
+        struct statx own;
+        if (::statx(dirFd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_TYPE, &own) == 0)
+            out.dev = makedev(own.stx_dev_major, own.stx_dev_minor);
+        else
+            foldersByType = false;
+    }
+    bool searchable = false;  // a status call by name has worked in this folder
     for (const RawEntry& r : raw) {
         Entry e;
         const char* name = out.names.data() + r.offset;
         e.name = std::string_view(name, r.length);
+        // The first subfolder still gets its status: that tells whether the folder can be
+        // searched at all. If not, no entry has a status and none is listed, as before.
+        if (foldersByType && r.type == DT_DIR && searchable) {
+            e.isDir = true;
+            e.dev = out.dev;
+            e.hasStatus = false;
+            out.entries.push_back(e);
+            continue;
+        }
         // Links and special files are ignored by every caller: no status needed.
         if (r.type != DT_DIR && r.type != DT_REG && r.type != DT_UNKNOWN) {
             out.entries.push_back(e);
@@ -126,8 +147,9 @@ bool SpaceScanner::listInto(int dirFd, const std::string& path, Listing& out) co
                 out.names.clear();
                 return listReaddirInto(path, out);
             }
-            continue;  // vanished meanwhile
+            continue;  // vanished meanwhile, or the folder cannot be searched
         }
+        searchable = true;
         if (sx.stx_mask & STATX_TYPE) {
             e.isDir = S_ISDIR(sx.stx_mode);
             e.isFile = S_ISREG(sx.stx_mode);
@@ -143,6 +165,41 @@ bool SpaceScanner::listInto(int dirFd, const std::string& path, Listing& out) co
     }
     if (raw.capacity() > scratchKeepEntries) std::vector<RawEntry>().swap(raw);
     return true;
+}
+
+bool SpaceScanner::statusOf(int folderFd, Entry& e) const {
+    if (e.hasStatus) return true;
+    // The name is NUL-terminated in the listing's storage.
+    struct statx sx;
+    if (::statx(folderFd, e.name.data(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC,
+                STATX_TYPE | STATX_MTIME | STATX_BTIME, &sx) != 0)
+        return false;
+    e.isDir = (sx.stx_mask & STATX_TYPE) && S_ISDIR(sx.stx_mode);
+    e.dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+    e.mtime = (sx.stx_mask & STATX_MTIME) ? sx.stx_mtime.tv_sec : 0;
+    e.birth = (sx.stx_mask & STATX_BTIME) ? sx.stx_btime.tv_sec : e.mtime;
+    e.hasStatus = true;
+    return true;
+}
+
+void SpaceScanner::prepareWalk(const std::vector<std::string>& roots) {
+    mountPoints_.clear();
+    auto table = readMountTable();
+    foldersByType_ = table.has_value();
+    if (!table) return;
+    for (const std::string& root : roots) {
+        char* real = ::realpath(root.c_str(), nullptr);
+        if (!real) continue;
+        const std::string base = real;
+        std::free(real);
+        // A mount point below the root, spelled with the root as given (it may be relative).
+        for (const MountRecord& m : *table) {
+            const std::string& mp = m.mountPath;
+            if (base == "/" ? mp.size() > 1 && mp[0] == '/'
+                            : mp.size() > base.size() + 1 && mp.compare(0, base.size(), base) == 0 && mp[base.size()] == '/')
+                mountPoints_.insert((root == "/" ? std::string() : root) + mp.substr(base == "/" ? 0 : base.size()));
+        }
+    }
 }
 
 std::optional<SpaceScanner::Listing> SpaceScanner::listReaddir(const std::string& path) const {

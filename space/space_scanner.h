@@ -50,11 +50,15 @@ public:
         uint64_t ino = 0;
         int64_t mtime = 0;  // seconds since 1970
         int64_t birth = 0;  // creation time; the modification time where the file system has none
+        // False for a folder listed by its type alone (the walk's listing): `dev` is the
+        // listed folder's own, and the times are unknown until it is given a status.
+        bool hasStatus = true;
     };
     // The entries of one folder in file-system order, with the storage of their names.
     struct Listing {
         std::vector<Entry> entries;
         std::vector<char> names;
+        uint64_t dev = 0;  // the listed folder's device, when the walk's listing asked for it
     };
 
     // Side results of one branch of the walk.
@@ -137,7 +141,13 @@ public:
 private:
     // Lists a folder already open into `out`, reusing its storage; false when it cannot be
     // listed. The descriptor stays open.
-    bool listInto(int fd, const std::string& path, Listing& out) const;
+    // With `foldersByType`, subfolders get no status call of their own (see Entry::hasStatus).
+    bool listInto(int fd, const std::string& path, Listing& out, bool foldersByType = false) const;
+    // Fills in the status of a folder listed by type; false when it is gone.
+    bool statusOf(int folderFd, Entry& e) const;
+    // Before a walk from these folders: reads the mount points below them, so that only
+    // those subfolders need a status call to tell their device.
+    void prepareWalk(const std::vector<std::string>& roots);
     bool listReaddirInto(const std::string& path, Listing& out) const;
     // The walk of one folder, opened relative to its parent's descriptor when one is held.
     SpaceNodePtr scanFolder(int parentFd, std::string path, size_t nameOffset, const SpaceNodePtr& parent, int depth,
@@ -152,6 +162,10 @@ private:
     // Name of a folder's `others` node, looked up once per scan.
     QString othersFormat_;
     std::atomic<uint64_t> topFloor_{0};
+    // Set by prepareWalk: subfolders are listed by type, and these (spelled as the walk
+    // spells paths) are the mount points they may be.
+    bool foldersByType_ = false;
+    std::unordered_set<std::string> mountPoints_;
     std::atomic<int64_t> files_{0};
     std::atomic<uint64_t> bytes_{0};
     // Folder descriptors held open for the children's openat; bounded below the usual fd limit.

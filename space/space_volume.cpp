@@ -45,6 +45,9 @@ VolumeScanPtr SpaceScanner::scanVolume(const SpaceVolume& v) {
             if (dev && (!rootDevice || *dev == *rootDevice)) roots.push_back(r);
         }
         std::vector<SpaceNodePtr> nodes(roots.size());
+        std::vector<std::string> rootPaths;
+        for (const auto& r : roots) rootPaths.push_back(r.path);
+        prepareWalk(rootPaths);
         std::vector<Accum> accs(roots.size());
         for (Accum& a : accs) a.topFloor = &topFloor_;
         concurrentPerform(roots.size(),
@@ -65,6 +68,7 @@ VolumeScanPtr SpaceScanner::scanVolume(const SpaceVolume& v) {
         }
     } else {
         if (auto dev = deviceOf(v.id)) device = *dev;
+        prepareWalk({v.id});
         SpaceNodePtr top = scanDirectory(v.id, nullptr, 0, acc);
         if (!top || cancelled.load()) return nullptr;
         for (SpaceNodePtr& c : top->children) root->addChild(std::move(c));

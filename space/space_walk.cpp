@@ -227,22 +227,29 @@ SpaceNodePtr SpaceScanner::scanFolder(int parentFd, std::string path, size_t nam
     {
         ScratchListing scratch;
         SpaceScanner::Listing& listing = *scratch;
-        if (fd.get() < 0 || !listInto(fd.get(), here, listing)) {
+        if (fd.get() < 0 || !listInto(fd.get(), here, listing, foldersByType_)) {
             node->denied = true;
             acc.denied += 1;
             return node;
         }
+        // On another device without having been a known mount point (a subvolume, or a
+        // mount made during the walk): left out, as the device filter leaves out mounts.
+        if (device != 0 && listing.dev != 0 && listing.dev != device) return nullptr;
         KeptFiles kept;
         uint64_t folderBytes = 0;
         int64_t folderFiles = 0;
         int64_t latest = 0;
-        for (const Entry& e : listing.entries) {
+        for (Entry& e : listing.entries) {
             if (e.isDir) {
                 if (atTop && profile_.rootSkipNames.count(std::string(e.name))) continue;
                 std::string full = childPath(here, e.name);
                 if (profile_.skipPaths.count(full)) continue;
+                const bool package = profile_.isPackage(e.name);
+                // Listed by type: a package needs its date, a mount point its device.
+                if (!e.hasStatus && (package || mountPoints_.count(full)) && (!statusOf(fd.get(), e) || !e.isDir))
+                    continue;
                 if (!enters(e)) continue;
-                if (profile_.isPackage(e.name)) {
+                if (package) {
                     auto [size, files] = packageSize(full);
                     auto pkg = makeNode(std::string(e.name), full, SpaceNode::Kind::package, size, files);
                     pkg->date = spaceDate(e.mtime);
