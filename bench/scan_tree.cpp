@@ -1,5 +1,7 @@
-// scan_tree [-t THREADS] [--readdir] PATH: one whole-volume scan of PATH, as the
-// app runs it for a volume other than the start-up one; prints the totals.
+// scan_tree [-t THREADS] [--readdir] [--dump] PATH: one whole-volume scan of PATH, as
+// the app runs it for a volume other than the start-up one; prints the totals, or with
+// --dump the whole result (every node, the side lists; record ids left out), so that
+// two builds can be compared on a large tree.
 #include "platform/dispatch.h"
 #include "space/space_scanner.h"
 
@@ -8,20 +10,53 @@
 #include <cstring>
 #include <string>
 
+namespace {
+
+long long dateOf(const std::optional<SpaceDate>& d) { return d ? static_cast<long long>(d->time_since_epoch().count()) : -1; }
+
+void dumpNode(const SpaceNode& n, int depth) {
+    std::printf("%d %d|%s|%s|%llu|%lld|%lld|%d\n", depth, int(n.kind), n.name.c_str(), n.path.c_str(),
+                static_cast<unsigned long long>(n.size), static_cast<long long>(n.files), dateOf(n.date), int(n.denied));
+    for (const auto& c : n.children) dumpNode(*c, depth + 1);
+}
+
+void dumpRecords(const char* what, const std::vector<BigFile>& list) {
+    for (const BigFile& b : list)
+        std::printf("%s %s|%s|%llu|%lld\n", what, b.name.c_str(), b.path.c_str(), static_cast<unsigned long long>(b.size),
+                    dateOf(b.date));
+}
+
+void dump(const VolumeScan& s) {
+    dumpNode(*s.root, 0);
+    dumpRecords("top", s.top);
+    dumpRecords("dup", s.dupCandidates);
+    const MediaSummary& m = s.media;
+    std::printf("media %lld %llu %lld %llu %lld %llu %lld %lld %s %llu\n", static_cast<long long>(m.photos),
+                static_cast<unsigned long long>(m.photoBytes), static_cast<long long>(m.videos),
+                static_cast<unsigned long long>(m.videoBytes), static_cast<long long>(m.audios),
+                static_cast<unsigned long long>(m.audioBytes), dateOf(m.first), dateOf(m.last), m.largestName.c_str(),
+                static_cast<unsigned long long>(m.largestBytes));
+    std::printf("denied %lld\n", static_cast<long long>(s.deniedCount));
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     std::string path;
-    bool readdir = false;
+    bool readdir = false, full = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "-t") && i + 1 < argc) {
             setConcurrency(std::atoi(argv[++i]));
         } else if (!std::strcmp(argv[i], "--readdir")) {
             readdir = true;
+        } else if (!std::strcmp(argv[i], "--dump")) {
+            full = true;
         } else {
             path = argv[i];
         }
     }
     if (path.empty()) {
-        std::fprintf(stderr, "usage: scan_tree [-t THREADS] [--readdir] PATH\n");
+        std::fprintf(stderr, "usage: scan_tree [-t THREADS] [--readdir] [--dump] PATH\n");
         return 2;
     }
     SpaceScanner scanner;
@@ -30,9 +65,14 @@ int main(int argc, char** argv) {
     volume.id = volume.name = path;
     auto scan = scanner.scanVolume(volume);
     if (!scan) return 1;
-    std::printf("files %lld\nbytes %llu\ndenied %lld\ntop %zu\ndups %zu\nthreads %d\n",
-                static_cast<long long>(scan->root->files), static_cast<unsigned long long>(scan->root->size),
-                static_cast<long long>(scan->deniedCount), scan->top.size(), scan->dupCandidates.size(), concurrency());
+    if (full) {
+        dump(*scan);
+    } else {
+        std::printf("files %lld\nbytes %llu\ndenied %lld\ntop %zu\ndups %zu\nthreads %d\n",
+                    static_cast<long long>(scan->root->files), static_cast<unsigned long long>(scan->root->size),
+                    static_cast<long long>(scan->deniedCount), scan->top.size(), scan->dupCandidates.size(),
+                    concurrency());
+    }
     // Like the app, which keeps the tree: leave without taking it apart.
     std::fflush(stdout);
     std::_Exit(0);

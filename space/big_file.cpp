@@ -5,13 +5,19 @@
 #include <random>
 
 QUuid newRecordId() {
-    // Seeded once per thread from the system's entropy: one system call per thread, not per record.
-    thread_local std::mt19937_64 gen([] {
+    // SplitMix64, seeded once per thread from the system's entropy: one system call per
+    // thread, not per record, and a few instructions per number.
+    thread_local uint64_t state = [] {
         std::random_device rd;
-        std::seed_seq seq{rd(), rd(), rd(), rd(), rd(), rd(), rd(), rd()};
-        return std::mt19937_64(seq);
-    }());
-    uint64_t hi = gen(), lo = gen();
+        return (uint64_t(rd()) << 32) ^ rd();
+    }();
+    auto next = [] {
+        uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    };
+    uint64_t hi = next(), lo = next();
     hi = (hi & ~0xF000ull) | 0x4000ull;                       // version 4
     lo = (lo & ~(0xC0ull << 56)) | (0x80ull << 56);            // RFC 4122 variant
     return QUuid(uint(hi >> 32), ushort(hi >> 16), ushort(hi), uchar(lo >> 56), uchar(lo >> 48), uchar(lo >> 40),

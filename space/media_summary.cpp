@@ -1,6 +1,41 @@
 #include "space/media_summary.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+enum class MediaKind : uint8_t { none, photo, video, audio };
+
+// Up to 8 lower-case bytes packed into one number: every extension in the sets fits.
+constexpr size_t maxExtension = 8;
+uint64_t packed(std::string_view lower) {
+    uint64_t key = 0;
+    std::memcpy(&key, lower.data(), lower.size());
+    return key;
+}
+
+// The three sets as one sorted table, so that a file costs one binary search.
+MediaKind kindOf(std::string_view lower) {
+    static const std::vector<std::pair<uint64_t, MediaKind>> table = [] {
+        std::vector<std::pair<uint64_t, MediaKind>> t;
+        for (auto [set, kind] : {std::pair{&MediaSummary::photoExtensions(), MediaKind::photo},
+                                 std::pair{&MediaSummary::videoExtensions(), MediaKind::video},
+                                 std::pair{&MediaSummary::audioExtensions(), MediaKind::audio}}) {
+            for (std::string_view ext : *set)
+                if (ext.size() <= maxExtension) t.emplace_back(packed(ext), kind);
+        }
+        std::sort(t.begin(), t.end());
+        return t;
+    }();
+    const uint64_t key = packed(lower);
+    auto it = std::lower_bound(table.begin(), table.end(), key, [](const auto& e, uint64_t k) { return e.first < k; });
+    return it != table.end() && it->first == key ? it->second : MediaKind::none;
+}
+
+}  // namespace
 
 const std::unordered_set<std::string_view>& MediaSummary::photoExtensions() {
     static const std::unordered_set<std::string_view> set{
@@ -25,24 +60,25 @@ const std::unordered_set<std::string_view>& MediaSummary::audioExtensions() {
 void MediaSummary::add(std::string_view extension, std::optional<SpaceDate> date, std::string_view name,
                        uint64_t size) {
     // No set holds an extension longer than this; longer ones are not media.
-    constexpr size_t maxLength = 8;
-    if (extension.empty() || extension.size() > maxLength) return;
-    char buf[maxLength];
+    if (extension.empty() || extension.size() > maxExtension) return;
+    char buf[maxExtension];
     std::transform(extension.begin(), extension.end(), buf, [](char c) {
         return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
     });
-    std::string_view lower(buf, extension.size());
-
-    if (photoExtensions().count(lower)) {
+    switch (kindOf(std::string_view(buf, extension.size()))) {
+    case MediaKind::photo:
         photos += 1;
         photoBytes += size;
-    } else if (videoExtensions().count(lower)) {
+        break;
+    case MediaKind::video:
         videos += 1;
         videoBytes += size;
-    } else if (audioExtensions().count(lower)) {
+        break;
+    case MediaKind::audio:
         audios += 1;
         audioBytes += size;
-    } else {
+        break;
+    case MediaKind::none:
         return;
     }
     if (date) {

@@ -2,6 +2,8 @@
 // relative to the open folder, asking only for the fields the walk uses.
 #include "space/space_scanner.h"
 
+#include "core/l10n.h"
+#include "platform/mounts.h"
 #include "platform/paths.h"
 
 #include <dirent.h>
@@ -13,6 +15,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -26,6 +29,8 @@ struct LinuxDirent64 {
 };
 
 constexpr size_t listBufferBytes = 65536;
+// Scratch larger than this many entries is given back after the folder, not kept per thread.
+constexpr size_t scratchKeepEntries = 8192;
 constexpr unsigned statxMask =
     STATX_TYPE | STATX_NLINK | STATX_INO | STATX_SIZE | STATX_BLOCKS | STATX_MTIME | STATX_BTIME;
 
@@ -72,14 +77,20 @@ std::optional<SpaceScanner::Listing> SpaceScanner::listBulk(const std::string& p
     if (useReaddirListing || g_statxRefused.load(std::memory_order_relaxed)) return listReaddir(path);
     Fd fd(openFolder(path));
     if (fd.get() < 0) return std::nullopt;
-    return listOpen(fd.get(), path);
+    Listing out;
+    if (!listInto(fd.get(), path, out)) return std::nullopt;
+    return out;
 }
 
-std::optional<SpaceScanner::Listing> SpaceScanner::listOpen(int dirFd, const std::string& path) const {
-    if (useReaddirListing || g_statxRefused.load(std::memory_order_relaxed)) return listReaddir(path);
+bool SpaceScanner::listInto(int dirFd, const std::string& path, Listing& out, bool foldersByType) const {
+    out.entries.clear();
+    out.names.clear();
+    out.dev = 0;
+    if (useReaddirListing || g_statxRefused.load(std::memory_order_relaxed)) return listReaddirInto(path, out);
+    // Scratch of this thread, kept between folders; the listing is not reentered on a thread.
     thread_local std::vector<char> buffer(listBufferBytes);
-    Listing out;
-    std::vector<RawEntry> raw;
+    thread_local std::vector<RawEntry> raw;
+    raw.clear();
     bool failed = false;
     for (;;) {
         long n = ::syscall(SYS_getdents64, dirFd, buffer.data(), buffer.size());
@@ -98,13 +109,31 @@ std::optional<SpaceScanner::Listing> SpaceScanner::listOpen(int dirFd, const std
             out.names.insert(out.names.end(), d->d_name, d->d_name + len + 1);
         }
     }
-    if (failed && raw.empty()) return listReaddir(path);
+    if (failed && raw.empty()) return listReaddirInto(path, out);
 
     out.entries.reserve(raw.size());
+    if (foldersByType) {
+        // One status call on the open folder instead of one per subfolder by name.
+        struct statx own;
+        if (::statx(dirFd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_TYPE, &own) == 0)
+            out.dev = makedev(own.stx_dev_major, own.stx_dev_minor);
+        else
+            foldersByType = false;
+    }
+    bool searchable = false;  // a status call by name has worked in this folder
     for (const RawEntry& r : raw) {
         Entry e;
         const char* name = out.names.data() + r.offset;
         e.name = std::string_view(name, r.length);
+        // The first subfolder still gets its status: that tells whether the folder can be
+        // searched at all. If not, no entry has a status and none is listed, as before.
+        if (foldersByType && r.type == DT_DIR && searchable) {
+            e.isDir = true;
+            e.dev = out.dev;
+            e.hasStatus = false;
+            out.entries.push_back(e);
+            continue;
+        }
         // Links and special files are ignored by every caller: no status needed.
         if (r.type != DT_DIR && r.type != DT_REG && r.type != DT_UNKNOWN) {
             out.entries.push_back(e);
@@ -114,10 +143,13 @@ std::optional<SpaceScanner::Listing> SpaceScanner::listOpen(int dirFd, const std
         if (::statx(dirFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC, statxMask, &sx) != 0) {
             if (errno == ENOSYS || errno == EPERM) {
                 g_statxRefused.store(true, std::memory_order_relaxed);
-                return listReaddir(path);
+                out.entries.clear();
+                out.names.clear();
+                return listReaddirInto(path, out);
             }
-            continue;  // vanished meanwhile
+            continue;  // vanished meanwhile, or the folder cannot be searched
         }
+        searchable = true;
         if (sx.stx_mask & STATX_TYPE) {
             e.isDir = S_ISDIR(sx.stx_mode);
             e.isFile = S_ISREG(sx.stx_mode);
@@ -131,14 +163,56 @@ std::optional<SpaceScanner::Listing> SpaceScanner::listOpen(int dirFd, const std
         e.birth = (sx.stx_mask & STATX_BTIME) ? sx.stx_btime.tv_sec : e.mtime;
         out.entries.push_back(e);
     }
-    return out;
+    if (raw.capacity() > scratchKeepEntries) std::vector<RawEntry>().swap(raw);
+    return true;
+}
+
+bool SpaceScanner::statusOf(int folderFd, Entry& e) const {
+    if (e.hasStatus) return true;
+    // The name is NUL-terminated in the listing's storage.
+    struct statx sx;
+    if (::statx(folderFd, e.name.data(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC,
+                STATX_TYPE | STATX_MTIME | STATX_BTIME, &sx) != 0)
+        return false;
+    e.isDir = (sx.stx_mask & STATX_TYPE) && S_ISDIR(sx.stx_mode);
+    e.dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+    e.mtime = (sx.stx_mask & STATX_MTIME) ? sx.stx_mtime.tv_sec : 0;
+    e.birth = (sx.stx_mask & STATX_BTIME) ? sx.stx_btime.tv_sec : e.mtime;
+    e.hasStatus = true;
+    return true;
+}
+
+void SpaceScanner::prepareWalk(const std::vector<std::string>& roots) {
+    mountPoints_.clear();
+    auto table = readMountTable();
+    foldersByType_ = table.has_value();
+    if (!table) return;
+    for (const std::string& root : roots) {
+        char* real = ::realpath(root.c_str(), nullptr);
+        if (!real) continue;
+        const std::string base = real;
+        std::free(real);
+        // A mount point below the root, spelled with the root as given (it may be relative).
+        for (const MountRecord& m : *table) {
+            const std::string& mp = m.mountPath;
+            if (base == "/" ? mp.size() > 1 && mp[0] == '/'
+                            : mp.size() > base.size() + 1 && mp.compare(0, base.size(), base) == 0 && mp[base.size()] == '/')
+                mountPoints_.insert((root == "/" ? std::string() : root) + mp.substr(base == "/" ? 0 : base.size()));
+        }
+    }
 }
 
 std::optional<SpaceScanner::Listing> SpaceScanner::listReaddir(const std::string& path) const {
+    Listing out;
+    if (!listReaddirInto(path, out)) return std::nullopt;
+    return out;
+}
+
+bool SpaceScanner::listReaddirInto(const std::string& path, Listing& out) const {
     Fd fd(openFolder(path));
-    if (fd.get() < 0) return std::nullopt;
+    if (fd.get() < 0) return false;
     DIR* dir = ::fdopendir(fd.get());
-    if (!dir) return std::nullopt;
+    if (!dir) return false;
     fd.release();  // the stream owns it now
     int dfd = ::dirfd(dir);
 
@@ -146,7 +220,6 @@ std::optional<SpaceScanner::Listing> SpaceScanner::listReaddir(const std::string
         size_t offset, length;
         struct stat st;
     };
-    Listing out;
     std::vector<Item> items;
     while (dirent* d = ::readdir(dir)) {
         if (isDotOrDotDot(d->d_name)) continue;
@@ -174,7 +247,7 @@ std::optional<SpaceScanner::Listing> SpaceScanner::listReaddir(const std::string
         e.birth = e.mtime;  // stat has no creation time
         out.entries.push_back(e);
     }
-    return out;
+    return true;
 }
 
 uint64_t SpaceScanner::countedSize(const Entry& e) {
@@ -221,4 +294,5 @@ std::pair<uint64_t, int64_t> SpaceScanner::packageSize(const std::string& path) 
 }
 
 SpaceScanner::SpaceScanner() : SpaceScanner(linuxProfile(Paths::home())) {}
-SpaceScanner::SpaceScanner(PathProfile profile) : profile_(std::move(profile)) {}
+SpaceScanner::SpaceScanner(PathProfile profile)
+    : profile_(std::move(profile)), othersFormat_(L10n::text("其他小檔案")) {}

@@ -15,6 +15,18 @@ void SpaceNode::addChild(SpaceNodePtr child) {
 }
 
 void SpaceNode::sortChildren() {
-    std::stable_sort(children.begin(), children.end(),
-                     [](const SpaceNodePtr& a, const SpaceNodePtr& b) { return a->size > b->size; });
+    auto larger = [](const SpaceNodePtr& a, const SpaceNodePtr& b) { return a->size > b->size; };
+    // Most folders have few children: an insertion sort (stable) needs no buffer.
+    constexpr size_t insertionSortMax = 32;
+    if (children.size() > insertionSortMax) {
+        std::stable_sort(children.begin(), children.end(), larger);
+        return;
+    }
+    for (size_t i = 1; i < children.size(); ++i) {
+        if (!larger(children[i], children[i - 1])) continue;
+        SpaceNodePtr moving = std::move(children[i]);
+        size_t j = i;
+        for (; j > 0 && larger(moving, children[j - 1]); --j) children[j] = std::move(children[j - 1]);
+        children[j] = std::move(moving);
+    }
 }

@@ -4,9 +4,12 @@
 // A scanner is used for one scan only; `cancelled` may be set from any thread.
 #include "space/big_file.h"
 #include "space/media_summary.h"
+#include "space/node_arena.h"
 #include "space/path_profile.h"
 #include "space/space_node.h"
 #include "space/volume_scan.h"
+
+#include <QString>
 
 #include <array>
 #include <atomic>
@@ -47,11 +50,15 @@ public:
         uint64_t ino = 0;
         int64_t mtime = 0;  // seconds since 1970
         int64_t birth = 0;  // creation time; the modification time where the file system has none
+        // False for a folder listed by its type alone (the walk's listing): `dev` is the
+        // listed folder's own, and the times are unknown until it is given a status.
+        bool hasStatus = true;
     };
     // The entries of one folder in file-system order, with the storage of their names.
     struct Listing {
         std::vector<Entry> entries;
         std::vector<char> names;
+        uint64_t dev = 0;  // the listed folder's device, when the walk's listing asked for it
     };
 
     // Side results of one branch of the walk.
@@ -61,6 +68,10 @@ public:
         uint64_t topMin = 0;       // smallest size in `top` once it holds 50 or more
         std::vector<BigFile> dups;
         int64_t denied = 0;
+        // Shared by the accumulators of one scan: the largest `topMin` any of them has
+        // reached. At least 50 files of that size or more exist, so a smaller one can never
+        // be among the scan's 50 largest and is not even made into a record. None: no floor.
+        std::atomic<uint64_t>* topFloor = nullptr;
 
         // Offers one file or package to `top`; `path` is only built when it may be kept.
         template <class MakePath>
@@ -68,11 +79,17 @@ public:
             if (!mayKeep(size)) return;
             pushTop(BigFile::make(std::string(name), makePath(), size, date));
         }
-        bool mayKeep(uint64_t size) const { return top.size() < topKeep || size > topMin; }
+        bool mayKeep(uint64_t size) const {
+            if (topFloor && size < topFloor->load(std::memory_order_relaxed)) return false;
+            return top.size() < topKeep || size > topMin;
+        }
         void merge(Accum&& other);
 
     private:
         void pushTop(BigFile&& record);
+        // Sorts `top` by size, largest first (stable), and keeps the first 50.
+        void trimTop();
+        void raiseFloor();
     };
 
     static constexpr int filesPerDir = 12;
@@ -122,15 +139,33 @@ public:
     VolumeScanPtr scanVolume(const SpaceVolume& volume);
 
 private:
-    // Lists a folder already open; the descriptor stays open.
-    std::optional<Listing> listOpen(int fd, const std::string& path) const;
+    // Lists a folder already open into `out`, reusing its storage; false when it cannot be
+    // listed. The descriptor stays open.
+    // With `foldersByType`, subfolders get no status call of their own (see Entry::hasStatus).
+    bool listInto(int fd, const std::string& path, Listing& out, bool foldersByType = false) const;
+    // Fills in the status of a folder listed by type; false when it is gone.
+    bool statusOf(int folderFd, Entry& e) const;
+    // Before a walk from these folders: reads the mount points below them, so that only
+    // those subfolders need a status call to tell their device.
+    void prepareWalk(const std::vector<std::string>& roots);
+    bool listReaddirInto(const std::string& path, Listing& out) const;
     // The walk of one folder, opened relative to its parent's descriptor when one is held.
-    SpaceNodePtr scanFolder(int parentFd, const std::string& path, size_t nameOffset, const SpaceNodePtr& parent,
-                            int depth, Accum& acc);
+    SpaceNodePtr scanFolder(int parentFd, std::string path, size_t nameOffset, const SpaceNodePtr& parent, int depth,
+                            Accum& acc);
+    // A node of this scan's tree, from the scan's node storage.
+    SpaceNodePtr makeNode(std::string name, std::string path, SpaceNode::Kind kind, uint64_t size, int64_t files);
     void addProgress(int64_t files, uint64_t bytes);
     bool enters(const Entry& e) const { return device == 0 || e.dev == device; }
 
     PathProfile profile_;
+    NodeArena nodeArena_;
+    // Name of a folder's `others` node, looked up once per scan.
+    QString othersFormat_;
+    std::atomic<uint64_t> topFloor_{0};
+    // Set by prepareWalk: subfolders are listed by type, and these (spelled as the walk
+    // spells paths) are the mount points they may be.
+    bool foldersByType_ = false;
+    std::unordered_set<std::string> mountPoints_;
     std::atomic<int64_t> files_{0};
     std::atomic<uint64_t> bytes_{0};
     // Folder descriptors held open for the children's openat; bounded below the usual fd limit.

@@ -31,6 +31,7 @@ SpaceNodePtr synthetic(const char* key, SpaceNode::Kind kind, uint64_t size) {
 VolumeScanPtr SpaceScanner::scanVolume(const SpaceVolume& v) {
     auto root = SpaceNode::make(v.name, v.id, SpaceNode::Kind::dir, 0, 0);
     Accum acc;
+    acc.topFloor = &topFloor_;
     const bool startup = v.id == "/";
 
     if (startup) {
@@ -44,7 +45,11 @@ VolumeScanPtr SpaceScanner::scanVolume(const SpaceVolume& v) {
             if (dev && (!rootDevice || *dev == *rootDevice)) roots.push_back(r);
         }
         std::vector<SpaceNodePtr> nodes(roots.size());
+        std::vector<std::string> rootPaths;
+        for (const auto& r : roots) rootPaths.push_back(r.path);
+        prepareWalk(rootPaths);
         std::vector<Accum> accs(roots.size());
+        for (Accum& a : accs) a.topFloor = &topFloor_;
         concurrentPerform(roots.size(),
                           [&](size_t i) { nodes[i] = scanDirectory(roots[i].path, root, roots[i].depth, accs[i]); });
         if (cancelled.load()) return nullptr;
@@ -63,6 +68,7 @@ VolumeScanPtr SpaceScanner::scanVolume(const SpaceVolume& v) {
         }
     } else {
         if (auto dev = deviceOf(v.id)) device = *dev;
+        prepareWalk({v.id});
         SpaceNodePtr top = scanDirectory(v.id, nullptr, 0, acc);
         if (!top || cancelled.load()) return nullptr;
         for (SpaceNodePtr& c : top->children) root->addChild(std::move(c));

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <memory>
 
 namespace {
 
@@ -22,10 +24,6 @@ std::string_view extensionOf(std::string_view name) {
     auto dot = name.rfind('.');
     if (dot == std::string_view::npos || dot == 0) return {};
     return name.substr(dot + 1);
-}
-
-void sortBySizeStable(std::vector<BigFile>& v) {
-    std::stable_sort(v.begin(), v.end(), [](const BigFile& a, const BigFile& b) { return a.size > b.size; });
 }
 
 constexpr int maxHeldFds = 256;
@@ -57,21 +55,127 @@ struct FileItem {
     int64_t mtime;
 };
 
+// The filesPerDir largest files of a folder in listing order: the head of a stable sort
+// by size, largest first (of equal sizes the earlier file stays).
+class KeptFiles {
+public:
+    static constexpr int capacity = SpaceScanner::filesPerDir;
+
+    void offer(std::string_view name, uint64_t size, int64_t mtime) {
+        if (count_ < capacity) {
+            items_[count_++] = {name, size, mtime};
+            if (count_ == capacity) findSmallest();
+            return;
+        }
+        if (size <= items_[smallest_].size) return;
+        std::move(items_ + smallest_ + 1, items_ + count_, items_ + smallest_);
+        items_[count_ - 1] = {name, size, mtime};
+        findSmallest();
+    }
+    const FileItem* begin() const { return items_; }
+    const FileItem* end() const { return items_ + count_; }
+    int size() const { return count_; }
+
+private:
+    // The smallest kept file, the latest of equal ones: the one a larger file displaces.
+    void findSmallest() {
+        smallest_ = 0;
+        for (int i = 1; i < count_; ++i)
+            if (items_[i].size <= items_[smallest_].size) smallest_ = i;
+    }
+    FileItem items_[capacity];
+    int count_ = 0;
+    int smallest_ = 0;
+};
+
+// Listings reused by the folders a thread scans one after another. A folder's listing is
+// released before its subfolders are walked; the pool only grows when listings nest.
+class ScratchListing {
+public:
+    ScratchListing() {
+        auto& free = pool();
+        if (free.empty()) {
+            listing_ = std::make_unique<SpaceScanner::Listing>();
+        } else {
+            listing_ = std::move(free.back());
+            free.pop_back();
+        }
+    }
+    ~ScratchListing() {
+        // A very large folder's storage is given back rather than kept by the thread.
+        if (listing_->entries.capacity() <= keepEntries) pool().push_back(std::move(listing_));
+    }
+    ScratchListing(const ScratchListing&) = delete;
+    ScratchListing& operator=(const ScratchListing&) = delete;
+    SpaceScanner::Listing& operator*() { return *listing_; }
+
+private:
+    static constexpr size_t keepEntries = 4096;
+    static std::vector<std::unique_ptr<SpaceScanner::Listing>>& pool() {
+        thread_local std::vector<std::unique_ptr<SpaceScanner::Listing>> free;
+        return free;
+    }
+    std::unique_ptr<SpaceScanner::Listing> listing_;
+};
+
+// prefix + name, where prefix is "/" for "/" and the path followed by "/" otherwise.
+std::string childPath(const std::string& path, std::string_view name) {
+    std::string p;
+    p.reserve(path.size() + 1 + name.size());
+    p.append(path);
+    if (path != "/") p.push_back('/');
+    p.append(name);
+    return p;
+}
+
 }  // namespace
 
 void SpaceScanner::Accum::pushTop(BigFile&& record) {
-    size_t before = top.size();
+    const size_t before = top.size();
+    if (top.capacity() == 0) top.reserve(16);
     top.push_back(std::move(record));
     if (before >= topTrimAt) {
-        sortBySizeStable(top);
-        top.resize(topKeep);
-        topMin = top.back().size;
+        trimTop();
     } else if (before + 1 == topKeep) {
         topMin = std::min_element(top.begin(), top.end(), [](const BigFile& a, const BigFile& b) {
                      return a.size < b.size;
                  })->size;
+        raiseFloor();
     }
     // Past 50 a record is only taken when larger than topMin, so the smallest stays the same.
+}
+
+void SpaceScanner::Accum::trimTop() {
+    // A stable sort by size, largest first, of the record positions; then the first 50
+    // records are moved into place. The head is mostly sorted already from the last trim.
+    const size_t n = top.size();
+    std::array<std::pair<uint64_t, uint32_t>, topTrimAt + 1> order;
+    if (n > order.size()) {  // filled from outside past the usual bound
+        std::stable_sort(top.begin(), top.end(), [](const BigFile& a, const BigFile& b) { return a.size > b.size; });
+        top.resize(topKeep);
+        topMin = top.back().size;
+        raiseFloor();
+        return;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        std::pair<uint64_t, uint32_t> item{top[i].size, uint32_t(i)};
+        size_t j = i;
+        for (; j > 0 && order[j - 1].first < item.first; --j) order[j] = order[j - 1];
+        order[j] = item;
+    }
+    std::vector<BigFile> kept;
+    kept.reserve(topTrimAt + 1);
+    for (size_t i = 0; i < topKeep; ++i) kept.push_back(std::move(top[order[i].second]));
+    top = std::move(kept);
+    topMin = top.back().size;
+    raiseFloor();
+}
+
+void SpaceScanner::Accum::raiseFloor() {
+    if (!topFloor) return;
+    uint64_t floor = topFloor->load(std::memory_order_relaxed);
+    while (floor < topMin && !topFloor->compare_exchange_weak(floor, topMin, std::memory_order_relaxed)) {
+    }
 }
 
 void SpaceScanner::Accum::merge(Accum&& other) {
@@ -89,53 +193,65 @@ void SpaceScanner::Accum::merge(Accum&& other) {
     denied += other.denied;
 }
 
+SpaceNodePtr SpaceScanner::makeNode(std::string name, std::string path, SpaceNode::Kind kind, uint64_t size,
+                                    int64_t files) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer watches each node on its own only when the general allocator makes it.
+    return SpaceNode::make(std::move(name), std::move(path), kind, size, files);
+#else
+    return std::allocate_shared<SpaceNode>(NodeAllocator<SpaceNode>(nodeArena_), std::move(name), std::move(path), kind,
+                                           size, files);
+#endif
+}
+
 SpaceNodePtr SpaceScanner::scanDirectory(const std::string& path, const SpaceNodePtr& parent, int depth, Accum& acc) {
     return scanFolder(-1, path, 0, parent, depth, acc);
 }
 
-SpaceNodePtr SpaceScanner::scanFolder(int parentFd, const std::string& path, size_t nameOffset,
-                                      const SpaceNodePtr& parent, int depth, Accum& acc) {
+SpaceNodePtr SpaceScanner::scanFolder(int parentFd, std::string path, size_t nameOffset, const SpaceNodePtr& parent,
+                                      int depth, Accum& acc) {
     if (cancelled.load(std::memory_order_relaxed)) return nullptr;
 
-    auto node = SpaceNode::make(displayName(path, lastComponent(path)), path, SpaceNode::Kind::dir, 0, 0);
+    std::string name = displayName(path, lastComponent(path));
+    auto node = makeNode(std::move(name), std::move(path), SpaceNode::Kind::dir, 0, 0);
     node->parent = parent;
-
-    const std::string prefix = path == "/" ? path : path + "/";
+    const std::string& here = node->path;
     const bool atTop = depth == 0 && (!parent || !parent->parent.lock());
-    auto fullPath = [&prefix](std::string_view name) {
-        std::string p;
-        p.reserve(prefix.size() + name.size());
-        p.append(prefix).append(name);
-        return p;
-    };
 
     std::vector<std::string> subfolders;
-    // The folder's files beyond the kept ones are folded before the subfolders are walked,
-    // so the listing can be dropped first.
+    // The folder's own file nodes are made before the subfolders are walked, so that the
+    // listing can be released first.
     std::vector<SpaceNodePtr> fileNodes;
     SpaceNodePtr others;
-    FolderFd fd(parentFd, path, nameOffset);
+    FolderFd fd(parentFd, here, nameOffset);
     {
-        std::optional<Listing> listing;
-        if (fd.get() >= 0) listing = listOpen(fd.get(), path);
-        if (!listing) {
+        ScratchListing scratch;
+        SpaceScanner::Listing& listing = *scratch;
+        if (fd.get() < 0 || !listInto(fd.get(), here, listing, foldersByType_)) {
             node->denied = true;
             acc.denied += 1;
             return node;
         }
-        std::vector<FileItem> fileItems;
+        // On another device without having been a known mount point (a subvolume, or a
+        // mount made during the walk): left out, as the device filter leaves out mounts.
+        if (device != 0 && listing.dev != 0 && listing.dev != device) return nullptr;
+        KeptFiles kept;
         uint64_t folderBytes = 0;
         int64_t folderFiles = 0;
         int64_t latest = 0;
-        for (const Entry& e : listing->entries) {
+        for (Entry& e : listing.entries) {
             if (e.isDir) {
                 if (atTop && profile_.rootSkipNames.count(std::string(e.name))) continue;
-                std::string full = fullPath(e.name);
+                std::string full = childPath(here, e.name);
                 if (profile_.skipPaths.count(full)) continue;
+                const bool package = profile_.isPackage(e.name);
+                // Listed by type: a package needs its date, a mount point its device.
+                if (!e.hasStatus && (package || mountPoints_.count(full)) && (!statusOf(fd.get(), e) || !e.isDir))
+                    continue;
                 if (!enters(e)) continue;
-                if (profile_.isPackage(e.name)) {
+                if (package) {
                     auto [size, files] = packageSize(full);
-                    auto pkg = SpaceNode::make(std::string(e.name), full, SpaceNode::Kind::package, size, files);
+                    auto pkg = makeNode(std::string(e.name), full, SpaceNode::Kind::package, size, files);
                     pkg->date = spaceDate(e.mtime);
                     node->size += size;
                     node->files += files;
@@ -151,9 +267,10 @@ SpaceNodePtr SpaceScanner::scanFolder(int parentFd, const std::string& path, siz
                 latest = std::max(latest, e.mtime);
                 std::string_view ext = extensionOf(e.name);
                 if (!ext.empty()) acc.media.add(ext, spaceDate(e.birth), e.name, size);
-                acc.addTop(e.name, [&] { return fullPath(e.name); }, size, spaceDate(e.mtime));
-                if (size >= dupMinBytes) acc.dups.push_back(BigFile::make(std::string(e.name), fullPath(e.name), size, spaceDate(e.birth)));
-                fileItems.push_back({e.name, size, e.mtime});
+                acc.addTop(e.name, [&] { return childPath(here, e.name); }, size, spaceDate(e.mtime));
+                if (size >= dupMinBytes)
+                    acc.dups.push_back(BigFile::make(std::string(e.name), childPath(here, e.name), size, spaceDate(e.birth)));
+                kept.offer(e.name, size, e.mtime);
             }
         }
         node->size += folderBytes;
@@ -161,28 +278,19 @@ SpaceNodePtr SpaceScanner::scanFolder(int parentFd, const std::string& path, siz
         if (latest > 0) node->date = spaceDate(latest);
         addProgress(folderFiles, folderBytes);
 
-        if (fileItems.size() > size_t(filesPerDir)) {
-            // The first filesPerDir of a stable sort by size, largest first.
-            std::vector<size_t> order(fileItems.size());
-            for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-            std::partial_sort(order.begin(), order.begin() + filesPerDir, order.end(), [&](size_t a, size_t b) {
-                if (fileItems[a].size != fileItems[b].size) return fileItems[a].size > fileItems[b].size;
-                return a < b;
-            });
+        if (folderFiles > filesPerDir) {
             uint64_t keptBytes = 0;
-            std::vector<FileItem> kept;
-            for (int i = 0; i < filesPerDir; ++i) {
-                kept.push_back(fileItems[order[i]]);
-                keptBytes += fileItems[order[i]].size;
-            }
-            int64_t folded = int64_t(fileItems.size()) - filesPerDir;
-            QString label = L10n::format(L10n::text("其他小檔案"), static_cast<long long>(folded));
-            others = SpaceNode::make(label.toStdString(), prefix, SpaceNode::Kind::others, folderBytes - keptBytes, folded);
-            fileItems = std::move(kept);
+            for (const FileItem& f : kept) keptBytes += f.size;
+            int64_t folded = folderFiles - filesPerDir;
+            QString label = L10n::format(othersFormat_, static_cast<long long>(folded));
+            others = makeNode(label.toStdString(), here == "/" ? here : here + "/", SpaceNode::Kind::others,
+                                     folderBytes - keptBytes, folded);
         }
-        fileNodes.reserve(fileItems.size());
-        for (const FileItem& f : fileItems) {
-            auto fn = SpaceNode::make(std::string(f.name), fullPath(f.name), SpaceNode::Kind::file, f.size, 1);
+        // Kept in listing order: the final sort by size puts equal sizes in the same order
+        // as a sort of the file list would.
+        fileNodes.reserve(kept.size());
+        for (const FileItem& f : kept) {
+            auto fn = makeNode(std::string(f.name), childPath(here, f.name), SpaceNode::Kind::file, f.size, 1);
             fn->date = spaceDate(f.mtime);
             fileNodes.push_back(std::move(fn));
         }
@@ -196,15 +304,18 @@ SpaceNodePtr SpaceScanner::scanFolder(int parentFd, const std::string& path, siz
         if (!subfolders.empty()) heldFds_.fetch_sub(1, std::memory_order_relaxed);
         fd.close();
     }
-    const size_t childOffset = prefix.size();
+    const size_t childOffset = here == "/" ? 1 : here.size() + 1;
     std::vector<SpaceNodePtr> subnodes(subfolders.size());
     if (depth < parallelDepth && subfolders.size() >= 2) {
         std::vector<Accum> accs(subfolders.size());
-        concurrentPerform(subfolders.size(),
-                          [&](size_t i) { subnodes[i] = scanFolder(childFd, subfolders[i], childOffset, node, depth + 1, accs[i]); });
+        for (Accum& a : accs) a.topFloor = &topFloor_;
+        concurrentPerform(subfolders.size(), [&](size_t i) {
+            subnodes[i] = scanFolder(childFd, std::move(subfolders[i]), childOffset, node, depth + 1, accs[i]);
+        });
         for (Accum& a : accs) acc.merge(std::move(a));
     } else {
-        for (size_t i = 0; i < subfolders.size(); ++i) subnodes[i] = scanFolder(childFd, subfolders[i], childOffset, node, depth + 1, acc);
+        for (size_t i = 0; i < subfolders.size(); ++i)
+            subnodes[i] = scanFolder(childFd, std::move(subfolders[i]), childOffset, node, depth + 1, acc);
     }
     if (childFd >= 0) {
         fd.close();
@@ -212,6 +323,7 @@ SpaceNodePtr SpaceScanner::scanFolder(int parentFd, const std::string& path, siz
     }
     if (cancelled.load(std::memory_order_relaxed)) return nullptr;
 
+    node->children.reserve(node->children.size() + subnodes.size() + (others ? 1 : 0) + fileNodes.size());
     for (SpaceNodePtr& c : subnodes) {
         if (!c) continue;
         node->size += c->size;

@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <map>
 #include <random>
 #include <set>
@@ -410,6 +411,37 @@ TEST(Walk, ResultDoesNotDependOnParallelism) {
     checkInvariants(*a->root);
     EXPECT_TRUE(sameDump(*a, *b));
     EXPECT_TRUE(sameDump(*a, *c));
+}
+
+TEST(Walk, TopIsTheFiftyLargestAndTheTreeOutlivesItsScanner) {
+    TempTree t;
+    makeSeededTree(t, "v");
+    VolumeScanPtr scan;
+    {
+        SpaceScanner s(linuxProfile(t.path("home")));
+        SpaceVolume v;
+        v.id = t.path("v");
+        v.name = "Vol";
+        scan = s.scanVolume(v);
+    }
+    ASSERT_TRUE(scan);
+    checkInvariants(*scan->root);  // the nodes' storage stays after the scanner is gone
+    EXPECT_TRUE(sameDump(*scan, *scanOther(t, "v")));
+
+    // Every file once (a repeated hard link counts 0 bytes), by size on disk.
+    std::map<std::pair<dev_t, ino_t>, uint64_t> sizes;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(t.path("v"))) {
+        struct stat st;
+        if (!e.is_regular_file() || ::lstat(e.path().c_str(), &st) != 0) continue;
+        sizes[{st.st_dev, st.st_ino}] = st.st_blocks > 0 ? uint64_t(st.st_blocks) * 512 : uint64_t(st.st_size);
+    }
+    std::vector<uint64_t> want;
+    for (const auto& [key, size] : sizes) want.push_back(size);
+    std::sort(want.rbegin(), want.rend());
+    want.resize(50);
+    std::vector<uint64_t> got;
+    for (const auto& b : scan->top) got.push_back(b.size);
+    EXPECT_EQ(got, want);
 }
 
 TEST(Walk, OracleAgainstFind) {

@@ -1,0 +1,76 @@
+#include "space/node_arena.h"
+
+#include <sys/mman.h>
+
+#include <cstdlib>
+
+struct NodeArena::Chunk {
+    // One per live block, plus one the arena holds until it is gone.
+    std::atomic<int64_t> refs{1};
+};
+
+namespace {
+
+constexpr size_t alignment = 16;
+constexpr size_t headerBytes = 64;  // keeps blocks off the header's cache line
+
+std::atomic<uint64_t> g_nextArena{1};
+
+// The chunk this thread is filling, and for which arena.
+struct ThreadChunk {
+    uint64_t arena = 0;
+    void* chunk = nullptr;
+    char* next = nullptr;
+    char* end = nullptr;
+};
+thread_local ThreadChunk t_current;
+
+}  // namespace
+
+NodeArena::NodeArena() : id_(g_nextArena.fetch_add(1)) {}
+
+NodeArena::~NodeArena() {
+    for (Chunk* c : chunks_) {
+        if (c->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) ::munmap(c, chunkBytes);
+    }
+}
+
+NodeArena::Chunk* NodeArena::newChunk() {
+    // Twice the size, then trimmed to a chunk aligned on its own size: a block finds its
+    // chunk by masking its address.
+    void* raw = ::mmap(nullptr, 2 * chunkBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) throw std::bad_alloc();
+    const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
+    const uintptr_t aligned = (start + chunkBytes - 1) & ~(uintptr_t(chunkBytes) - 1);
+    if (aligned > start) ::munmap(raw, aligned - start);
+    if (const uintptr_t tail = start + 2 * chunkBytes - (aligned + chunkBytes); tail > 0)
+        ::munmap(reinterpret_cast<void*>(aligned + chunkBytes), tail);
+    void* mem = reinterpret_cast<void*>(aligned);
+    ::madvise(mem, chunkBytes, MADV_HUGEPAGE);  // a hint; refused where huge pages are off
+    Chunk* c = new (mem) Chunk;
+    std::lock_guard lock(lock_);
+    chunks_.push_back(c);
+    return c;
+}
+
+void* NodeArena::allocate(size_t bytes) {
+    if (bytes == 0 || bytes > maxBytes) throw std::bad_alloc();
+    bytes = (bytes + alignment - 1) & ~(alignment - 1);
+    ThreadChunk& cur = t_current;
+    if (cur.arena != id_ || size_t(cur.end - cur.next) < bytes) {
+        Chunk* c = newChunk();
+        cur.arena = id_;
+        cur.chunk = c;
+        cur.next = reinterpret_cast<char*>(c) + headerBytes;
+        cur.end = reinterpret_cast<char*>(c) + chunkBytes;
+    }
+    void* p = cur.next;
+    cur.next += bytes;
+    static_cast<Chunk*>(cur.chunk)->refs.fetch_add(1, std::memory_order_relaxed);
+    return p;
+}
+
+void NodeArena::deallocate(void* p) noexcept {
+    auto* c = reinterpret_cast<Chunk*>(reinterpret_cast<uintptr_t>(p) & ~(uintptr_t(chunkBytes) - 1));
+    if (c->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) ::munmap(c, chunkBytes);
+}
