@@ -160,11 +160,17 @@ bool SpaceScanner::listInto(int dirFd, const std::string& path, Listing& out, bo
         e.nlink = (sx.stx_mask & STATX_NLINK) ? sx.stx_nlink : 1;
         e.ino = (sx.stx_mask & STATX_INO) ? sx.stx_ino : 0;
         e.mtime = (sx.stx_mask & STATX_MTIME) ? sx.stx_mtime.tv_sec : 0;
-        e.birth = (sx.stx_mask & STATX_BTIME) ? sx.stx_btime.tv_sec : e.mtime;
+        e.birth = birthTime(sx, e.mtime);
         out.entries.push_back(e);
     }
     if (raw.capacity() > scratchKeepEntries) std::vector<RawEntry>().swap(raw);
     return true;
+}
+
+int64_t SpaceScanner::birthTime(const struct statx& sx, int64_t mtime) {
+    // ext4 inodes made without room for a creation time report exactly 0.
+    const bool known = (sx.stx_mask & STATX_BTIME) && (sx.stx_btime.tv_sec != 0 || sx.stx_btime.tv_nsec != 0);
+    return known ? sx.stx_btime.tv_sec : mtime;
 }
 
 bool SpaceScanner::statusOf(int folderFd, Entry& e) const {
@@ -177,7 +183,7 @@ bool SpaceScanner::statusOf(int folderFd, Entry& e) const {
     e.isDir = (sx.stx_mask & STATX_TYPE) && S_ISDIR(sx.stx_mode);
     e.dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
     e.mtime = (sx.stx_mask & STATX_MTIME) ? sx.stx_mtime.tv_sec : 0;
-    e.birth = (sx.stx_mask & STATX_BTIME) ? sx.stx_btime.tv_sec : e.mtime;
+    e.birth = birthTime(sx, e.mtime);
     e.hasStatus = true;
     return true;
 }

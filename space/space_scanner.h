@@ -138,6 +138,9 @@ public:
     // Blocks until the scan is complete; none when cancelled. `duration` is left 0.
     VolumeScanPtr scanVolume(const SpaceVolume& volume);
 
+    // A file's creation time; its modification time where the file system has none.
+    static int64_t birthTime(const struct statx& sx, int64_t mtime);
+
 private:
     // Lists a folder already open into `out`, reusing its storage; false when it cannot be
     // listed. The descriptor stays open.

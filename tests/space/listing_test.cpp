@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <sched.h>
+#include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -329,6 +331,34 @@ TEST(DeviceFilter, AMountInsideTheTreeIsNotEntered) {
     });
     if (status == skipStatus) GTEST_SKIP() << "no private mount namespace here";
     EXPECT_EQ(status, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Some ext4 inodes have no room for a creation time and report exactly 0 (1970):
+// that is no creation time, not a date.
+TEST(Listing, CreationTimeOfZeroMeansNone) {
+    struct Row {
+        bool reported;
+        int64_t sec;
+        uint32_t nsec;
+        int64_t expected;
+    };
+    const Row rows[] = {
+        {true, 1'700'000'000, 0, 1'700'000'000},
+        {true, 0, 0, 1'800'000'000},
+        {true, 0, 5, 0},  // a real instant within 1970's first second
+        {false, 1'700'000'000, 0, 1'800'000'000},
+    };
+    for (const Row& r : rows) {
+        struct statx sx {};
+        sx.stx_mask = r.reported ? STATX_BTIME : 0;
+        sx.stx_btime.tv_sec = r.sec;
+        sx.stx_btime.tv_nsec = r.nsec;
+        EXPECT_EQ(SpaceScanner::birthTime(sx, 1'800'000'000), r.expected) << r.sec << " " << r.reported;
+    }
 }
 
 }  // namespace
