@@ -29,9 +29,10 @@ std::string resolvedPrefix() {
 // is a folder that only its owner (us, or root for a reader) can change.
 int openSavedDir(bool forWriting) {
     const std::string dir = SysRoot::path("/run/pelorin");
+    bool created = false;
     if (forWriting) {
         if (!SysRoot::prefix().empty()) ::mkdir(SysRoot::path("/run").c_str(), 0755);
-        ::mkdir(dir.c_str(), 0711);
+        created = ::mkdir(dir.c_str(), 0711) == 0;
     }
     int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return -1;
@@ -42,6 +43,8 @@ int openSavedDir(bool forWriting) {
         ::close(fd);
         return -1;
     }
+    // The caller of a setuid run chooses its umask: set the mode it may have narrowed.
+    if (created && (st.st_mode & 07777) != 0711) ::fchmod(fd, 0711);
     return fd;
 }
 

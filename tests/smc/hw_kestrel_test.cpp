@@ -141,6 +141,19 @@ TEST(HwKestrel, WritesStayUnderSysDevicesAndTheSaveFolderIsPrivate) {
     EXPECT_EQ(other.read(kBat1), "90");
 }
 
+TEST(HwKestrel, SaveFolderModeIgnoresTheCallersUmask) {
+    if (geteuid() != 0) GTEST_SKIP() << "the hw backend writes only as root";
+    TreeCopy tree("hw-laptop-threshold");
+    // The caller chooses the umask of a setuid run; the app must still see the saves.
+    const mode_t old = ::umask(077);
+    auto r = kestrel(tree, "charge-pause");
+    ::umask(old);
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    struct stat st;
+    ASSERT_EQ(::lstat((tree.root / "run/pelorin").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0711u);
+}
+
 TEST(HwKestrel, MachineWithoutSourcesHasNoDevice) {
     TreeCopy empty("");
     auto r = kestrel(empty, "status");
