@@ -6,7 +6,9 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "platform/fd_io.h"
 #include "platform/sysroot.h"
@@ -101,11 +103,17 @@ std::optional<std::string> read(const std::string& name) {
 bool write(const std::string& name, const std::string& value) {
     int dir = openSavedDir(true);
     if (dir < 0) return false;
-    int fd = ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // Written aside and renamed into place: a run stopped halfway (the caller may
+    // kill it, or limit its file size) leaves no empty save that would stand for
+    // the original.
+    const std::string part = "." + std::to_string(::getpid());
+    int fd = ::openat(dir, part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    bool ok = fd >= 0 && writeAll(fd, value + "\n");
+    if (fd >= 0) ok = ::close(fd) == 0 && ok;
+    ok = ok && ::renameat(dir, part.c_str(), dir, name.c_str()) == 0;
+    if (!ok) ::unlinkat(dir, part.c_str(), 0);
     ::close(dir);
-    if (fd < 0) return false;
-    bool ok = writeAll(fd, value + "\n");
-    return ::close(fd) == 0 && ok;
+    return ok;
 }
 
 bool remove(const std::string& name) {
