@@ -60,6 +60,26 @@ std::string canonical(const std::string& path) {
     return out;
 }
 
+// Opens a resolved folder path one component at a time, following no link: a folder
+// that someone swapped for a link since the path was resolved fails the open instead
+// of leading elsewhere.
+int openResolvedFolder(const std::string& canonicalDir) {
+    int fd = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    size_t pos = 1;
+    while (fd >= 0 && pos < canonicalDir.size()) {
+        size_t end = canonicalDir.find('/', pos);
+        if (end == std::string::npos) end = canonicalDir.size();
+        const std::string part = canonicalDir.substr(pos, end - pos);
+        const int next = ::openat(fd, part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int err = errno;
+        ::close(fd);
+        errno = err;
+        fd = next;
+        pos = end + 1;
+    }
+    return fd;
+}
+
 std::string parentOf(const std::string& path) {
     auto slash = path.rfind('/');
     if (slash == std::string::npos || slash == 0) return "/";
@@ -270,7 +290,7 @@ Result moveToTrash(const std::string& path) {
     if (src.name == "." || src.name == "..") return failure("not a file or folder name");
     const std::string folder = canonical(parentOf(trimmed));
     if (folder.empty()) return failure(errnoText("cannot read", errno));
-    src.parent = Fd(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    src.parent = Fd(openResolvedFolder(folder));
     if (!src.parent.valid()) return failure(errnoText("cannot read", errno));
     src.fullPath = joinPath(folder, src.name);
 

@@ -6,7 +6,9 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "platform/fd_io.h"
 #include "platform/sysroot.h"
@@ -29,9 +31,10 @@ std::string resolvedPrefix() {
 // is a folder that only its owner (us, or root for a reader) can change.
 int openSavedDir(bool forWriting) {
     const std::string dir = SysRoot::path("/run/pelorin");
+    bool created = false;
     if (forWriting) {
         if (!SysRoot::prefix().empty()) ::mkdir(SysRoot::path("/run").c_str(), 0755);
-        ::mkdir(dir.c_str(), 0711);
+        created = ::mkdir(dir.c_str(), 0711) == 0;
     }
     int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return -1;
@@ -42,6 +45,8 @@ int openSavedDir(bool forWriting) {
         ::close(fd);
         return -1;
     }
+    // The caller of a setuid run chooses its umask: set the mode it may have narrowed.
+    if (created && (st.st_mode & 07777) != 0711) ::fchmod(fd, 0711);
     return fd;
 }
 
@@ -98,11 +103,17 @@ std::optional<std::string> read(const std::string& name) {
 bool write(const std::string& name, const std::string& value) {
     int dir = openSavedDir(true);
     if (dir < 0) return false;
-    int fd = ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // Written aside and renamed into place: a run stopped halfway (the caller may
+    // kill it, or limit its file size) leaves no empty save that would stand for
+    // the original.
+    const std::string part = "." + std::to_string(::getpid());
+    int fd = ::openat(dir, part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    bool ok = fd >= 0 && writeAll(fd, value + "\n");
+    if (fd >= 0) ok = ::close(fd) == 0 && ok;
+    ok = ok && ::renameat(dir, part.c_str(), dir, name.c_str()) == 0;
+    if (!ok) ::unlinkat(dir, part.c_str(), 0);
     ::close(dir);
-    if (fd < 0) return false;
-    bool ok = writeAll(fd, value + "\n");
-    return ::close(fd) == 0 && ok;
+    return ok;
 }
 
 bool remove(const std::string& name) {

@@ -2,7 +2,12 @@
 #include "platform/trash.h"
 #include "trash_test_support.h"
 
+#include <fcntl.h>
+#include <stdio.h>
+
+#include <atomic>
 #include <regex>
+#include <thread>
 
 using namespace trashtest;
 
@@ -119,6 +124,48 @@ TEST_F(TrashTest, RefusedItemsStayWhereTheyAre) {
     EXPECT_TRUE(exists(work + "/pipe"));
     EXPECT_TRUE(exists(trash + "/files/kept"));
     EXPECT_EQ(readFile(work + "/target.txt"), "t");
+}
+
+// Another user may swap a folder of theirs for a link to one of ours while we move
+// an item out of it: whatever moves, its .trashinfo names where it really lay.
+TEST_F(TrashTest, FolderSwappedForALinkIsNeverMisrecorded) {
+    const std::string victim = work + "/victim", decoy = work + "/a", link = work + "/b";
+    std::filesystem::create_directories(victim);
+    std::filesystem::create_directories(decoy);
+    ASSERT_EQ(::symlink(victim.c_str(), link.c_str()), 0);
+    const int decoyFd = ::open(decoy.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(decoyFd, 0);
+    auto putBack = [&](const std::string& content) {
+        if (content == "victim") return writeFile(victim + "/f", content);
+        const int fd = ::openat(decoyFd, "f", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, content.data(), content.size()), ssize_t(content.size()));
+        ::close(fd);
+    };
+    putBack("victim");
+    putBack("decoy");
+
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        while (!stop) ::renameat2(AT_FDCWD, decoy.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE);
+    });
+    int moved = 0, misrecorded = 0;
+    for (int i = 0; i < 3000; ++i) {
+        auto r = Trash::moveToTrash(decoy + "/f");
+        if (!r.ok()) continue;
+        ++moved;
+        const std::string content = readFile(r.trashedPath);
+        const std::string origin = content == "victim" ? victim + "/f" : decoy + "/f";
+        if (readFile(r.infoPath).find("\nPath=" + origin + "\n") == std::string::npos) ++misrecorded;
+        ::unlink(r.trashedPath.c_str());
+        ::unlink(r.infoPath.c_str());
+        putBack(content);
+    }
+    stop = true;
+    swapper.join();
+    ::close(decoyFd);
+    EXPECT_GT(moved, 0);
+    EXPECT_EQ(misrecorded, 0);
 }
 
 TEST(TrashEncoding, KeepsUnreservedBytesAndSlashes) {

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <vector>
 
 #include "hw_fixture.h"
@@ -33,9 +34,7 @@ std::string savedFile(const TreeCopy& tree, const std::string& prefix) {
     return "";
 }
 
-void runSteps(const char* fixture, const std::vector<Step>& steps) {
-    if (geteuid() != 0) GTEST_SKIP() << "the hw backend writes only as root";
-    TreeCopy tree(fixture);
+void runStepsOn(const TreeCopy& tree, const std::vector<Step>& steps, const char* fixture = "") {
     for (const Step& s : steps) {
         auto r = kestrel(tree, s.word);
         EXPECT_EQ(r.out, s.out) << fixture << " " << s.word << ": " << r.err;
@@ -50,6 +49,12 @@ void runSteps(const char* fixture, const std::vector<Step>& steps) {
             }
         }
     }
+}
+
+void runSteps(const char* fixture, const std::vector<Step>& steps) {
+    if (geteuid() != 0) GTEST_SKIP() << "the hw backend writes only as root";
+    TreeCopy tree(fixture);
+    runStepsOn(tree, steps, fixture);
 }
 
 const char* kThinkpad = "/sys/devices/platform/thinkpad_hwmon/hwmon/hwmon0/";
@@ -139,6 +144,40 @@ TEST(HwKestrel, WritesStayUnderSysDevicesAndTheSaveFolderIsPrivate) {
     EXPECT_EQ(r.exitStatus, 3);
     EXPECT_TRUE(fs::is_empty(other.root / "elsewhere"));
     EXPECT_EQ(other.read(kBat1), "90");
+}
+
+TEST(HwKestrel, SaveFolderModeIgnoresTheCallersUmask) {
+    if (geteuid() != 0) GTEST_SKIP() << "the hw backend writes only as root";
+    TreeCopy tree("hw-laptop-threshold");
+    // The caller chooses the umask of a setuid run; the app must still see the saves.
+    const mode_t old = ::umask(077);
+    auto r = kestrel(tree, "charge-pause");
+    ::umask(old);
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    struct stat st;
+    ASSERT_EQ(::lstat((tree.root / "run/pelorin").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0711u);
+}
+
+TEST(HwKestrel, RunStoppedWhileSavingLeavesNoSave) {
+    if (geteuid() != 0) GTEST_SKIP() << "the hw backend writes only as root";
+    TreeCopy tree("hw-laptop-threshold");
+    // A file size limit of 0 ends the run at its first byte into the save file.
+    SpawnOptions o;
+    o.clearEnvironment = true;
+    o.environment = {"PELORIN_SYSROOT=" + tree.root.string()};
+    if (const char* asan = std::getenv("ASAN_OPTIONS")) o.environment.push_back(std::string("ASAN_OPTIONS=") + asan);
+    o.timeoutSeconds = 60;
+    auto r = spawnRun("/usr/bin/prlimit", {"--fsize=0", "--core=0", "--", KESTREL_PATH, "charge-pause"}, o);
+    ASSERT_TRUE(r.launched) << r.launchError;
+    EXPECT_EQ(r.signal, SIGXFSZ) << r.out << r.err;
+    EXPECT_EQ(tree.read(kBat1), "90");
+    // Nothing was held, and the next hold keeps the true original.
+    runStepsOn(tree, {
+        {"charge-status", "method=1 inhibited=0\n", 0, {}},
+        {"charge-pause", "charge method=1 pause ok=1 inhibited=1\n", 0, {{kBat1, "64"}, {"saved:threshold", "90"}}},
+        {"charge-resume", "charge method=1 resume ok=1 inhibited=0\n", 0, {{kBat1, "90"}}},
+    });
 }
 
 TEST(HwKestrel, MachineWithoutSourcesHasNoDevice) {
