@@ -113,6 +113,10 @@ std::optional<QString> installTool() {
     const std::string source = bundledToolPath();
     if (source.empty()) return QString::fromUtf8("App 內找不到 kestrel，請重新編譯");
     const ToolPaths paths = toolPaths();
+#ifdef PELORIN_SANITIZED
+    // A sanitizer runtime obeys its environment (log paths and more): never setuid root.
+    if (paths.toolPath == ToolPaths{}.toolPath) return QString::fromUtf8("檢查用的建置不能安裝控制元件");
+#endif
     const AdminResult r = paths.admin.run(toolInstallScript, {source, paths.toolPath, paths.oldToolPath});
     if (r.ok()) return std::nullopt;
     if (r.cancelled) return L10n::text("已取消授權");

@@ -184,3 +184,21 @@ TEST(ToolClient, InstallThatCannotRunIsAFailure) {
 }
 
 }  // namespace
+
+namespace {
+
+// A sanitizer runtime reads its options from the environment; such a build must never
+// become setuid root at the real install path.
+TEST(ToolClient, SanitizerBuildNeverInstallsAtTheRealPath) {
+#ifndef PELORIN_SANITIZED
+    GTEST_SKIP() << "normal build";
+#else
+    FakePrompt prompt(0);
+    prompt.box.paths.toolPath = ToolPaths{}.toolPath;
+    prompt.box.apply();
+    EXPECT_EQ(installTool(), QString::fromUtf8("檢查用的建置不能安裝控制元件"));
+    EXPECT_FALSE(std::filesystem::exists(prompt.argsFile));  // no prompt was shown
+#endif
+}
+
+}  // namespace
