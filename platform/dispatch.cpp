@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <thread>
 
 #include "platform/clock.h"
 
@@ -55,8 +56,14 @@ SerialQueue::SerialQueue(std::string label, QoS qos) : Queue(std::move(label)) {
 }
 
 SerialQueue::~SerialQueue() {
+    std::weak_ptr<void> token = aliveToken();
     markDead();
     QThread* t = thread_;
+    if (!isCurrent()) {
+        // A timer that found the queue alive may be handing it an item right now: let it
+        // finish first, so that it never touches a freed queue and its item still runs.
+        while (!token.expired()) std::this_thread::yield();
+    }
     // Queued after everything else, so pending items still run.
     QMetaObject::invokeMethod(context_, [t] { t->quit(); }, Qt::QueuedConnection);
     if (isCurrent()) {

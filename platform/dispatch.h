@@ -43,7 +43,8 @@ public:
     virtual void runAndWait(std::function<void()> fn) = 0;
     virtual bool isCurrent() const = 0;
     const std::string& label() const { return label_; }
-    // Lets delayed work find out that the queue is gone.
+    // Lets delayed work find out that the queue is gone. Whoever holds it locked may
+    // still hand the queue an item: a SerialQueue's end waits for that.
     std::weak_ptr<void> aliveToken() const { return alive_; }
 
 protected:

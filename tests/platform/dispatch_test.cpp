@@ -7,6 +7,8 @@
 #include <sys/prctl.h>
 
 #include <atomic>
+#include <chrono>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -56,6 +58,30 @@ TEST_F(Dispatch, DestroyingASerialQueueRunsWhatWasQueued) {
         for (int i = 0; i < 50; ++i) q.async([&] { ++ran; });
     }
     EXPECT_EQ(ran.load(), 50);
+}
+
+TEST_F(Dispatch, DestroyingASerialQueueWaitsForAnItemBeingHandedOver) {
+    // Here this thread plays the timer thread: it found the queue alive and holds the
+    // token while it hands an item over.
+    auto* q = new SerialQueue("handover");
+    std::weak_ptr<void> token = q->aliveToken();
+    auto held = token.lock();
+    std::atomic<bool> destroyed{false};
+    std::thread destroyer([&] {
+        delete q;
+        destroyed = true;
+    });
+    // Marked dead: only this thread's hold is left.
+    while (token.use_count() > 1) std::this_thread::yield();
+    // Room for a destructor that does not wait to run to its end.
+    for (int i = 0; i < 200 && !destroyed.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const bool endedDuringHandOver = destroyed.load();
+    std::atomic<bool> ran{false};
+    if (!endedDuringHandOver) q->async([&] { ran = true; });
+    held.reset();
+    destroyer.join();
+    EXPECT_FALSE(endedDuringHandOver);
+    EXPECT_TRUE(ran.load());
 }
 
 TEST_F(Dispatch, MainSyncReturnsValueFromWorkerAndRefusesAfterQuit) {
