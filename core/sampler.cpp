@@ -26,7 +26,7 @@ Sampler::Sampler(double interval, std::unique_ptr<SamplerReaders> readers, Clock
       interval_(usableInterval(interval)),
       slow_(Snapshot::empty(clock)),
       queue_(std::make_unique<SerialQueue>("telvin.sampler", QoS::utility)) {
-    std::weak_ptr<int> alive = life_;
+    std::weak_ptr<int> alive = alive_;
     timer_ = std::make_unique<RepeatingTimer>(
         *queue_,
         [this, alive] {
@@ -43,7 +43,7 @@ Sampler::~Sampler() {
 }
 
 void Sampler::start() {
-    std::weak_ptr<int> alive = life_;
+    std::weak_ptr<int> alive = alive_;
     queue_->async([this, alive] {
         if (!alive.lock()) return;
         prepare();
@@ -55,7 +55,7 @@ void Sampler::start() {
 void Sampler::prepare() { readers_->start(); }
 
 void Sampler::refreshNow() {
-    std::weak_ptr<int> alive = life_;
+    std::weak_ptr<int> alive = alive_;
     queue_->async([this, alive] {
         if (!alive.lock()) return;
         lastSlow_ = -100;
@@ -130,7 +130,7 @@ Snapshot Sampler::sample(bool force) {
 
 void Sampler::tick() {
     Snapshot s = sample(false);
-    std::weak_ptr<int> alive = life_;
+    std::weak_ptr<int> alive = alive_;
     mainQueue().async([this, alive, s = std::move(s)] {
         if (!alive.lock()) return;
         record(s);

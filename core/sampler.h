@@ -97,6 +97,9 @@ private:
     std::unique_ptr<SamplerReaders> readers_;
     // Lets jobs on other threads find out that the sampler is gone.
     std::shared_ptr<int> life_ = std::make_shared<int>(0);
+    // Copied by work on other threads; never changes, so reading it needs no lock
+    // while the destructor resets life_.
+    const std::weak_ptr<int> alive_ = life_;
 
     // Main thread.
     Snapshot snap_;
