@@ -46,6 +46,8 @@ RenderWatcher::RenderWatcher(std::shared_ptr<ProcessSource> source, Clock& clock
 }
 
 RenderWatcher::~RenderWatcher() {
+    // A tick waiting for the main thread (this thread) must give up, or the drain waits for ever.
+    stopping_.store(true);
     timer_.reset();
     queue_.drain();
 }
@@ -156,9 +158,10 @@ void RenderWatcher::start(const Deltas& d) {
     for (const auto& [pid, v] : d.cpu) shares[pid] = v / dtNs / d.cores;
     for (const auto& [pid, v] : d.gpu) shares[pid] = std::max(shares.count(pid) ? shares[pid] : 0.0, v / dtNs);
 
-    // The one synchronous hop: refused once the application quits.
+    // The one synchronous hop: refused once the application quits or the watcher goes.
     auto source = source_;
-    const AppNames apps = mainQueue().sync([source] { return source->runningAppNames(); }).value_or(AppNames{});
+    const AppNames apps =
+        mainQueue().sync([source] { return source->runningAppNames(); }, &stopping_).value_or(AppNames{});
 
     std::vector<std::pair<int32_t, double>> candidates;
     const auto self = static_cast<int32_t>(getpid());

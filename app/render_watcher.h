@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -102,6 +103,7 @@ private:
     bool rendering_ = false;
     std::optional<int32_t> rootPID_;
     QString loadName_;  // the name given at the start, for the cool-down line
+    std::atomic<bool> stopping_{false};
 
     SerialQueue queue_{"telvin.render", QoS::utility};
 };

@@ -124,8 +124,9 @@ bool MainQueue::isCurrent() const {
     return app && QThread::currentThread() == app->thread();
 }
 
-bool MainQueue::syncImpl(std::function<void()> fn) {
-    if (g_quitBegun.load()) return false;
+bool MainQueue::syncImpl(std::function<void()> fn, const std::atomic<bool>* giveUp) {
+    auto refused = [giveUp] { return g_quitBegun.load() || (giveUp && giveUp->load()); };
+    if (refused()) return false;
     if (isCurrent()) {
         fn();
         return true;
@@ -151,7 +152,7 @@ bool MainQueue::syncImpl(std::function<void()> fn) {
     std::unique_lock lock(shared->m);
     while (!shared->done) {
         shared->cv.wait_for(lock, std::chrono::milliseconds(20));
-        if (!shared->done && !shared->started && g_quitBegun.load()) {
+        if (!shared->done && !shared->started && refused()) {
             shared->abandoned = true;
             return false;
         }

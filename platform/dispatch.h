@@ -103,23 +103,24 @@ public:
     bool isCurrent() const override;
 
     // Runs f on the main thread and returns its value. Refuses (none) once the
-    // application has begun to quit, so a worker can never hold up the exit.
+    // application has begun to quit, so a worker can never hold up the exit; also
+    // gives up when `giveUp` becomes true (an owner that is being torn down).
     template <class F>
-    auto sync(F&& f) -> std::optional<std::conditional_t<std::is_void_v<std::invoke_result_t<F>>, bool,
-                                                         std::invoke_result_t<F>>> {
+    auto sync(F&& f, const std::atomic<bool>* giveUp = nullptr)
+        -> std::optional<std::conditional_t<std::is_void_v<std::invoke_result_t<F>>, bool, std::invoke_result_t<F>>> {
         using R = std::invoke_result_t<F>;
         if constexpr (std::is_void_v<R>) {
-            if (!syncImpl([&] { f(); })) return std::nullopt;
+            if (!syncImpl([&] { f(); }, giveUp)) return std::nullopt;
             return true;
         } else {
             std::optional<R> out;
-            if (!syncImpl([&] { out.emplace(f()); })) return std::nullopt;
+            if (!syncImpl([&] { out.emplace(f()); }, giveUp)) return std::nullopt;
             return out;
         }
     }
 
 private:
-    bool syncImpl(std::function<void()> fn);
+    bool syncImpl(std::function<void()> fn, const std::atomic<bool>* giveUp = nullptr);
 };
 
 MainQueue& mainQueue();

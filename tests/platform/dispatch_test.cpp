@@ -111,6 +111,23 @@ TEST_F(Dispatch, MainSyncReturnsValueFromWorkerAndRefusesAfterQuit) {
     EXPECT_FALSE(after.has_value());
 }
 
+TEST_F(Dispatch, MainSyncGivesUpWhenItsOwnerGoes) {
+    // The main thread is busy (as in an owner's destructor draining its queue): the
+    // worker's hop must give up when the owner says so, without running its block.
+    std::atomic<bool> giveUp{false};
+    std::atomic<bool> ran{false};
+    std::optional<std::optional<int>> got;
+    std::thread worker([&] { got = mainQueue().sync([&] { ran = true; return 1; }, &giveUp); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    giveUp = true;
+    worker.join();
+    ASSERT_TRUE(got.has_value());
+    EXPECT_FALSE(got->has_value());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(ran.load());
+    EXPECT_FALSE(quitBegun());
+}
+
 TEST_F(Dispatch, CancelledWorkItemNeverRuns) {
     SerialQueue q("cancel");
     std::atomic<bool> ran{false};
