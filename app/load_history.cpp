@@ -1,41 +1,20 @@
 #include "app/load_history.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
-#include <QSettings>
 
 #include <algorithm>
 #include <chrono>
 
+#include "platform/defaults.h"
 #include "platform/json_file.h"
 #include "platform/paths.h"
 
-namespace LoadRangeSetting {
 namespace {
-constexpr const char* key = "loadRange";
-
-QSettings store() {
-    Paths::makeDirs(Paths::config());
-    return QSettings(QFile::decodeName(QByteArray::fromStdString(Paths::config() + "/Pelorin.ini")),
-                     QSettings::IniFormat);
-}
+constexpr const char* loadRangeKey = "loadRange";
 }  // namespace
-
-std::optional<QVariant> read() {
-    QVariant v = store().value(key);
-    if (!v.isValid()) return std::nullopt;
-    return v;
-}
-
-void write(int raw) {
-    auto s = store();
-    s.setValue(key, raw);
-    s.sync();
-}
-}  // namespace LoadRangeSetting
 
 namespace {
 
@@ -134,15 +113,16 @@ double LoadHistory::window(Range range) {
 LoadHistory& LoadHistory::shared() {
     static LoadHistory* instance = [] {
         Paths::makeDirs(Paths::appData(), 0700);
-        return new LoadHistory(Clock::system(), Paths::appData() + "/load-history.json");
+        return new LoadHistory(Clock::system(), Paths::appData() + "/load-history.json", Defaults::standard());
     }();
     return *instance;
 }
 
-LoadHistory::LoadHistory(Clock& clock, std::optional<std::string> file) : clock_(clock), file_(std::move(file)) {
-    const std::optional<QVariant> stored = LoadRangeSetting::read();
+LoadHistory::LoadHistory(Clock& clock, std::optional<std::string> file, Defaults& defaults)
+    : defaults_(defaults), clock_(clock), file_(std::move(file)) {
+    const bool stored = defaults_.contains(loadRangeKey);
     // A value that is not a number reads as 0, as an absent one does.
-    const long long raw = stored ? stored->toLongLong() : 0;
+    const long long raw = defaults_.integer(loadRangeKey);
     range_ = rangeFromRaw(raw).value_or(Range::day1);
     accMin_ = newAcc();
     accFive_ = newAcc();
@@ -214,7 +194,7 @@ void LoadHistory::add(double cpu, std::optional<double> gpu, const std::optional
 void LoadHistory::setRange(Range range) {
     range_ = range;
     emit rangeChanged();
-    LoadRangeSetting::write(static_cast<int>(range));
+    defaults_.setInteger(loadRangeKey, static_cast<int>(range));
 }
 
 std::vector<LoadHistory::Bucket> LoadHistory::buckets() const {

@@ -13,13 +13,7 @@
 
 #include "platform/clock.h"
 
-// "loadRange" in the user defaults, kept behind these two calls until the
-// shared defaults store takes it over.
-namespace LoadRangeSetting {
-// The stored object; none when the key holds nothing.
-std::optional<QVariant> read();
-void write(int raw);
-}  // namespace LoadRangeSetting
+class Defaults;
 
 class LoadHistory final : public QObject {
     Q_OBJECT
@@ -58,7 +52,8 @@ public:
     static LoadHistory& shared();
 
     // `file` none keeps the history in memory only.
-    LoadHistory(Clock& clock, std::optional<std::string> file);
+    // "loadRange" is read from and written to `defaults`.
+    LoadHistory(Clock& clock, std::optional<std::string> file, Defaults& defaults);
 
     // One sample: total CPU load, GPU load when known, the heavy-load app.
     void add(double cpu, std::optional<double> gpu, const std::optional<QString>& app);
@@ -79,6 +74,7 @@ signals:
     void rangeChanged();
 
 private:
+    Defaults& defaults_;
     Acc newAcc() const;
     double age(const Bucket& b) const;
     void load();

@@ -7,6 +7,7 @@
 
 #include "app/battery_log.h"
 #include "app/load_history.h"
+#include "platform/defaults.h"
 #include "histories_support.h"
 #include "platform/json_file.h"
 #include "platform/paths.h"
@@ -19,6 +20,11 @@ namespace {
 
 class LoadHistoryTest : public TempHome {
 protected:
+    void SetUp() override {
+        TempHome::SetUp();
+        defaults = std::make_unique<Defaults>(Defaults::standardSuite);
+    }
+    std::unique_ptr<Defaults> defaults;
     std::string file() const { return path("load-history.json"); }
 
     // A bucket as the file holds it, `age` seconds before the clock's now.
@@ -46,7 +52,7 @@ protected:
 };
 
 TEST_F(LoadHistoryTest, FirstMinuteClosesWithTheSampleAtSixtySeconds) {
-    LoadHistory h(clock, file());
+    LoadHistory h(clock, file(), *defaults);
     const auto created = clock.wallNow();
     int minuteSignals = 0;
     QObject::connect(&h, &LoadHistory::minutesChanged, [&] { ++minuteSignals; });
@@ -119,7 +125,7 @@ TEST(LoadHistoryAcc, AveragesMaximaAndTheAppAtThePeak) {
 TEST_F(LoadHistoryTest, PrunesAtStartAndWhileRunning) {
     writeFile(file(), "{\"minutes\":" + array({bucketJson(21600), bucketJson(21599), bucketJson(21540)}) +
                           ",\"fives\":" + array({bucketJson(604800), bucketJson(604799)}) + "}");
-    LoadHistory h(clock, file());
+    LoadHistory h(clock, file(), *defaults);
     // At start an age of exactly the limit is dropped.
     ASSERT_EQ(h.minutes().size(), 2u);
     EXPECT_DOUBLE_EQ(ageOf(h.minutes()[0]), 21599);
@@ -141,7 +147,7 @@ TEST_F(LoadHistoryTest, BareArrayIsTheFiveMinuteSeriesAndIsRewrittenAsAnObject) 
     std::vector<std::string> items;
     for (int i = 0; i < 10; ++i) items.push_back(bucketJson(i < 3 ? 700000 + i : 1000 + i));
     writeFile(file(), array(items));
-    LoadHistory h(clock, file());
+    LoadHistory h(clock, file(), *defaults);
     EXPECT_EQ(h.fives().size(), 10u);
     EXPECT_TRUE(h.minutes().empty());
 
@@ -175,7 +181,7 @@ TEST_F(LoadHistoryTest, BucketKeys) {
         SCOPED_TRACE(c.name);
         fs::remove(file() + ".corrupt");
         writeFile(file(), "{\"minutes\":[" + c.body + "],\"fives\":[]}");
-        LoadHistory h(clock, file());
+        LoadHistory h(clock, file(), *defaults);
         ASSERT_EQ(h.minutes().size(), c.minutes);
         if (c.minutes) {
             EXPECT_EQ(h.minutes()[0].app, c.app);
@@ -187,7 +193,7 @@ TEST_F(LoadHistoryTest, BucketKeys) {
 
 TEST_F(LoadHistoryTest, BothSeriesMustBePresent) {
     writeFile(file(), "{\"minutes\":[]}");
-    LoadHistory h(clock, file());
+    LoadHistory h(clock, file(), *defaults);
     EXPECT_TRUE(h.minutes().empty());
     EXPECT_TRUE(h.fives().empty());
     EXPECT_EQ(readFile(file() + ".corrupt"), "{\"minutes\":[]}");
@@ -195,33 +201,32 @@ TEST_F(LoadHistoryTest, BothSeriesMustBePresent) {
 
 TEST_F(LoadHistoryTest, LoadRangeSetting) {
     struct Case {
-        const char* stored;  // null: absent
+        QVariant stored;  // invalid: absent
         Range range;
         const char* after;
     };
     const std::vector<Case> cases = {
-        {nullptr, Range::day1, "2"}, {"7", Range::day1, "7"}, {"-1", Range::day1, "-1"},
-        {"0", Range::hour1, "0"},    {"3", Range::day7, "3"}, {"x", Range::hour1, "x"},
+        {QVariant(), Range::day1, "2"},           {QVariant(qint64(7)), Range::day1, "7"},
+        {QVariant(qint64(-1)), Range::day1, "-1"}, {QVariant(qint64(0)), Range::hour1, "0"},
+        {QVariant(qint64(3)), Range::day7, "3"},  {QVariant(QString("x")), Range::hour1, "x"},
     };
-    const QString ini = QString::fromStdString(Paths::config() + "/Pelorin.ini");
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.stored ? c.stored : "absent");
-        fs::remove(ini.toStdString());
-        if (c.stored) {
-            QSettings s(ini, QSettings::IniFormat);
-            s.setValue("loadRange", c.stored);
-        }
-        LoadHistory h(clock, std::nullopt);
+        SCOPED_TRACE(c.stored.toString().toStdString());
+        defaults->remove("loadRange");
+        if (c.stored.typeId() == QMetaType::LongLong) defaults->setInteger("loadRange", c.stored.toLongLong());
+        if (c.stored.typeId() == QMetaType::QString) defaults->setString("loadRange", c.stored.toString());
+        LoadHistory h(clock, std::nullopt, *defaults);
         EXPECT_EQ(h.range(), c.range);
-        EXPECT_EQ(QSettings(ini, QSettings::IniFormat).value("loadRange").toString(), c.after);
+        Defaults second(Defaults::standardSuite);  // what reached the file
+        EXPECT_EQ(second.object("loadRange").toString(), c.after);
     }
-    LoadHistory h(clock, std::nullopt);
+    LoadHistory h(clock, std::nullopt, *defaults);
     int published = 0;
     QObject::connect(&h, &LoadHistory::rangeChanged, [&] { ++published; });
     h.setRange(Range::hour6);
     EXPECT_EQ(published, 1);
-    EXPECT_EQ(LoadRangeSetting::read()->toInt(), 1);
-    EXPECT_EQ(LoadHistory(clock, std::nullopt).range(), Range::hour6);
+    EXPECT_EQ(Defaults(Defaults::standardSuite).integer("loadRange"), 1);
+    EXPECT_EQ(LoadHistory(clock, std::nullopt, *defaults).range(), Range::hour6);
     EXPECT_FALSE(LoadHistory::rangeFromRaw(4));
     EXPECT_EQ(LoadHistory::allRanges.front(), Range::hour1);
 }
@@ -231,7 +236,7 @@ TEST_F(LoadHistoryTest, BucketsOfARangeIncludeTheWindowsEdge) {
     for (double age : {21600.0 - 1, 3601.0, 3600.0, 60.0}) minutes.push_back(bucketJson(age));
     for (double age : {604799.0, 86401.0, 86400.0, 300.0}) fives.push_back(bucketJson(age));
     writeFile(file(), "{\"minutes\":" + array(minutes) + ",\"fives\":" + array(fives) + "}");
-    LoadHistory h(clock, file());
+    LoadHistory h(clock, file(), *defaults);
     const std::vector<std::pair<Range, std::vector<double>>> cases = {
         {Range::hour1, {3600, 60}},
         {Range::hour6, {21599, 3601, 3600, 60}},
@@ -250,7 +255,7 @@ TEST_F(LoadHistoryTest, BucketsOfARangeIncludeTheWindowsEdge) {
 TEST_F(LoadHistoryTest, CorruptFileIsKeptAsideOnlyOnce) {
     writeFile(file(), "first {");
     {
-        LoadHistory h(clock, file());
+        LoadHistory h(clock, file(), *defaults);
         EXPECT_TRUE(h.fives().empty());
         EXPECT_FALSE(fs::exists(file()));
         feed(h, 61);
@@ -260,7 +265,7 @@ TEST_F(LoadHistoryTest, CorruptFileIsKeptAsideOnlyOnce) {
 
     // A second bad file does not replace the copy already kept.
     writeFile(file(), "second {");
-    LoadHistory h(clock, file());
+    LoadHistory h(clock, file(), *defaults);
     EXPECT_EQ(readFile(file() + ".corrupt"), "first {");
     EXPECT_TRUE(h.minutes().empty());
 }
@@ -268,13 +273,13 @@ TEST_F(LoadHistoryTest, CorruptFileIsKeptAsideOnlyOnce) {
 TEST_F(LoadHistoryTest, OversizedFileIsSetAsideUnread) {
     const std::string body = "{\"minutes\":[" + bucketJson(10) + "],\"fives\":[]}";
     writeFile(file(), body + std::string(JsonFile::maxBytes, ' '));
-    LoadHistory h(clock, file());
+    LoadHistory h(clock, file(), *defaults);
     EXPECT_TRUE(h.minutes().empty());
     EXPECT_EQ(fs::file_size(file() + ".corrupt"), body.size() + JsonFile::maxBytes);
 }
 
 TEST_F(LoadHistoryTest, WithoutAFileTheHistoryLivesInMemory) {
-    LoadHistory h(clock, std::nullopt);
+    LoadHistory h(clock, std::nullopt, *defaults);
     feed(h, 301);
     EXPECT_EQ(h.minutes().size(), 5u);
     EXPECT_EQ(h.fives().size(), 1u);
