@@ -17,6 +17,7 @@
 
 #include "app/render_watcher.h"
 #include "core/process_helpers.h"
+#include "tests/support/qt_app.h"
 
 extern char** environ;
 namespace fs = std::filesystem;
@@ -39,10 +40,7 @@ bool waitFor(F done, std::chrono::seconds limit) {
 // A real machine: a child with a busy thread on every CPU is found and named,
 // and the end follows once it stops.
 TEST(RenderWatcherLive, BusyChildIsDetectedNamedAndEnds) {
-    static int argc = 1;
-    static char arg0[] = "test";
-    static char* argv[] = {arg0, nullptr};
-    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+    testsupport::qtApp("test");
     // No applications: the busiest process is blamed by its own name.
     char tmpl[] = "/tmp/pelorin-live-XXXXXX";
     fs::path dir = mkdtemp(tmpl);

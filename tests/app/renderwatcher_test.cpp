@@ -9,6 +9,7 @@
 #include "app/render_watcher.h"
 #include "core/process_helpers.h"
 #include "platform/clock.h"
+#include "tests/support/qt_app.h"
 
 namespace {
 
@@ -99,10 +100,7 @@ public:
 class Watcher : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        static int argc = 1;
-        static char arg0[] = "test";
-        static char* argv[] = {arg0, nullptr};
-        if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+        testsupport::qtApp("test");
     }
     void SetUp() override {
         resetQuitForTesting();

@@ -19,6 +19,7 @@
 
 #include "core/disk_users.h"
 #include "platform/spawn.h"
+#include "tests/support/qt_app.h"
 
 extern char** environ;
 namespace fs = std::filesystem;
@@ -69,10 +70,7 @@ std::vector<DiskUsers::User> findOffMain(const std::string& path, const std::str
 class DiskUsersTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        static int argc = 1;
-        static char arg0[] = "test";
-        static char* argv[] = {arg0, nullptr};
-        if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+        testsupport::qtApp("test");
     }
     void SetUp() override {
         dir_ = tempDir();

@@ -9,6 +9,7 @@
 #include "core/energy_monitor.h"
 #include "platform/clock.h"
 #include "platform/sysroot.h"
+#include "tests/support/qt_app.h"
 
 namespace fs = std::filesystem;
 
@@ -90,10 +91,7 @@ TEST(BatteryPower, PowerNowOrCurrentTimesVoltage) {
 class Monitor : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        static int argc = 1;
-        static char arg0[] = "test";
-        static char* argv[] = {arg0, nullptr};
-        if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+        testsupport::qtApp("test");
     }
     // Every reading adds 1e9 ns to pid 20 ("Browser"): 1 W at 10 W over 10 s.
     EnergyMonitor::Reader reader() {
