@@ -12,6 +12,7 @@
 #include "core/process_helpers.h"
 #include "platform/dispatch.h"
 #include "platform/spawn.h"
+#include "platform/text_lines.h"
 
 namespace DiskUsers {
 
@@ -25,10 +26,7 @@ constexpr double kLsofTimeout = 20.0;  // lsof can hang on an unresponsive netwo
 std::vector<int32_t> parsePids(std::string_view output, int32_t ownPid) {
     std::vector<int32_t> pids;
     std::set<int32_t> seen;
-    while (!output.empty()) {
-        size_t nl = output.find('\n');
-        std::string_view line = output.substr(0, nl);
-        output = nl == std::string_view::npos ? std::string_view() : output.substr(nl + 1);
+    for (std::string_view line : TextLines(output)) {
         if (line.empty() || line[0] != 'p') continue;
         std::string_view rest = line.substr(1);
         int32_t pid = 0;

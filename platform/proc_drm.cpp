@@ -5,6 +5,7 @@
 
 #include "platform/proc_info.h"
 #include "platform/sysroot.h"
+#include "platform/text_lines.h"
 
 namespace ProcDrm {
 
@@ -22,10 +23,7 @@ std::optional<ClientUsage> parseFdinfo(std::string_view text) {
     ClientUsage usage;
     std::string device, clientId;
     bool isDrm = false;
-    while (!text.empty()) {
-        size_t nl = text.find('\n');
-        std::string_view line = text.substr(0, nl);
-        text = nl == std::string_view::npos ? std::string_view() : text.substr(nl + 1);
+    for (std::string_view line : TextLines(text)) {
         size_t colon = line.find(':');
         if (colon == std::string_view::npos) continue;
         std::string_view key = line.substr(0, colon);

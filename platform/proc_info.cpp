@@ -7,6 +7,7 @@
 
 #include "platform/dispatch.h"
 #include "platform/sysroot.h"
+#include "platform/text_lines.h"
 
 namespace Proc {
 
@@ -127,11 +128,7 @@ std::vector<std::string> cgroupPaths(int32_t pid) {
     if (pid <= 0) return out;
     auto text = SysRoot::readFile(procPath(pid, "cgroup"), 64 << 10);
     if (!text) return out;
-    std::string_view rest = *text;
-    while (!rest.empty()) {
-        size_t nl = rest.find('\n');
-        std::string_view line = rest.substr(0, nl);
-        rest = nl == std::string_view::npos ? std::string_view() : rest.substr(nl + 1);
+    for (std::string_view line : TextLines(*text)) {
         // hierarchy-id:controllers:path; the path may itself hold ':'.
         size_t a = line.find(':');
         size_t b = a == std::string_view::npos ? a : line.find(':', a + 1);

@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "platform/sysroot.h"
+#include "platform/text_lines.h"
 
 std::vector<std::string_view> splitFields(std::string_view line) {
     std::vector<std::string_view> out;
@@ -40,12 +41,7 @@ namespace {
 
 template <class F>
 void forEachLine(std::string_view text, F&& f) {
-    while (!text.empty()) {
-        size_t nl = text.find('\n');
-        f(text.substr(0, nl));
-        if (nl == std::string_view::npos) break;
-        text.remove_prefix(nl + 1);
-    }
+    for (std::string_view line : TextLines(text)) f(line);
 }
 
 }  // namespace
