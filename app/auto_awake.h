@@ -6,8 +6,8 @@
 
 #include <optional>
 
-#include "platform/clock.h"
-#include "platform/power_inhibitor.h"
+#include "platform/runtime/clock.h"
+#include "platform/desktop/power_inhibitor.h"
 
 class AutoAwake final : public QObject {
     Q_OBJECT

@@ -10,8 +10,8 @@
 #include <cmath>
 #include <ctime>
 
-#include "platform/json_file.h"
-#include "platform/paths.h"
+#include "platform/runtime/json_file.h"
+#include "platform/runtime/paths.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <chrono>
 
-#include "platform/defaults.h"
-#include "platform/json_file.h"
-#include "platform/paths.h"
+#include "platform/runtime/defaults.h"
+#include "platform/runtime/json_file.h"
+#include "platform/runtime/paths.h"
 
 namespace {
 constexpr const char* loadRangeKey = "loadRange";

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "app/heat_score.h"
-#include "platform/clock.h"
-#include "platform/dispatch.h"
+#include "platform/runtime/clock.h"
+#include "platform/runtime/dispatch.h"
 
 class ProcessSource;
 

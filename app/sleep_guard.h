@@ -3,7 +3,7 @@
 // sleep on its own. Main thread only.
 #include <QObject>
 
-#include "platform/power_inhibitor.h"
+#include "platform/desktop/power_inhibitor.h"
 
 class SleepGuard final : public QObject {
     Q_OBJECT

@@ -2,7 +2,7 @@
 // the app runs it for a volume other than the start-up one; prints the totals, or with
 // --dump the whole result (every node, the side lists; record ids left out), so that
 // two builds can be compared on a large tree.
-#include "platform/dispatch.h"
+#include "platform/runtime/dispatch.h"
 #include "space/space_scanner.h"
 
 #include <cstdio>

@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "platform/battery_supply.h"
+#include "platform/system/battery_supply.h"
 
 BatteryHealth powerProfileJSON() {
     BatteryHealth out;

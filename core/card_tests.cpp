@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "platform/mounts.h"
+#include "platform/storage/mounts.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // nothing is kept.
 #include <string>
 
-#include "platform/disk_description.h"
+#include "platform/storage/disk_description.h"
 
 // Not internal (or ejectable, or removable) and holds a "DCIM" or
 // "PRIVATE/M4ROOT" folder.

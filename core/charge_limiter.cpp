@@ -9,9 +9,9 @@
 #include <utility>
 
 #include "core/l10n.h"
-#include "platform/clock.h"
-#include "platform/defaults.h"
-#include "platform/dispatch.h"
+#include "platform/runtime/clock.h"
+#include "platform/runtime/defaults.h"
+#include "platform/runtime/dispatch.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <set>
 
 #include "core/process_helpers.h"
-#include "platform/dispatch.h"
-#include "platform/spawn.h"
-#include "platform/text_lines.h"
+#include "platform/runtime/dispatch.h"
+#include "platform/runtime/spawn.h"
+#include "platform/runtime/text_lines.h"
 
 namespace DiskUsers {
 

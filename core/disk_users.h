@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/running_apps.h"
+#include "platform/desktop/running_apps.h"
 
 namespace DiskUsers {
 

@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "core/process_helpers.h"
-#include "platform/clock.h"
-#include "platform/desktop_entries.h"
-#include "platform/proc_info.h"
-#include "platform/sysroot.h"
+#include "platform/runtime/clock.h"
+#include "platform/desktop/desktop_entries.h"
+#include "platform/system/proc_info.h"
+#include "platform/system/sysroot.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <optional>
 #include <vector>
 
-#include "platform/dispatch.h"
-#include "platform/running_apps.h"
+#include "platform/runtime/dispatch.h"
+#include "platform/desktop/running_apps.h"
 
 class Clock;
 struct DesktopEntry;

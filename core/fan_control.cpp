@@ -8,9 +8,9 @@
 #include "core/l10n.h"
 #include "core/log_writer.h"
 #include "core/tool_client.h"
-#include "platform/clock.h"
-#include "platform/defaults.h"
-#include "platform/dispatch.h"
+#include "platform/runtime/clock.h"
+#include "platform/runtime/defaults.h"
+#include "platform/runtime/dispatch.h"
 
 namespace {
 

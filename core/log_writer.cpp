@@ -3,8 +3,8 @@
 #include "core/log_writer.h"
 
 #include "core/app_version.h"
-#include "platform/fd_io.h"
-#include "platform/paths.h"
+#include "platform/runtime/fd_io.h"
+#include "platform/runtime/paths.h"
 
 #include <QByteArray>
 #include <QDateTime>

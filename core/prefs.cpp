@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "core/l10n.h"
-#include "platform/appearance.h"
-#include "platform/defaults.h"
+#include "platform/desktop/appearance.h"
+#include "platform/runtime/defaults.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <QString>
 
 #include "core/panel_item.h"
-#include "platform/login_item.h"
+#include "platform/desktop/login_item.h"
 
 class Defaults;
 

@@ -1,8 +1,8 @@
 #include "core/process_helpers.h"
 
 #include "core/l10n.h"
-#include "platform/proc_drm.h"
-#include "platform/proc_info.h"
+#include "platform/system/proc_drm.h"
+#include "platform/system/proc_info.h"
 
 namespace {
 

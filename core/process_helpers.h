@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/running_apps.h"
+#include "platform/desktop/running_apps.h"
 
 // Short name of a known export application, by its bundle identifier.
 std::optional<QString> exportShortName(const std::string& bundleID);

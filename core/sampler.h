@@ -13,8 +13,8 @@
 
 #include "core/sampler_readers.h"
 #include "core/snapshot.h"
-#include "platform/clock.h"
-#include "platform/dispatch.h"
+#include "platform/runtime/clock.h"
+#include "platform/runtime/dispatch.h"
 
 struct StepTiming {
     QString name;

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "core/log_writer.h"
-#include "platform/battery_supply.h"
+#include "platform/system/battery_supply.h"
 #include "smc/smc.h"
 
 namespace {

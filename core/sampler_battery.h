@@ -13,8 +13,8 @@
 #include "core/battery_health.h"
 #include "core/smc_values.h"
 #include "core/snapshot.h"
-#include "platform/clock.h"
-#include "platform/dispatch.h"
+#include "platform/runtime/clock.h"
+#include "platform/runtime/dispatch.h"
 
 // The registry-entry part of the reading (all but charge control): absent when
 // the entry gives no usable charge figures.

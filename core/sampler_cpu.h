@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "core/snapshot.h"
-#include "platform/proc_stats.h"
+#include "platform/system/proc_stats.h"
 
 class CpuReader {
 public:

@@ -1,6 +1,6 @@
 #include "core/sampler_disk.h"
 
-#include "platform/registry.h"
+#include "platform/system/registry.h"
 
 void DiskIoReader::read(Snapshot& s) {
     auto drivers = blockStorageDrivers();

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "core/snapshot.h"
-#include "platform/clock.h"
+#include "platform/runtime/clock.h"
 
 class DiskIoReader {
 public:

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/registry.h"
+#include "platform/system/registry.h"
 
 std::optional<double> readGPULoad() {
     std::optional<double> result;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/proc_stats.h"
+#include "platform/system/proc_stats.h"
 
 void MemoryReader::read(Snapshot& s) const {
     auto info = readMemInfo();

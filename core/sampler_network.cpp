@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/sampler_readers.h"
-#include "platform/net_counters.h"
+#include "platform/system/net_counters.h"
 
 void NetworkReader::read(Snapshot& s) {
     auto interfaces = interfaceCounters();

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/snapshot.h"
-#include "platform/clock.h"
+#include "platform/runtime/clock.h"
 
 class NetworkReader {
 public:

@@ -9,7 +9,7 @@
 #include "core/sampler_temps.h"
 #include "core/sampler_volumes.h"
 #include "core/smc_values.h"
-#include "platform/proc_stats.h"
+#include "platform/system/proc_stats.h"
 
 namespace {
 

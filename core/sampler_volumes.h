@@ -7,9 +7,9 @@
 #include <string>
 
 #include "core/snapshot.h"
-#include "platform/clock.h"
-#include "platform/disk_description.h"
-#include "platform/mounts.h"
+#include "platform/runtime/clock.h"
+#include "platform/storage/disk_description.h"
+#include "platform/storage/mounts.h"
 
 // The comes-before test of the list: "/" first, the rest by name as plain text.
 bool volumeOrder(const VolumeInfo& a, const VolumeInfo& b);

@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/clock.h"
+#include "platform/runtime/clock.h"
 
 // One fan; identified by `id` (the number in its SMC keys).
 struct FanInfo {

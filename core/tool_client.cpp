@@ -9,7 +9,7 @@
 
 #include "core/l10n.h"
 #include "core/tool_scripts.h"
-#include "platform/spawn.h"
+#include "platform/runtime/spawn.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/admin.h"
+#include "platform/desktop/admin.h"
 
 struct ToolResult {
     int status = -1;  // the tool's exit status; -1 for a failure of the client itself

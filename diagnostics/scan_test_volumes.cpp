@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "core/sampler_volumes.h"
-#include "platform/proc_stats.h"
+#include "platform/system/proc_stats.h"
 
 namespace {
 

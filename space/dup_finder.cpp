@@ -1,6 +1,6 @@
 #include "space/dup_finder.h"
 
-#include "platform/dispatch.h"
+#include "platform/runtime/dispatch.h"
 #include "space/safety_rules.h"
 
 #include <openssl/evp.h>

@@ -1,7 +1,7 @@
 #include "space/safety_rules.h"
 
 #include "core/l10n.h"
-#include "platform/paths.h"
+#include "platform/runtime/paths.h"
 #include "space/space_node.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "platform/dispatch.h"
+#include "platform/runtime/dispatch.h"
 
 ScanStore& ScanStore::shared() {
     static ScanStore* instance = new ScanStore();

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "core/snapshot.h"
-#include "platform/clock.h"
+#include "platform/runtime/clock.h"
 
 class RepeatingTimer;
 

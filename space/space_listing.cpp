@@ -3,8 +3,8 @@
 #include "space/space_scanner.h"
 
 #include "core/l10n.h"
-#include "platform/mounts.h"
-#include "platform/paths.h"
+#include "platform/storage/mounts.h"
+#include "platform/runtime/paths.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -2,7 +2,7 @@
 #include "space/space_scanner.h"
 
 #include "core/l10n.h"
-#include "platform/dispatch.h"
+#include "platform/runtime/dispatch.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -2,7 +2,7 @@
 
 #include "core/formatters.h"
 #include "core/l10n.h"
-#include "platform/trash.h"
+#include "platform/storage/trash.h"
 
 #include <algorithm>
 #include <charconv>

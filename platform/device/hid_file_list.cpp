@@ -14,7 +14,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "platform/text_lines.h"
+#include "platform/runtime/text_lines.h"
 
 namespace hid {
 namespace {

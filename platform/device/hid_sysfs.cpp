@@ -4,7 +4,7 @@
 #include <cctype>
 
 #include "platform/device/hw_inventory.h"
-#include "platform/sysroot.h"
+#include "platform/system/sysroot.h"
 
 namespace hid {
 namespace {

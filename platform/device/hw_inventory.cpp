@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "platform/device/hw_sysfs.h"
-#include "platform/sysroot.h"
+#include "platform/system/sysroot.h"
 
 namespace smcdev {
 namespace {

@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/fd_io.h"
-#include "platform/sysroot.h"
+#include "platform/runtime/fd_io.h"
+#include "platform/system/sysroot.h"
 
 namespace hwsys {
 namespace {

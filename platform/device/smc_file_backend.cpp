@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "platform/device/smcdev.h"
-#include "platform/fd_io.h"
+#include "platform/runtime/fd_io.h"
 
 namespace smcdev {
 namespace {

@@ -14,7 +14,7 @@
 #include "platform/device/hw_sysfs.h"
 #include "platform/device/smc_param_block.h"
 #include "platform/device/smcdev.h"
-#include "platform/sysroot.h"
+#include "platform/system/sysroot.h"
 
 namespace smcdev {
 namespace {

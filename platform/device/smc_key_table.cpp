@@ -23,7 +23,7 @@
 #include <charconv>
 
 #include "platform/device/smc_param_block.h"
-#include "platform/text_lines.h"
+#include "platform/runtime/text_lines.h"
 
 namespace smcdev {
 namespace {

@@ -7,10 +7,10 @@
 
 #include "app/battery_log.h"
 #include "app/load_history.h"
-#include "platform/defaults.h"
+#include "platform/runtime/defaults.h"
 #include "histories_support.h"
-#include "platform/json_file.h"
-#include "platform/paths.h"
+#include "platform/runtime/json_file.h"
+#include "platform/runtime/paths.h"
 
 using namespace histories_test;
 using Bucket = LoadHistory::Bucket;

@@ -12,7 +12,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/clock.h"
+#include "platform/runtime/clock.h"
 #include "tests/support/files.h"
 
 namespace histories_test {

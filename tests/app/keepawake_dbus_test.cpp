@@ -17,8 +17,8 @@
 
 #include "app/auto_awake.h"
 #include "app/sleep_guard.h"
-#include "platform/clock.h"
-#include "platform/power_inhibitor.h"
+#include "platform/runtime/clock.h"
+#include "platform/desktop/power_inhibitor.h"
 #include "tests/support/qt_app.h"
 
 namespace fs = std::filesystem;

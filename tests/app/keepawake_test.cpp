@@ -11,8 +11,8 @@
 #include "app/auto_awake.h"
 #include "app/sleep_guard.h"
 #include "core/l10n.h"
-#include "platform/clock.h"
-#include "platform/power_inhibitor.h"
+#include "platform/runtime/clock.h"
+#include "platform/desktop/power_inhibitor.h"
 
 namespace {
 

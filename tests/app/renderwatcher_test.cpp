@@ -8,7 +8,7 @@
 
 #include "app/render_watcher.h"
 #include "core/process_helpers.h"
-#include "platform/clock.h"
+#include "platform/runtime/clock.h"
 #include "tests/support/qt_app.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "core/charge_limiter.h"
-#include "platform/clock.h"
-#include "platform/defaults.h"
+#include "platform/runtime/clock.h"
+#include "platform/runtime/defaults.h"
 #include "tests/support/qt_app.h"
 
 namespace chargetest {

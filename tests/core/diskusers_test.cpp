@@ -18,7 +18,7 @@
 #include <thread>
 
 #include "core/disk_users.h"
-#include "platform/spawn.h"
+#include "platform/runtime/spawn.h"
 #include "tests/support/qt_app.h"
 
 extern char** environ;

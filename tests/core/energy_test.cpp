@@ -7,8 +7,8 @@
 #include <fstream>
 
 #include "core/energy_monitor.h"
-#include "platform/clock.h"
-#include "platform/sysroot.h"
+#include "platform/runtime/clock.h"
+#include "platform/system/sysroot.h"
 #include "tests/support/qt_app.h"
 
 namespace fs = std::filesystem;

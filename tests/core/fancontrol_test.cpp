@@ -11,9 +11,9 @@
 #include "core/fan_control.h"
 #include "core/l10n.h"
 #include "core/log_writer.h"
-#include "platform/clock.h"
-#include "platform/defaults.h"
-#include "platform/paths.h"
+#include "platform/runtime/clock.h"
+#include "platform/runtime/defaults.h"
+#include "platform/runtime/paths.h"
 #include "tests/support/qt_app.h"
 #include "tool_test_support.h"
 

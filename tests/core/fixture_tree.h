@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/sysroot.h"
+#include "platform/system/sysroot.h"
 
 class FixtureTree {
 public:

@@ -12,8 +12,8 @@
 #include "core/l10n.h"
 #include "core/panel_item.h"
 #include "core/prefs.h"
-#include "platform/appearance.h"
-#include "platform/defaults.h"
+#include "platform/desktop/appearance.h"
+#include "platform/runtime/defaults.h"
 #include "tests/support/qt_app.h"
 
 void PrintTo(PanelItem item, std::ostream* os) { *os << PanelItems::rawValue(item).toStdString(); }

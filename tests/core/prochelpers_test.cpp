@@ -11,10 +11,10 @@
 
 #include "core/energy_monitor.h"
 #include "core/process_helpers.h"
-#include "platform/desktop_entries.h"
-#include "platform/proc_drm.h"
-#include "platform/proc_info.h"
-#include "platform/sysroot.h"
+#include "platform/desktop/desktop_entries.h"
+#include "platform/system/proc_drm.h"
+#include "platform/system/proc_info.h"
+#include "platform/system/sysroot.h"
 
 extern char** environ;
 namespace fs = std::filesystem;

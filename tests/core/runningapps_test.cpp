@@ -15,7 +15,7 @@
 #include <fstream>
 
 #include "core/process_helpers.h"
-#include "platform/running_apps.h"
+#include "platform/desktop/running_apps.h"
 
 extern char** environ;
 namespace fs = std::filesystem;

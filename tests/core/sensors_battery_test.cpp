@@ -7,7 +7,7 @@
 #include "core/sampler_battery.h"
 #include "core/smc_values.h"
 #include "fixture_tree.h"
-#include "platform/battery_supply.h"
+#include "platform/system/battery_supply.h"
 #include "sensors_support.h"
 #include "tests/support/qt_app.h"
 

@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "core/sampler_readers.h"
-#include "platform/spawn.h"
+#include "platform/runtime/spawn.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <sstream>
 
 #include "core/formatters.h"
-#include "platform/spawn.h"
+#include "platform/runtime/spawn.h"
 #include "tests/space/space_fixture.h"
 #include "tests/support/files.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "hw_fixture.h"
-#include "platform/spawn.h"
+#include "platform/runtime/spawn.h"
 
 using namespace hwtest;
 

@@ -6,7 +6,7 @@
 #include "hw_fixture.h"
 #include "platform/device/hid_sysfs.h"
 #include "platform/device/smcdev.h"
-#include "platform/sysroot.h"
+#include "platform/system/sysroot.h"
 #include "smc/smc.h"
 #include "smc/smc_connection.h"
 

@@ -4,7 +4,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/spawn.h"
+#include "platform/runtime/spawn.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/spawn.h"
+#include "platform/runtime/spawn.h"
 #include "smc_test_support.h"
 
 namespace fs = std::filesystem;

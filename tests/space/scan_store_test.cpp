@@ -9,7 +9,7 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "platform/clock.h"
+#include "platform/runtime/clock.h"
 #include "space_fixture.h"
 #include "tests/support/qt_app.h"
 

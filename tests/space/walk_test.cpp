@@ -1,5 +1,5 @@
 #include "core/l10n.h"
-#include "platform/spawn.h"
+#include "platform/runtime/spawn.h"
 #include "space/space_scanner.h"
 #include "space_fixture.h"
 

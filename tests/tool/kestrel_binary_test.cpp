@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/spawn.h"
+#include "platform/runtime/spawn.h"
 
 namespace {
 

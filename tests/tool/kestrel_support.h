@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "key_table_support.h"
-#include "platform/spawn.h"
+#include "platform/runtime/spawn.h"
 #include "tests/support/files.h"
 
 namespace kestreltest {

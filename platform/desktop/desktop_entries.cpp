@@ -1,0 +1,209 @@
+#include "platform/desktop/desktop_entries.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "platform/runtime/paths.h"
+
+namespace fs = std::filesystem;
+
+namespace DesktopEntries {
+
+namespace {
+
+std::vector<std::string> splitColon(const std::string& s) {
+    std::vector<std::string> out;
+    size_t i = 0;
+    while (i <= s.size()) {
+        size_t j = s.find(':', i);
+        if (j == std::string::npos) j = s.size();
+        if (j > i) out.push_back(s.substr(i, j - i));
+        i = j + 1;
+    }
+    return out;
+}
+
+// Locale keys to try, most specific first: lang_COUNTRY@MOD, lang_COUNTRY, lang@MOD, lang.
+std::vector<std::string> localeKeys(const std::string& locale) {
+    std::string l = locale;
+    std::string mod;
+    if (auto at = l.find('@'); at != std::string::npos) {
+        mod = l.substr(at + 1);
+        l.resize(at);
+    }
+    if (auto dot = l.find('.'); dot != std::string::npos) l.resize(dot);
+    if (l.empty() || l == "C" || l == "POSIX") return {};
+    std::string lang = l, country;
+    if (auto us = l.find('_'); us != std::string::npos) {
+        lang = l.substr(0, us);
+        country = l.substr(us + 1);
+    }
+    std::vector<std::string> keys;
+    if (!country.empty() && !mod.empty()) keys.push_back(lang + "_" + country + "@" + mod);
+    if (!country.empty()) keys.push_back(lang + "_" + country);
+    if (!mod.empty()) keys.push_back(lang + "@" + mod);
+    keys.push_back(lang);
+    return keys;
+}
+
+// First word of an Exec line, with the desktop-entry quoting removed.
+std::string firstWord(const std::string& exec) {
+    std::string out;
+    size_t i = 0;
+    while (i < exec.size() && exec[i] == ' ') ++i;
+    if (i < exec.size() && exec[i] == '"') {
+        for (++i; i < exec.size() && exec[i] != '"'; ++i) {
+            if (exec[i] == '\\' && i + 1 < exec.size()) ++i;
+            out += exec[i];
+        }
+        return out;
+    }
+    while (i < exec.size() && exec[i] != ' ') out += exec[i++];
+    return out;
+}
+
+std::string unescapeValue(const std::string& v) {
+    std::string out;
+    for (size_t i = 0; i < v.size(); ++i) {
+        if (v[i] == '\\' && i + 1 < v.size()) {
+            char c = v[++i];
+            out += c == 's' ? ' ' : c == 'n' ? '\n' : c == 't' ? '\t' : c == 'r' ? '\r' : c;
+        } else {
+            out += v[i];
+        }
+    }
+    return out;
+}
+
+void collect(const fs::path& root, const fs::path& dir, const std::string& locale, std::set<std::string>& ids,
+             std::vector<DesktopEntry>& out, int depth) {
+    std::error_code ec;
+    std::vector<fs::directory_entry> items;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) items.push_back(*it);
+    std::sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.path() < b.path(); });
+    for (const auto& item : items) {
+        const fs::path& p = item.path();
+        if (item.is_directory(ec)) {
+            if (depth < 4) collect(root, p, locale, ids, out, depth + 1);
+            continue;
+        }
+        if (p.extension() != ".desktop") continue;
+        // Desktop-file id: the path below applications/ with '/' turned into '-'.
+        std::string rel = p.lexically_relative(root).string();
+        rel.resize(rel.size() - 8);
+        for (char& c : rel)
+            if (c == '/') c = '-';
+        if (!ids.insert(rel).second) continue;  // an earlier folder already has this id
+        std::ifstream in(p, std::ios::binary);
+        if (!in) continue;
+        std::stringstream ss;
+        ss << in.rdbuf();
+        if (auto e = parse(ss.str(), rel, locale)) {
+            e->file = p.string();
+            out.push_back(std::move(*e));
+        }
+    }
+}
+
+}  // namespace
+
+std::string userLocale() {
+    for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* v = std::getenv(var);
+        if (v && *v) return v;
+    }
+    return {};
+}
+
+std::vector<std::string> searchDirs() {
+    std::vector<std::string> dirs{Paths::dataHome() + "/applications"};
+    const char* env = std::getenv("XDG_DATA_DIRS");
+    std::string list = env && *env ? env : "/usr/local/share:/usr/share";
+    for (const auto& d : splitColon(list))
+        if (!d.empty() && d[0] == '/') dirs.push_back(d + "/applications");
+    return dirs;
+}
+
+std::optional<DesktopEntry> parse(const std::string& text, const std::string& id, const std::string& locale) {
+    std::map<std::string, std::string> kv;
+    bool inMain = false;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty() || line[0] == '#') continue;
+        if (line[0] == '[') {
+            inMain = line == "[Desktop Entry]";
+            continue;
+        }
+        if (!inMain) continue;
+        size_t eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        std::string key = line.substr(0, eq), value = line.substr(eq + 1);
+        while (!key.empty() && key.back() == ' ') key.pop_back();
+        while (!value.empty() && value.front() == ' ') value.erase(0, 1);
+        kv.emplace(key, unescapeValue(value));  // the first occurrence counts
+    }
+    auto get = [&](const std::string& k) -> std::string {
+        auto it = kv.find(k);
+        return it == kv.end() ? std::string() : it->second;
+    };
+    if (get("Type") != "Application" || get("Hidden") == "true") return std::nullopt;
+    DesktopEntry e;
+    e.id = id;
+    std::string name = get("Name");
+    for (const auto& key : localeKeys(locale)) {
+        auto it = kv.find("Name[" + key + "]");
+        if (it != kv.end()) {
+            name = it->second;
+            break;
+        }
+    }
+    e.name = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+    e.exec = firstWord(get("Exec"));
+    e.tryExec = get("TryExec");
+    e.startupWMClass = get("StartupWMClass");
+    e.noDisplay = get("NoDisplay") == "true";
+    return e;
+}
+
+std::vector<DesktopEntry> load() {
+    std::vector<DesktopEntry> out;
+    std::set<std::string> ids;
+    const std::string locale = userLocale();
+    for (const auto& dir : searchDirs()) collect(dir, dir, locale, ids, out, 0);
+    return out;
+}
+
+std::optional<std::string> resolveProgram(const std::string& program) {
+    if (program.empty()) return std::nullopt;
+    auto canonical = [](const std::string& p) -> std::optional<std::string> {
+        std::error_code ec;
+        auto c = fs::canonical(p, ec);
+        if (ec) return std::nullopt;
+        return c.string();
+    };
+    if (program[0] == '/') return canonical(program);
+    if (program.find('/') != std::string::npos) return std::nullopt;
+    const char* path = std::getenv("PATH");
+    for (const auto& dir : splitColon(path ? path : "/usr/local/bin:/usr/bin:/bin")) {
+        std::string candidate = dir + "/" + program;
+        if (access(candidate.c_str(), X_OK) == 0) return canonical(candidate);
+    }
+    return std::nullopt;
+}
+
+std::optional<DesktopEntry> find(const std::vector<DesktopEntry>& entries, const std::string& id) {
+    for (const auto& e : entries)
+        if (e.id == id) return e;
+    return std::nullopt;
+}
+
+}  // namespace DesktopEntries

@@ -1,4 +1,0 @@
-pelorin_test(NAME test_trash LABELS trash platform
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/trash_test.cpp LIBS pelorin_platform)
-pelorin_test(NAME test_trash_mounts LABELS trash platform needs-root
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/trash_mounts_test.cpp LIBS pelorin_platform)
