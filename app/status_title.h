@@ -4,6 +4,7 @@
 // two glyphs drawn beside it (battery, and the gauge of compact mode).
 #include <QColor>
 #include <QList>
+#include <QPointF>
 #include <QSizeF>
 #include <QString>
 

@@ -8,6 +8,7 @@
 
 #include "app/alert_center.h"
 #include "app/alert_monitor.h"
+#include "core/formatters.h"
 #include "core/l10n.h"
 #include "tests/support/view_pictures.h"
 
@@ -183,7 +184,7 @@ TEST(Alerts, ToastValuesAndTheSecondOfTwoStays) {
     // Hot and card errors came first; the low-space toast of the last sample stays.
     ASSERT_TRUE(f.center.shown());
     EXPECT_EQ(f.center.shown()->symbol, "exclamationmark.triangle.fill");
-    EXPECT_EQ(f.center.shown()->detail, L10n::format(L10n::text("硬碟快滿說明"), QStringLiteral("EXT"), QStringLiteral("10 GB")));
+    EXPECT_EQ(f.center.shown()->detail, L10n::format(L10n::text("硬碟快滿說明"), QStringLiteral("EXT"), formatBytes(10 * GB)));
     EXPECT_TRUE(f.center.shown()->warn);
     EXPECT_DOUBLE_EQ(f.center.shown()->duration, 4.5);
 }

@@ -13,6 +13,10 @@
 #include "platform/runtime/defaults.h"
 #include "tests/support/qt_app.h"
 
+void PrintTo(const StatusRun& r, std::ostream* os) {
+    *os << (r.kind == StatusRun::label ? "label" : "value") << "(\"" << r.text.toStdString() << "\"" << (r.warning ? ", warning" : "") << ")";
+}
+
 namespace {
 
 const QString fs(QChar(0x2007));
@@ -84,11 +88,11 @@ TEST_F(Title, Table) {
     const std::vector<Case> cases = {
         {"cpu 5.4 padded by two figure spaces", with([](Snapshot& s) { s.cpuTotal = 5.4; }), {.cpu = true}, false,
          {L("CPU "), V(fs + fs + "5%")}},
-        {"cpu 90 warns", with([](Snapshot& s) { s.cpuTotal = 90; }), {.cpu = true}, false, {L("CPU "), V("90%", true)}},
+        {"cpu 90 warns", with([](Snapshot& s) { s.cpuTotal = 90; }), {.cpu = true}, false, {L("CPU "), V(fs + "90%", true)}},
         {"cpu 89.6 shows 90 without warning", with([](Snapshot& s) { s.cpuTotal = 89.6; }), {.cpu = true}, false,
-         {L("CPU "), V("90%")}},
+         {L("CPU "), V(fs + "90%")}},
         {"compact: only the warning figure", with([](Snapshot& s) { s.cpuTotal = 95; }),
-         {.cpu = true, .gpu = true, .temp = true, .ram = true, .disk = true, .net = true}, true, {L("CPU "), V("95%", true)}},
+         {.cpu = true, .gpu = true, .temp = true, .ram = true, .disk = true, .net = true}, true, {L("CPU "), V(fs + "95%", true)}},
         {"compact with nothing warning is empty", calm(), {.cpu = true, .ram = true, .disk = true}, true, {}},
         {"all switches off", calm(), {}, false, {V("Pelorin")}},
         {"all switches off, compact: empty", calm(), {}, true, {}},
@@ -98,7 +102,7 @@ TEST_F(Title, Table) {
         {"temperature 90 warns", with([](Snapshot& s) { s.cpuTemp = 90; }), {.temp = true}, false, {V("90°", true)}},
         {"cpu and temperature joined by three blanks", calm(), {.cpu = true, .temp = true}, false,
          {L("CPU "), V(fs + "12%"), sep, V("50°")}},
-        {"ram pressure 4 warns", with([](Snapshot& s) { s.pressure = 4; }), {.ram = true}, false, {L("RAM "), V("50%", true)}},
+        {"ram pressure 4 warns", with([](Snapshot& s) { s.pressure = 4; }), {.ram = true}, false, {L("RAM "), V(fs + "50%", true)}},
         {"ram total 0 is left out", with([](Snapshot& s) { s.memTotal = 0; }), {.ram = true}, false, {V("Pelorin")}},
         {"25 GB free of 1 TB with 100 GB purgeable: no warning",
          with([](Snapshot& s) { s.volumes = {vol("/", 1000, 25, 100)}; }), {.disk = true}, false, {L("SSD "), V(fs + "25 GB")}},
