@@ -8,3 +8,7 @@ pelorin_test(NAME test_title LABELS title app
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/title_test.cpp LIBS pelorin_app)
 pelorin_test(NAME test_glyph LABELS glyph app
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/glyph_test.cpp LIBS pelorin_app)
+pelorin_test(NAME test_statusitem LABELS statusitem app
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/statusitem_test.cpp LIBS pelorin_app)
+pelorin_test(NAME test_statusitem_x11 LABELS x11 statusitem_x11 app
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/statusitem_x11_test.cpp LIBS pelorin_app)
