@@ -1,5 +1,6 @@
 #include "app/app_delegate.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QIcon>
 #include <QPainter>
@@ -7,7 +8,12 @@
 
 #include <cmath>
 
+#include "app/panel_container.h"
+#include "app/panel_stand_in.h"
+#include "kit/motion.h"
 #include "kit/palette.h"
+#include "platform/desktop/pointer_press_monitor.h"
+#include "platform/desktop/popover_window.h"
 #include "platform/desktop/power_inhibitor.h"
 #include "platform/desktop/status_item.h"
 #include "platform/runtime/clock.h"
@@ -49,7 +55,9 @@ AppDelegate::AppDelegate(AppComponents components)
       sleepGuard(components.inhibitor ? *components.inhibitor : PowerInhibitor::system()),
       components_(std::move(components)) {}
 
-AppDelegate::~AppDelegate() = default;
+AppDelegate::~AppDelegate() {
+    if (panelContainer_ && panelContainer_->shrinkWork) panelContainer_->shrinkWork->cancel();
+}
 
 Sampler& AppDelegate::sampler() {
     if (!sampler_) {
@@ -71,7 +79,7 @@ Appearance::Scheme AppDelegate::popoverScheme() const {
 }
 
 void AppDelegate::applyPopoverAppearance() {
-    // The popover takes this scheme once it exists; until then only the bar repaints.
+    Palette::setScheme(&popover(), popoverScheme());
     if (statusItem_) statusItem_->anchor()->update();
 }
 
@@ -148,6 +156,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     sampler().onUpdate = [self](const Snapshot& s) {
         if (self) self->refreshStatusItem(s);
     };
+    connect(this, &AppDelegate::statusItemClicked, this, &AppDelegate::togglePanel);
     connect(&prefs, &Prefs::appearanceChanged, this, [this](int appearance) {
         mainQueue().async([self = QPointer<AppDelegate>(this), appearance] {
             if (!self) return;
@@ -165,3 +174,111 @@ void AppDelegate::applicationDidFinishLaunching() {
 }
 
 void AppDelegate::quit() { QCoreApplication::quit(); }
+
+PopoverWindow& AppDelegate::popover() {
+    if (!popover_) {
+        popover_ = std::make_unique<PopoverWindow>();
+        panelContainer_ = new PanelContainer;
+        panelContainer_->setPopover(popover_.get());
+        popover_->setContent(panelContainer_);
+        QPointer<AppDelegate> self(this);
+        panelContainer_->setHost(new PanelStandIn(
+            sampler(), [] {}, [] { AppDelegate::quit(); },
+            [self](double h) {
+                if (self) self->panelHeightChanged(h);
+            }));
+        connect(popover_.get(), &PopoverWindow::willShow, this, &AppDelegate::popoverWillShow);
+        connect(popover_.get(), &PopoverWindow::didShow, this, &AppDelegate::popoverDidShow);
+        connect(popover_.get(), &PopoverWindow::didClose, this, &AppDelegate::popoverDidClose);
+    }
+    return *popover_;
+}
+
+PanelContainer& AppDelegate::panelContainer() {
+    popover();
+    return *panelContainer_;
+}
+
+void AppDelegate::togglePanel() {
+    if (!statusItem_) return;
+    PopoverWindow& p = popover();
+    if (p.isShown()) {
+        p.performClose();
+        return;
+    }
+    if (clock.uptime() - lastClose < 0.3) return;
+    PanelContainer& c = panelContainer();
+    if (c.shrinkWork) c.shrinkWork->cancel();
+    if (c.host()) {
+        const double h = std::ceil(reportedHeight_);
+        if (h > 1) c.setHeight(h);
+    }
+    p.showRelativeTo(statusItem_->anchor());
+}
+
+void AppDelegate::popoverWillShow() {
+    applyPopoverAppearance();
+    sampler().setPublishing(true);
+    sampler().publish();
+    panelState.raise();
+}
+
+void AppDelegate::popoverDidShow() {
+    popover().setAnimates(true);
+    if (outsideClick_) return;
+    QPointer<AppDelegate> self(this);
+    outsideClick_ = PointerPressMonitor::start([self](QPoint at) {
+        if (!self || !self->popover().isShown()) return;
+        if (self->popover().behaviour() != PopoverWindow::Behaviour::transient) return;
+        // Presses on any of the application's own windows are not outside.
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->frameGeometry().contains(at)) return;
+        self->popover().performClose();
+    });
+}
+
+void AppDelegate::popoverDidClose() {
+    popover().setAnimates(false);
+    outsideClick_.reset();
+    sampler().setPublishing(false);
+    lastClose = clock.uptime();
+    popover().setBehaviour(PopoverWindow::Behaviour::transient);
+}
+
+void AppDelegate::panelHeightChanged(double height) {
+    reportedHeight_ = height;
+    mainQueue().async([self = QPointer<AppDelegate>(this), height] {
+        if (self) self->applyPanelHeight(height);
+    });
+}
+
+void AppDelegate::applyPanelHeight(double value) {
+    PanelContainer& c = panelContainer();
+    const double h = std::ceil(value);
+    if (h <= 1) return;
+    if (std::abs(h - c.appliedHeight()) < 0.5) {
+        if (c.shrinkWork) c.shrinkWork->cancel();
+        return;
+    }
+    if (c.shrinkWork) c.shrinkWork->cancel();
+    if (h > c.appliedHeight() || !popover().isShown()) {
+        c.setHeight(h);
+        return;
+    }
+    QPointer<PanelContainer> container(&c);
+    c.shrinkWork = after(0.42 * Motion::slowFactor(), mainQueue(), [container, h] {
+        if (container) container->setHeight(h);
+    }, clock);
+}
+
+QWidget* AppDelegate::flyoutHostView() { return panelContainer().host(); }
+
+void AppDelegate::flyoutInside(bool inside) {
+    popover().setBehaviour(inside ? PopoverWindow::Behaviour::applicationDefined
+                                  : PopoverWindow::Behaviour::transient);
+}
+
+void AppDelegate::openSpaceWindow(const QString& volumeID) {
+    popover().performClose();
+    if (showSpaceWindow) showSpaceWindow(volumeID);
+}

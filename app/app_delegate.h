@@ -11,6 +11,7 @@
 
 #include "app/alert_center.h"
 #include "app/alert_monitor.h"
+#include "app/panel_state.h"
 #include "app/render_watcher.h"
 #include "app/sleep_guard.h"
 #include "app/status_bar.h"
@@ -25,6 +26,9 @@
 
 class Clock;
 class Defaults;
+class PanelContainer;
+class PointerPressMonitor;
+class PopoverWindow;
 class PowerInhibitor;
 class StatusItem;
 
@@ -65,6 +69,22 @@ public:
     // Asks the application to end; the quit steps run before it does.
     static void quit();
 
+    // The popover and its panel container, built on first use.
+    PopoverWindow& popover();
+    PanelContainer& panelContainer();
+    // Shows or closes the popover under the status item.
+    void togglePanel();
+    void popoverWillShow();
+    void popoverDidShow();
+    void popoverDidClose();
+    // The panel's measured height; applied on the next main-queue turn.
+    void panelHeightChanged(double height);
+    QWidget* flyoutHostView();
+    void flyoutInside(bool inside);
+    void openSpaceWindow(const QString& volumeID);
+    // Whether the pointer press monitor is installed (none without XInput2).
+    bool hasOutsideClickMonitor() const { return outsideClick_ != nullptr; }
+
     StatusItem* statusItem() const { return statusItem_.get(); }
 
     // Fields, in construction order.
@@ -84,6 +104,11 @@ public:
     std::optional<StatusTitle> lastTitle;  // none before the first refresh
     QString lastIconKey;
     StatusImage lastImage;
+    PanelState panelState;
+    // Monotonic seconds of the popover's last close.
+    double lastClose = -1e300;
+    // Opens the disk-space window for a volume (the window's controller).
+    std::function<void(const QString&)> showSpaceWindow;
 
 signals:
     // A click on the bar or the tray icon (the popover's toggle).
@@ -91,8 +116,13 @@ signals:
 
 private:
     void showStatusContent();
+    void applyPanelHeight(double value);
 
     AppComponents components_;
     std::unique_ptr<Sampler> sampler_;
     std::unique_ptr<StatusItem> statusItem_;
+    std::unique_ptr<PopoverWindow> popover_;
+    PanelContainer* panelContainer_ = nullptr;
+    std::unique_ptr<PointerPressMonitor> outsideClick_;
+    double reportedHeight_ = 0;
 };

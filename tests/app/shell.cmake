@@ -12,3 +12,5 @@ pelorin_test(NAME test_statusitem LABELS statusitem app
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/statusitem_test.cpp LIBS pelorin_app)
 pelorin_test(NAME test_statusitem_x11 LABELS x11 statusitem_x11 app
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/statusitem_x11_test.cpp LIBS pelorin_app)
+pelorin_test(NAME test_popover LABELS popover app
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/popover_test.cpp LIBS pelorin_app)
