@@ -6,16 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <set>
 
 #include "platform/runtime/spawn.h"
-#include "tests/space/space_fixture.h"
-#include "tests/support/files.h"
+#include "tests/diagnostics/selftest_support.h"
 
 namespace {
 
@@ -93,12 +88,6 @@ SpawnOptions cleanEnvironment(const TempTree& tree) {
     return options;
 }
 
-std::set<std::string> entries(const std::string& folder) {
-    std::set<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
-    return names;
-}
-
 class SelfTestRun : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -109,11 +98,7 @@ protected:
 };
 
 TEST_F(SelfTestRun, ThisMachineWithoutDisplay) {
-    // Somebody else's link at the file's well-known name, pointing at a file of ours.
-    tree.dir("mine");
-    const std::string precious = tree.path("mine/precious.txt");
-    std::ofstream(precious) << "keep me";
-    tree.symlink(precious, "tmp/pelorin-selftest.bin");
+    const selftest::PlantedLink link(tree);
 
     const SpawnResult r = spawnRun(PELORIN_EXE, {"--selftest"}, cleanEnvironment(tree));
     ASSERT_TRUE(r.launched) << r.launchError;
@@ -123,11 +108,7 @@ TEST_F(SelfTestRun, ThisMachineWithoutDisplay) {
     const std::string letters = shape(QString::fromUtf8(r.out));
     EXPECT_TRUE(matches(letters, "\\AHSCGTF+MV*D(N|BK)LWEYPQR\\z")) << letters << "\n" << r.out;
 
-    EXPECT_EQ(entries(tree.path("tmp")), std::set<std::string>{"pelorin-selftest.bin"});
-    struct stat st;
-    ASSERT_EQ(::lstat(tree.path("tmp/pelorin-selftest.bin").c_str(), &st), 0);
-    EXPECT_TRUE(S_ISLNK(st.st_mode));
-    EXPECT_EQ(testsupport::readFile(precious), "keep me");
+    link.expectUntouched();
 }
 
 TEST_F(SelfTestRun, FixtureLaptopWithBatteryAndTwoFans) {
@@ -154,7 +135,7 @@ TEST_F(SelfTestRun, FixtureLaptopWithBatteryAndTwoFans) {
     EXPECT_TRUE(report.contains(QStringLiteral("\n風扇0 2000 rpm（1800–6000）自動\n風扇1 2100 rpm（1200–6500）自動\n")))
         << r.out;
     EXPECT_TRUE(report.contains(QStringLiteral("｜充電控制 CHTE（新韌體）｜目前暫停充電 0\n")));
-    EXPECT_TRUE(entries(tree.path("tmp")).empty());
+    EXPECT_TRUE(selftest::entries(tree.path("tmp")).empty());
 }
 
 // A report that cannot be written is no pass.
@@ -164,7 +145,7 @@ TEST_F(SelfTestRun, UnwritableOutputFails) {
     ASSERT_TRUE(r.launched) << r.launchError;
     EXPECT_EQ(r.exitStatus, 1);
     EXPECT_EQ(r.err, "pelorin: the self-test report could not be written\n");
-    EXPECT_TRUE(entries(tree.path("tmp")).empty());
+    EXPECT_TRUE(selftest::entries(tree.path("tmp")).empty());
 }
 
 }  // namespace
