@@ -6,10 +6,19 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/inotify.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include "platform/runtime/spawn.h"
+#include "platform/storage/mounts.h"
 #include "tests/diagnostics/selftest_support.h"
 
 namespace {
@@ -145,6 +154,66 @@ TEST_F(SelfTestRun, UnwritableOutputFails) {
     ASSERT_TRUE(r.launched) << r.launchError;
     EXPECT_EQ(r.exitStatus, 1);
     EXPECT_EQ(r.err, "pelorin: the self-test report could not be written\n");
+    EXPECT_TRUE(selftest::entries(tree.path("tmp")).empty());
+}
+
+// The program started in the background with `options`' environment.
+pid_t startInBackground(const SpawnOptions& options) {
+    std::vector<std::string> env = options.environment;
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string exe = PELORIN_EXE, flag = "--selftest";
+    char* argv[] = {exe.data(), flag.data(), nullptr};
+    pid_t pid = -1;
+    return ::posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, envp.data()) == 0 ? pid : -1;
+}
+
+// Waits for `name` to be created in a folder watched by `inotifyFd`, or for the
+// child to end first (its status is then returned).
+std::optional<int> awaitCreated(int inotifyFd, const std::string& name, pid_t child) {
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+        int status = 0;
+        if (::waitpid(child, &status, WNOHANG) == child) return status;
+        pollfd p{inotifyFd, POLLIN, 0};
+        if (::poll(&p, 1, 100) <= 0) continue;
+        const ssize_t n = ::read(inotifyFd, buffer, sizeof buffer);
+        for (ssize_t at = 0; at < n;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+            if (e->len && std::string(e->name).rfind(name, 0) == 0) return std::nullopt;
+            at += ssize_t(sizeof(inotify_event) + e->len);
+        }
+    }
+}
+
+// Ctrl-C or a kill in the middle of the 300 MB write leaves nothing behind.
+TEST_F(SelfTestRun, EndingSignalDuringTheWriteLeavesNothing) {
+    const auto st = fsStats(tree.path("tmp"));
+    if (!st || st->availableBlocks * st->blockSize < 1'300'000'000) GTEST_SKIP() << "too little room: nothing is written";
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, tree.path("tmp").c_str(), IN_CREATE), 0);
+
+    const pid_t child = startInBackground(cleanEnvironment(tree));
+    ASSERT_GT(child, 0);
+    std::optional<int> ended = awaitCreated(watch, "pelorin-selftest.", child);
+    if (!ended) {
+        const auto folders = selftest::entries(tree.path("tmp"));
+        ASSERT_EQ(folders.size(), 1u);
+        const std::string folder = tree.path("tmp/" + *folders.begin());
+        // The file may be there before its folder is watched.
+        if (::inotify_add_watch(watch, folder.c_str(), IN_CREATE) < 0 || !fs::exists(folder + "/pelorin-selftest.bin"))
+            ended = awaitCreated(watch, "pelorin-selftest.bin", child);
+    }
+    ::close(watch);
+    if (ended) GTEST_SKIP() << "the test finished before the signal could be sent";
+    ::kill(child, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) GTEST_SKIP() << "the test finished before the signal arrived";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
     EXPECT_TRUE(selftest::entries(tree.path("tmp")).empty());
 }
 
