@@ -119,7 +119,7 @@ QString batteryLine(const BatteryInfo& b) {
 }
 
 QString batteryCapacityLine(const BatteryHealth& health, const BatteryInfo& b) {
-    return QStringLiteral("電池容量 system_profiler 直接查詢：最大容量 ") + (health.pct ? percent0(*health.pct) : none) +
+    return QStringLiteral("電池容量 sysfs 直接查詢：最大容量 ") + (health.pct ? percent0(*health.pct) : none) +
            QStringLiteral("、狀態 ") + (health.condition ? plain(*health.condition) : none) + QStringLiteral("｜") +
            plain(b.healthDetail) + QLatin1Char('\n');
 }
@@ -206,7 +206,7 @@ QString selfTestReport(const SelfTestInputs& in) {
         out += batteryLine(*s.battery);
         out += batteryCapacityLine(in.batteryHealth, *s.battery);
     } else {
-        out += QStringLiteral("電池 無（桌上型 Mac）\n");
+        out += QStringLiteral("電池 無（桌上型電腦）\n");
     }
     out += heavyLoadLine(in);
     out += networkLine(s);

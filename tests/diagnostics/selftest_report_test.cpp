@@ -106,7 +106,7 @@ TEST(SelfTestReport, LaptopReportLineByLine) {
         "硬碟 CARD [/media/u/CARD] 剩 60.0 GB / 64.0 GB 使用者可用 60.0 GB 可清除 0 KB 顯示 60.0 GB",
         "讀寫 讀 2.5 MB/s 寫 40 KB/s",
         "電池 76% 接電源 剩餘 2 小時 15 分 健康度 91% 循環 312 功率 7.2W 充電器 65W",
-        "電池容量 system_profiler 直接查詢：最大容量 90%、狀態 Normal｜最大容量 91%",
+        "電池容量 sysfs 直接查詢：最大容量 90%、狀態 Normal｜最大容量 91%",
         "高負載偵測 開著的 App 5 個｜可讀 CPU 的程式 240 個｜GPU 紀錄 3 個程式｜整機 CPU ticks 可讀",
         "網路 Wi-Fi ↓1.2 MB/s ↑3 KB/s｜外接碟 CARD",
         "耗電排行（3 秒取樣，讀到 238 個程式）：Firefox 2.5W、Terminal 0.3W",
@@ -125,9 +125,9 @@ TEST(SelfTestReport, DesktopWithoutBatteryHasNoCapacityLine) {
     SelfTestInputs in = laptop();
     in.snapshot.battery.reset();
     const QString report = selfTestReport(in);
-    EXPECT_EQ(lineStarting(report, QStringLiteral("電池")), QStringLiteral("電池 無（桌上型 Mac）"));
+    EXPECT_EQ(lineStarting(report, QStringLiteral("電池")), QStringLiteral("電池 無（桌上型電腦）"));
     EXPECT_FALSE(report.contains(QStringLiteral("電池容量")));
-    EXPECT_TRUE(report.contains(QStringLiteral("讀寫 讀 2.5 MB/s 寫 40 KB/s\n電池 無（桌上型 Mac）\n高負載偵測 ")));
+    EXPECT_TRUE(report.contains(QStringLiteral("讀寫 讀 2.5 MB/s 寫 40 KB/s\n電池 無（桌上型電腦）\n高負載偵測 ")));
 }
 
 TEST(SelfTestReport, BatteryStatesAndMissingFigures) {
@@ -152,7 +152,7 @@ TEST(SelfTestReport, BatteryStatesAndMissingFigures) {
         const QString report = selfTestReport(in);
         EXPECT_EQ(lineStarting(report, QStringLiteral("電池 ")), QString::fromUtf8(c.expected));
         EXPECT_EQ(lineStarting(report, QStringLiteral("電池容量")),
-                  QStringLiteral("電池容量 system_profiler 直接查詢：最大容量 無、狀態 無｜"));
+                  QStringLiteral("電池容量 sysfs 直接查詢：最大容量 無、狀態 無｜"));
     }
 }
 
@@ -222,7 +222,7 @@ TEST(SelfTestReport, EjectableVolumesAreJoined) {
 
 TEST(SelfTestReport, OutsideTextCannotForgeLines) {
     SelfTestInputs in = laptop();
-    in.snapshot.volumes = {volume("/media/x\ny", "USB\n電池 無（桌上型 Mac）", 1, 1, true)};
+    in.snapshot.volumes = {volume("/media/x\ny", "USB\n電池 無（桌上型電腦）", 1, 1, true)};
     in.snapshot.netName = QStringLiteral("Wi\rFi");
     in.energyRanking = {{QStringLiteral("evil\n系統 fake"), 1.0}};
     in.systemVersion = QStringLiteral("Linux\x1b[31m");
@@ -230,9 +230,9 @@ TEST(SelfTestReport, OutsideTextCannotForgeLines) {
     in.batteryHealth.condition = QStringLiteral("Good\tnow");
     const QString report = selfTestReport(in);
     EXPECT_EQ(lines(report).size(), lines(selfTestReport(laptop())).size() - 1) << "one volume fewer, nothing more";
-    EXPECT_TRUE(report.contains(QStringLiteral("硬碟 USB\\x0a電池 無（桌上型 Mac） [/media/x\\x0ay]")));
+    EXPECT_TRUE(report.contains(QStringLiteral("硬碟 USB\\x0a電池 無（桌上型電腦） [/media/x\\x0ay]")));
     EXPECT_TRUE(report.contains(QStringLiteral("網路 Wi\\x0dFi ↓")));
-    EXPECT_TRUE(report.contains(QStringLiteral("｜外接碟 USB\\x0a電池 無（桌上型 Mac）\n")));
+    EXPECT_TRUE(report.contains(QStringLiteral("｜外接碟 USB\\x0a電池 無（桌上型電腦）\n")));
     EXPECT_TRUE(report.contains(QStringLiteral("：evil\\x0a系統 fake 1.0W\n")));
     EXPECT_TRUE(report.contains(QStringLiteral("系統 Linux\\x1b[31m｜")));
     EXPECT_TRUE(report.contains(QStringLiteral("狀態 Good\\x09now｜ok\\x0a\n")));
