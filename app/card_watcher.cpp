@@ -36,13 +36,12 @@ std::optional<CardWatcher::CardInfo> CardWatcher::inspect(const std::string& mou
     info.camera = isCameraCard(mountPath);
     if (!info.camera && !isMemoryCard(mountPath)) return std::nullopt;
     // Made as the volume list makes them, so the card is found in the next sample.
-    const std::string lastComponent = mountPath.substr(mountPath.rfind('/') + 1);
     if (auto stats = fsStats(mountPath)) {
         info.name = volumeName(mountPath, volumeDevice(mountPath));
         info.total = volumeTotalBytes(*stats);
         info.free = volumeFreeBytes(*stats);
     } else {
-        info.name = QString::fromUtf8(lastComponent);
+        info.name = QString::fromUtf8(mountPath.substr(mountPath.rfind('/') + 1));
     }
     info.path = volumeId(mountPath);
     return info;

@@ -26,6 +26,23 @@ void closeFd(int& fd) {
     fd = -1;
 }
 
+// argv for exec: the program's path, then the arguments, then a null pointer.
+class ArgumentVector {
+public:
+    ArgumentVector(const std::string& program, const std::vector<std::string>& args) {
+        store_.reserve(args.size() + 1);
+        store_.push_back(program);
+        store_.insert(store_.end(), args.begin(), args.end());
+        for (auto& a : store_) pointers_.push_back(a.data());
+        pointers_.push_back(nullptr);
+    }
+    char* const* data() { return pointers_.data(); }
+
+private:
+    std::vector<std::string> store_;
+    std::vector<char*> pointers_;
+};
+
 // What the children of a detached start tell the parent through a pipe.
 struct DetachReport {
     int pid;    // the started program's pid, from the intermediate child
@@ -70,13 +87,7 @@ SpawnResult spawnRun(const std::string& program, const std::vector<std::string>&
     posix_spawnattr_setpgroup(&attr, 0);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF);
 
-    std::vector<std::string> argvStore;
-    argvStore.reserve(args.size() + 1);
-    argvStore.push_back(program);
-    argvStore.insert(argvStore.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : argvStore) argv.push_back(a.data());
-    argv.push_back(nullptr);
+    ArgumentVector argv(program, args);
 
     std::vector<std::string> envStore;
     if (!options.clearEnvironment)
@@ -180,13 +191,7 @@ DetachedSpawn spawnDetached(const std::string& program, const std::vector<std::s
     }
     // Everything the children use is made before the fork: after it they make
     // only async-signal-safe calls.
-    std::vector<std::string> argvStore;
-    argvStore.reserve(args.size() + 1);
-    argvStore.push_back(program);
-    argvStore.insert(argvStore.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : argvStore) argv.push_back(a.data());
-    argv.push_back(nullptr);
+    ArgumentVector argv(program, args);
     char** envp = environ;
     const char* dir = workingDirectory.empty() ? nullptr : workingDirectory.c_str();
 
@@ -220,7 +225,7 @@ DetachedSpawn spawnDetached(const std::string& program, const std::vector<std::s
             if (::dup2(devNull, 0) < 0) reportFailure(report[1], errno);
             // No descriptor of ours leaks into the program.
             ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
-            ::execve(argv[0], argv.data(), envp);
+            ::execve(program.c_str(), argv.data(), envp);
             reportFailure(report[1], errno);
         }
         if (pid < 0) reportFailure(report[1], errno);
