@@ -211,9 +211,9 @@ DetachedSpawn spawnDetached(const std::string& program, const std::vector<std::s
     const pid_t middle = ::fork();
     if (middle == 0) {
         // The intermediate child: a new session, then the program in a child
-        // of its own; its exit hands the program to init.
+        // of its own; its exit hands the program to init (or a subreaper).
         if (::setsid() < 0) reportFailure(report[1], errno);
-        const pid_t pid = ::fork();
+        const pid_t pid = ::_Fork();  // no fork handlers: async-signal-safe
         if (pid == 0) {
             sigset_t none;
             sigemptyset(&none);
