@@ -53,7 +53,11 @@ AppDelegate::AppDelegate(AppComponents components)
       alerts(clock),
       alertMonitor(clock),
       sleepGuard(components.inhibitor ? *components.inhibitor : PowerInhibitor::system()),
-      components_(std::move(components)) {}
+      net(components.makeNetWatcher ? components.makeNetWatcher() : std::make_unique<NetWatcher>()),
+      components_(std::move(components)) {
+    // New mounts reach the card watcher from now on.
+    cards.observe(mounts);
+}
 
 AppDelegate::~AppDelegate() {
     if (panelContainer_ && panelContainer_->shrinkWork) panelContainer_->shrinkWork->cancel();

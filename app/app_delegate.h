@@ -11,6 +11,8 @@
 
 #include "app/alert_center.h"
 #include "app/alert_monitor.h"
+#include "app/card_watcher.h"
+#include "app/net_watcher.h"
 #include "app/panel_state.h"
 #include "app/render_watcher.h"
 #include "app/sleep_guard.h"
@@ -23,6 +25,7 @@
 #include "core/sampler.h"
 #include "platform/desktop/appearance.h"
 #include "platform/desktop/login_item.h"
+#include "platform/storage/mount_watcher.h"
 
 class Clock;
 class Defaults;
@@ -43,6 +46,8 @@ struct AppComponents {
     PowerInhibitor* inhibitor = nullptr;
     std::optional<LoginItem> loginItem;
     std::function<Appearance::Scheme()> systemScheme;  // the portal's when none
+    // The system's network path when none; tests feed their own.
+    std::function<std::unique_ptr<NetWatcher>()> makeNetWatcher;
 };
 
 class AppDelegate final : public QObject {
@@ -98,6 +103,9 @@ public:
     AlertMonitor alertMonitor;
     bool renderBoosted = false;
     SleepGuard sleepGuard;
+    MountWatcher mounts;
+    CardWatcher cards;
+    std::unique_ptr<NetWatcher> net;
     EnergyMonitor energy;
 
     // What the status item shows now.

@@ -30,6 +30,7 @@ protected:
         c.defaults = defaults.get();
         c.clock = &clock;
         c.loginItem = LoginItem(dir.path().toStdString() + "/a/p.desktop", "/bin/true");
+        c.makeNetWatcher = [this] { return std::make_unique<NetWatcher>(clock); };
         c.makeSampler = [this](double interval) {
             return std::make_unique<Sampler>(interval, makeSystemReaders(clock), clock);
         };

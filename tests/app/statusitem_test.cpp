@@ -36,6 +36,7 @@ protected:
         c.defaults = defaults.get();
         c.clock = &clock;
         c.loginItem = LoginItem(dir.path().toStdString() + "/autostart/p.desktop", "/bin/true");
+        c.makeNetWatcher = [this] { return std::make_unique<NetWatcher>(clock); };
         c.makeSampler = [this](double interval) {
             madeWith = interval;
             return std::make_unique<Sampler>(interval, makeSystemReaders(clock), clock);
