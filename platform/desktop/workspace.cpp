@@ -37,7 +37,7 @@ void reveal(const std::string& path) {
     // The URI is ASCII after encoding, whatever bytes the path holds.
     call << QStringList{QString::fromLatin1(fileURI(path))} << QString();
     auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call, kRevealTimeoutMs));
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [watcher, path] {
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [watcher, path] {
         watcher->deleteLater();
         if (watcher->isError()) openFolder(parentFolder(path));
     });
