@@ -28,8 +28,17 @@ function(pelorin_test)
 endfunction()
 
 # Collects the sources of a layer folder; files added later are picked up at the next build.
+# Ninja's autogen step would not notice a Q_OBJECT header that a re-glob added: the
+# file list is also written to a small list file of this directory, rewritten only
+# when the list changes. Autogen depends on its directory's list files, so it runs
+# again exactly then.
 function(pelorin_glob_sources out dir)
   file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
+  string(MD5 key "${dir}")
+  set(listed ${CMAKE_BINARY_DIR}/source-lists/${key}.cmake)
+  string(REPLACE ";" "\n# " lines "${srcs}")
+  file(CONFIGURE OUTPUT ${listed} CONTENT "# ${lines}\n" @ONLY)
+  include(${listed})
   set(${out} ${srcs} PARENT_SCOPE)
 endfunction()
 
