@@ -1,5 +1,6 @@
 #include <QApplication>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -17,6 +18,10 @@ int main(int argc, char** argv) {
     case EntryMode::bench: runBench();
     case EntryMode::snapshots: runSnapshots(entry.argument);
     case EntryMode::application: break;
+    }
+    if (!displayUsable()) {
+        std::fprintf(stderr, "%s\n", noDisplayMessage);
+        return 1;
     }
 
     // Windows placed under the status item need X11 (or XWayland).
