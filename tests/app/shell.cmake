@@ -14,3 +14,7 @@ pelorin_test(NAME test_statusitem_x11 LABELS x11 statusitem_x11 app
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/statusitem_x11_test.cpp LIBS pelorin_app)
 pelorin_test(NAME test_popover LABELS popover app
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/popover_test.cpp LIBS pelorin_app)
+pelorin_test(NAME test_app_bar_x11 LABELS x11 statusitem_x11 app
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/app_bar_x11_test.cpp LIBS Qt6::Core)
+target_compile_definitions(test_app_bar_x11 PRIVATE PELORIN_EXE="$<TARGET_FILE:pelorin>")
+add_dependencies(test_app_bar_x11 pelorin)

@@ -1,6 +1,9 @@
 // Named symbols: every name the views use draws, at any size, and a sheet of them.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QWidget>
@@ -50,8 +53,16 @@ QImage drawn(std::string_view name, qreal size, QFont::Weight weight = Fonts::re
 
 TEST(SymbolsTest, TheIconFontIsThere) { EXPECT_TRUE(Symbols::load()); }
 
+// The toasts' symbols.
+constexpr const char* toastNames[] = {
+    "arrow.down.circle.fill", "checkmark.seal.fill", "exclamationmark.octagon.fill",
+    "exclamationmark.triangle.fill", "flame.fill", "memorychip.fill", "sdcard.fill", "thermometer.sun.fill",
+    "wifi", "wifi.slash"};
+
 TEST(SymbolsTest, EveryQuotedNameDrawsWithinItsSquareAt12) {
-    for (const char* name : quotedNames) {
+    std::set<std::string> all(std::begin(quotedNames), std::end(quotedNames));
+    all.insert(std::begin(toastNames), std::end(toastNames));
+    for (const std::string& name : all) {
         SCOPED_TRACE(name);
         EXPECT_TRUE(Symbols::has(name));
         const Ink ink = inkOf(drawn(name, 12));
@@ -63,7 +74,7 @@ TEST(SymbolsTest, EveryQuotedNameDrawsWithinItsSquareAt12) {
         EXPECT_LE(ink.bounds.right(), 16 + 8);
         EXPECT_GE(std::max(ink.bounds.width(), ink.bounds.height()), 7) << "too small to read";
     }
-    EXPECT_EQ(Symbols::names().size(), std::size(quotedNames));
+    EXPECT_EQ(Symbols::names().size(), all.size());
 }
 
 TEST(SymbolsTest, BolderIsHeavierAndUnknownNamesDrawNothing) {
