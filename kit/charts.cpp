@@ -116,12 +116,17 @@ void paintTempChart(QPainter& p, const QRectF& rect, const QList<double>& values
     p.restore();
 }
 
-Sparkline::Sparkline(QWidget* parent) : QWidget(parent) { setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed); }
+ChartView::ChartView(QWidget* parent) : QWidget(parent) { setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed); }
 
-void Sparkline::setValues(const QList<double>& values) {
+void ChartView::setValues(const QList<double>& values) {
     if (values == values_) return;
     values_ = values;
     update();
+}
+
+void ChartView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    paint(p);
 }
 
 void Sparkline::setColor(const QColor& color) {
@@ -147,19 +152,6 @@ void Sparkline::paint(QPainter& p) {
                Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, BundleText::text("近 90 秒"));
 }
 
-void Sparkline::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    paint(p);
-}
-
-TempChart::TempChart(QWidget* parent) : QWidget(parent) { setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed); }
-
-void TempChart::setValues(const QList<double>& values) {
-    if (values == values_) return;
-    values_ = values;
-    update();
-}
-
 QSize TempChart::sizeHint() const { return QSize(284, int(tempChartHeight)); }
 
 void TempChart::paint(QPainter& p) {
@@ -168,9 +160,4 @@ void TempChart::paint(QPainter& p) {
     const QPixmap& pixmap = cache_.get({values_, chart, QColor(), scheme, p.device()->devicePixelRatioF()},
                                        [&](QPainter& c) { paintTempChart(c, QRectF(QPointF(), chart), values_, scheme); });
     p.drawPixmap(0, 0, pixmap);
-}
-
-void TempChart::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    paint(p);
 }

@@ -57,35 +57,36 @@ private:
     QPixmap pixmap_;
 };
 
-class Sparkline : public QWidget {
+// What both charts share: their values, the kept drawing and the paint.
+class ChartView : public QWidget {
 public:
-    explicit Sparkline(QWidget* parent = nullptr);
+    explicit ChartView(QWidget* parent = nullptr);
     void setValues(const QList<double>& values);
-    void setColor(const QColor& color);
-    QSize sizeHint() const override;
+    const QList<double>& values() const { return values_; }
     // What paintEvent draws.
-    void paint(QPainter& p);
+    virtual void paint(QPainter& p) = 0;
 
 protected:
     void paintEvent(QPaintEvent*) override;
 
-private:
     QList<double> values_;
-    QColor color_;
     ChartCache cache_;
 };
 
-class TempChart : public QWidget {
+class Sparkline : public ChartView {
 public:
-    explicit TempChart(QWidget* parent = nullptr);
-    void setValues(const QList<double>& values);
+    using ChartView::ChartView;
+    void setColor(const QColor& color);
     QSize sizeHint() const override;
-    void paint(QPainter& p);
-
-protected:
-    void paintEvent(QPaintEvent*) override;
+    void paint(QPainter& p) override;
 
 private:
-    QList<double> values_;
-    ChartCache cache_;
+    QColor color_;
+};
+
+class TempChart : public ChartView {
+public:
+    using ChartView::ChartView;
+    QSize sizeHint() const override;
+    void paint(QPainter& p) override;
 };

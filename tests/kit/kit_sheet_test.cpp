@@ -28,6 +28,15 @@ QList<double> wave(int n, double base, double swing) {
     return v;
 }
 
+// A plain widget holding a column of views, `spacing` apart.
+QVBoxLayout* column(QWidget*& host, int spacing) {
+    host = new QWidget;
+    auto* rows = new QVBoxLayout(host);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(spacing);
+    return rows;
+}
+
 // A chip drawn with the paint helper, in the surrounding text colour.
 class ChipLabel : public QWidget {
 public:
@@ -66,10 +75,8 @@ public:
         cpu->setTrailing(QString("3.2 GHz"));
         grid->addWidget(cpu, 0, 0);
 
-        auto* bars = new QWidget;
-        auto* barRows = new QVBoxLayout(bars);
-        barRows->setContentsMargins(0, 0, 0, 0);
-        barRows->setSpacing(6);
+        QWidget* bars = nullptr;
+        auto* barRows = column(bars, 6);
         for (auto [f, reclaim] : {std::pair{0.0, 0.0}, {0.5, 0.0}, {1.0, 0.0}, {0.7, 0.25}, {0.3, 0.6}}) {
             auto* bar = new HBar(nullptr, 6);
             bar->setFraction(f);
@@ -85,10 +92,8 @@ public:
         auto* memory = new Block(L10n::text("記憶體"), bars);
         grid->addWidget(memory, 0, 1);
 
-        auto* charts = new QWidget;
-        auto* chartRows = new QVBoxLayout(charts);
-        chartRows->setContentsMargins(0, 0, 0, 0);
-        chartRows->setSpacing(6);
+        QWidget* charts = nullptr;
+        auto* chartRows = column(charts, 6);
         auto* fullSpark = new Sparkline;
         fullSpark->setValues(wave(90, 45, 30));
         auto* halfSpark = new Sparkline;
@@ -100,10 +105,8 @@ public:
         auto* load = new Block(QStringLiteral("GPU"), charts);
         grid->addWidget(load, 1, 0);
 
-        auto* temps = new QWidget;
-        auto* tempRows = new QVBoxLayout(temps);
-        tempRows->setContentsMargins(0, 0, 0, 0);
-        tempRows->setSpacing(6);
+        QWidget* temps = nullptr;
+        auto* tempRows = column(temps, 6);
         auto* fullTemp = new TempChart;
         fullTemp->setValues(wave(360, 62, 22));
         tempRows->addWidget(fullTemp);
@@ -113,10 +116,8 @@ public:
         colour(temp, Palette::hot, [temp](const QColor& c) { temp->setTrailingColor(c); });
         grid->addWidget(temp, 1, 1);
 
-        auto* controls = new QWidget;
-        auto* controlRows = new QVBoxLayout(controls);
-        controlRows->setContentsMargins(0, 0, 0, 0);
-        controlRows->setSpacing(8);
+        QWidget* controls = nullptr;
+        auto* controlRows = column(controls, 8);
         auto* chips = new QHBoxLayout;
         chips->setSpacing(6);
         chips->addWidget(new ChipButton(L10n::text("設定")));
