@@ -78,7 +78,7 @@ void BlockTitle::paintTrailing(QPainter& p, const QString& text, qreal opacity, 
         p.setOpacity(1);
         return;
     }
-    const qreal dpr = p.device()->devicePixelRatioF();
+    const qreal dpr = PaintRules::deviceRatio(p);
     QImage layer((box.size() * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
     layer.setDevicePixelRatio(dpr);
     layer.fill(Qt::transparent);
