@@ -10,10 +10,6 @@
 
 #include <xcb/xcb.h>
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -22,9 +18,8 @@
 #include "app/hot_key.h"
 #include "platform/runtime/dispatch.h"
 #include "platform/runtime/spawn.h"
+#include "tests/support/held_child.h"
 #include "tests/support/qt_app.h"
-
-extern char** environ;
 
 namespace {
 
@@ -87,36 +82,11 @@ void xdotool(const std::vector<std::string>& args) {
 
 // A client holding Control-Alt-M (plus `extra` modifiers) until it is destroyed.
 struct Grabber {
-    pid_t pid = -1;
-    int stdinFd = -1;
-    bool grabbed = false;
+    testsupport::HeldChild child;
+    bool grabbed;
 
-    explicit Grabber(uint16_t extra) {
-        int in[2], out[2];
-        if (pipe(in) || pipe(out)) return;
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_adddup2(&fa, in[0], 0);
-        posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-        posix_spawn_file_actions_addclose(&fa, in[1]);
-        posix_spawn_file_actions_addclose(&fa, out[0]);
-        std::string arg0 = HOTKEY_GRABBER, arg1 = std::to_string(extra);
-        char* argv[] = {arg0.data(), arg1.data(), nullptr};
-        if (posix_spawn(&pid, HOTKEY_GRABBER, &fa, nullptr, argv, environ) != 0) pid = -1;
-        posix_spawn_file_actions_destroy(&fa);
-        close(in[0]);
-        close(out[1]);
-        stdinFd = in[1];
-        std::string line;
-        char ch;
-        while (read(out[0], &ch, 1) == 1 && ch != '\n') line += ch;
-        close(out[0]);
-        grabbed = line == "grabbed";
-    }
-    ~Grabber() {
-        if (stdinFd >= 0) close(stdinFd);
-        if (pid > 0) waitpid(pid, nullptr, 0);
-    }
+    explicit Grabber(uint16_t extra)
+        : child(HOTKEY_GRABBER, {std::to_string(extra)}), grabbed(child.firstLine() == "grabbed") {}
 };
 
 class HotKeyX11 : public ::testing::Test {
