@@ -1,0 +1,26 @@
+#pragma once
+// The update service's own small window for user-initiated checks: the update with
+// its notes ("Download" or "Later"), up to date, the error, or the downloaded file.
+// Every text from the feed is shown as plain text. Main thread only.
+#include <QMessageBox>
+#include <QPointer>
+
+#include "platform/desktop/update_service.h"
+
+class UpdateDialog final : public UpdateService::UserDriver {
+public:
+    UpdateDialog() = default;
+    ~UpdateDialog() override;
+
+    void showUpdate(const UpdateItem& item, std::function<void(Choice)> reply) override;
+    void showUpToDate(const QString& currentVersion) override;
+    void showError(const UpdateError& error) override;
+    void showDownloaded(const UpdateItem& item, const std::string& path) override;
+
+private:
+    // One window at a time: a new message replaces the one on screen. With no
+    // buttons given it gets a single "OK".
+    QMessageBox* present(QMessageBox::Icon icon, const QString& text, const QString& detail);
+    static void bringUp(QMessageBox* box);
+    QPointer<QMessageBox> box_;
+};
