@@ -190,21 +190,6 @@ TEST_F(FanTest, NoToolInteractiveCancelledPrompt) {
     EXPECT_FALSE(defaults->contains("fanMode"));
 }
 
-TEST_F(FanTest, NoToolInteractiveInstallsThenSwitches) {
-    if (!isRoot()) GTEST_SKIP() << "installs a root-owned setuid tool";
-    const std::string d = box.root + "/fake";
-    writeFile(box.paths.bundledTool,
-              "#!/bin/sh\n[ \"$1\" = version ] && { echo 2; exit 0; }\necho \"$1\" >> '" + d + "/calls'\n", 0755);
-    writeFile(d + "/.keep", "");
-    fake = d;
-    auto fan = make();
-    bool done = false;
-    fan->set(Mode::max, true, [&] { done = true; });
-    ASSERT_TRUE(waitUntil([&] { return done; }));
-    EXPECT_EQ(fan->message(), L10n::text("已全開"));
-    EXPECT_EQ(calls(), QStringList{"max"});
-}
-
 TEST_F(FanTest, ReassertionSpacing) {
     installRecordingTool();
     auto fan = make();
@@ -348,7 +333,6 @@ protected:
     void SetUp() override {
         FanTest::SetUp();
         if (!isRoot()) GTEST_SKIP() << "a ready tool must belong to root";
-        const std::string built = std::string(PELORIN_BINARY_DIR) + "/tool/kestrel";
         table = box.root + "/smc.keys";
         setenv("PELORIN_SMC", ("file:" + table).c_str(), 1);
         box.installFake(readFile(built));
@@ -382,6 +366,7 @@ protected:
                 line = line.left(line.lastIndexOf(' ') + 1) + QString::fromStdString(hex);
         writeFile(table, lines.join('\n').toStdString());
     }
+    const std::string built = std::string(PELORIN_BINARY_DIR) + "/tool/kestrel";
     std::string table;
 };
 
@@ -417,6 +402,20 @@ TEST_F(RealToolTest, SwitchReassertAndQuit) {
     setKey("F1Md", "01");
     fan->restoreAuto();
     EXPECT_EQ(key("F1Md"), "00");
+}
+
+// No tool installed: an interactive switch installs the built tool, then switches.
+TEST_F(RealToolTest, NoToolInteractiveInstallsThenSwitches) {
+    ASSERT_EQ(::unlink(box.paths.toolPath.c_str()), 0);
+    writeFile(box.paths.bundledTool, readFile(built), 0755);
+    auto fan = make();
+    bool done = false;
+    fan->set(Mode::max, true, [&] { done = true; });
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    EXPECT_EQ(fan->message(), L10n::text("已全開"));
+    EXPECT_TRUE(toolReady());
+    EXPECT_EQ(key("F0Md"), "01");
+    EXPECT_EQ(key("F1Md"), "01");
 }
 
 TEST_F(RealToolTest, KeptAutomaticRequestRunsAfterMax) {
