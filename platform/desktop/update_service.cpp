@@ -13,6 +13,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -100,12 +101,12 @@ void UpdateService::beginCycle(CheckKind kind) {
             return std::nullopt;
         };
     };
-    fetch(config_.feedUrl, UpdateFeed::maxFeedBytes, collect(&Cycle::feed),
+    fetch(config_.feedUrl, UpdateFeed::maxFeedBytes, config_.feedTimeoutMs, collect(&Cycle::feed),
           [this, collect](std::optional<UpdateError> error) {
               if (error) return abortCycle(*error);
               QUrl signatureUrl = config_.feedUrl;
               signatureUrl.setPath(signatureUrl.path() + QStringLiteral(".sig"));
-              fetch(signatureUrl, UpdateFeed::maxSignatureBytes, collect(&Cycle::signature),
+              fetch(signatureUrl, UpdateFeed::maxSignatureBytes, config_.feedTimeoutMs, collect(&Cycle::signature),
                     [this](std::optional<UpdateError> error) {
                         if (error) return abortCycle(*error);
                         feedArrived(cycle_->feed);
@@ -160,7 +161,8 @@ void UpdateService::download(const UpdateItem& item) {
         d->received += data.size();
         return std::nullopt;
     };
-    fetch(item.url, item.length, chunk, [this, item](std::optional<UpdateError> error) {
+    // A large archive over a slow line may take long; only a stalled transfer ends it.
+    fetch(item.url, item.length, 0, chunk, [this, item](std::optional<UpdateError> error) {
         PartialDownload& d = *cycle_->download;
         // Never past the signed length, and nothing that differs from the signed digest.
         if (error && error->kind == Kind::tooLarge) error = UpdateError{Kind::downloadMismatch};
@@ -189,7 +191,7 @@ void UpdateService::finishCycle(const std::optional<UpdateError>& error) {
     emit cycleEnded();
 }
 
-void UpdateService::fetch(const QUrl& url, qint64 maxBytes,
+void UpdateService::fetch(const QUrl& url, qint64 maxBytes, int deadlineMs,
                           std::function<std::optional<UpdateError>(const QByteArray&)> chunk,
                           std::function<void(std::optional<UpdateError>)> done) {
     const bool allowHttp = config_.allowLoopbackHttp;
@@ -217,6 +219,8 @@ void UpdateService::fetch(const QUrl& url, qint64 maxBytes,
         if (!state->error) state->error = error;
         reply->abort();
     };
+    // A server that trickles bytes never stalls the transfer; the deadline still ends it.
+    if (deadlineMs > 0) QTimer::singleShot(deadlineMs, reply, [fail] { fail({Kind::timeout}); });
     connect(reply, &QNetworkReply::redirected, this, [reply, state, fail, allowHttp](const QUrl& to) {
         if (!UpdateFeed::isRedirectAllowed(state->current, to, allowHttp)) return fail({Kind::insecure});
         state->current = to;

@@ -30,6 +30,7 @@ public:
         bool allowLoopbackHttp = false;
         double checkInterval = 24 * 3600;
         int transferTimeoutMs = 30'000;  // the longest pause in a transfer
+        int feedTimeoutMs = 120'000;     // the longest a feed or signature fetch may take in all
     };
 
     enum class CheckKind { background, userInitiated };
@@ -87,9 +88,11 @@ private:
     void download(const UpdateItem& item);
     void finishCycle(const std::optional<UpdateError>& error);
     void abortCycle(const UpdateError& error);
-    // GET with the scheme policy, a size limit and the transfer timeout; `chunk`
-    // may refuse what arrives. `done` runs once, on the main thread.
-    void fetch(const QUrl& url, qint64 maxBytes, std::function<std::optional<UpdateError>(const QByteArray&)> chunk,
+    // GET with the scheme policy, a size limit, the transfer timeout and, unless
+    // 0, a deadline for the whole fetch; `chunk` may refuse what arrives. `done`
+    // runs once, on the main thread.
+    void fetch(const QUrl& url, qint64 maxBytes, int deadlineMs,
+               std::function<std::optional<UpdateError>(const QByteArray&)> chunk,
                std::function<void(std::optional<UpdateError>)> done);
 
     Config config_;

@@ -51,6 +51,7 @@ public:
         QByteArray location;                  // for redirects
         std::optional<qint64> contentLength;  // announced; the body's size unless set
         bool announceLength = true;           // false: the end of the body is the end of the connection
+        bool silent = false;                  // reads the request and never answers
     };
 
     TestHttpServer() {
@@ -64,7 +65,7 @@ public:
         return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(server_.serverPort()).arg(path));
     }
     void set(const QString& path, Response response) { routes_[path] = std::move(response); }
-    void set(const QString& path, const QByteArray& body) { routes_[path] = Response{200, body, {}, {}, true}; }
+    void set(const QString& path, const QByteArray& body) { routes_[path] = Response{200, body, {}, {}, true, false}; }
     void reset() {
         routes_.clear();
         requests_.clear();
@@ -82,7 +83,8 @@ private:
             const QList<QByteArray> requestLine = buffer->left(buffer->indexOf("\r\n")).split(' ');
             const QString path = requestLine.size() > 1 ? QString::fromLatin1(requestLine[1]) : QString();
             requests_.push_back(path);
-            const Response r = routes_.value(path, Response{404, "not here", {}, {}, true});
+            const Response r = routes_.value(path, Response{404, "not here", {}, {}, true, false});
+            if (r.silent) return;
             QByteArray head = "HTTP/1.1 " + QByteArray::number(r.status) + " X\r\nConnection: close\r\n";
             if (!r.location.isEmpty()) head += "Location: " + r.location + "\r\n";
             if (r.announceLength)

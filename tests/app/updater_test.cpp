@@ -335,7 +335,7 @@ TEST_F(UpdaterTest, FeedsAndDownloadsThatCannotBeTrustedKeepNothing) {
         {"signed by another key",
          [&](UpdateService::Config&) { publish(feedFields("45", "2.1"), &otherKey); },
          aborted(Kind::badSignature)},
-        {"no signature", [&](UpdateService::Config&) { server_.set("/feed.json.sig", Response{404, {}, {}, {}, true}); },
+        {"no signature", [&](UpdateService::Config&) { server_.set("/feed.json.sig", Response{404, {}, {}, {}, true, false}); },
          aborted(Kind::network)},
         {"a feed over 64 KiB",
          [&](UpdateService::Config&) {
@@ -350,7 +350,7 @@ TEST_F(UpdaterTest, FeedsAndDownloadsThatCannotBeTrustedKeepNothing) {
          kNoUpdate},
         {"a truncated download",
          [&](UpdateService::Config&) {
-             server_.set("/dl/Pelorin-2.1.tar.gz", Response{200, kArchive.left(1000), {}, kArchive.size(), true});
+             server_.set("/dl/Pelorin-2.1.tar.gz", Response{200, kArchive.left(1000), {}, kArchive.size(), true, false});
          },
          aborted(Kind::network)},
         {"a short download",
@@ -361,7 +361,7 @@ TEST_F(UpdaterTest, FeedsAndDownloadsThatCannotBeTrustedKeepNothing) {
          aborted(Kind::downloadMismatch)},
         {"an over-long download of unannounced length",
          [&](UpdateService::Config&) {
-             server_.set("/dl/Pelorin-2.1.tar.gz", Response{200, kArchive + "more", {}, {}, false});
+             server_.set("/dl/Pelorin-2.1.tar.gz", Response{200, kArchive + "more", {}, {}, false, false});
          },
          aborted(Kind::downloadMismatch)},
         {"a wrong SHA-256",
@@ -371,11 +371,18 @@ TEST_F(UpdaterTest, FeedsAndDownloadsThatCannotBeTrustedKeepNothing) {
              server_.set("/dl/Pelorin-2.1.tar.gz", other);
          },
          aborted(Kind::downloadMismatch)},
+        {"a feed server that never answers",
+         [&](UpdateService::Config& c) {
+             server_.set("/feed.json", Response{200, {}, {}, {}, true, true});
+             c.feedTimeoutMs = 300;
+             c.transferTimeoutMs = 600'000;  // only the deadline can end it
+         },
+         aborted(Kind::timeout)},
         {"an http feed without the loopback allowance",
          [](UpdateService::Config& c) { c.allowLoopbackHttp = false; }, aborted(Kind::insecure), false},
         {"a feed redirected to plain http elsewhere",
          [&](UpdateService::Config&) {
-             server_.set("/feed.json", Response{302, {}, "http://192.0.2.1/feed.json", {}, true});
+             server_.set("/feed.json", Response{302, {}, "http://192.0.2.1/feed.json", {}, true, false});
          },
          aborted(Kind::insecure)},
         {"an archive over plain http elsewhere",
