@@ -10,6 +10,8 @@
 
 #include <xcb/xcb.h>
 
+#include <signal.h>
+
 
 #include <cstdlib>
 #include <string>
@@ -18,7 +20,7 @@
 #include "app/hot_key.h"
 #include "platform/runtime/dispatch.h"
 #include "platform/runtime/spawn.h"
-#include "tests/support/held_child.h"
+#include "tests/support/child_process.h"
 #include "tests/support/qt_app.h"
 
 namespace {
@@ -82,11 +84,16 @@ void xdotool(const std::vector<std::string>& args) {
 
 // A client holding Control-Alt-M (plus `extra` modifiers) until it is destroyed.
 struct Grabber {
-    testsupport::HeldChild child;
+    testsupport::ChildProcess child;
     bool grabbed;
 
     explicit Grabber(uint16_t extra)
-        : child(HOTKEY_GRABBER, {std::to_string(extra)}), grabbed(child.firstLine() == "grabbed") {}
+        : child({HOTKEY_GRABBER, std::to_string(extra)}), grabbed(child.firstLine() == "grabbed") {}
+    // The helper lets go of its grab before it exits, so the key is free once this returns.
+    ~Grabber() {
+        if (child.pid() > 0) kill(child.pid(), SIGTERM);
+        child.wait();
+    }
 };
 
 class HotKeyX11 : public ::testing::Test {

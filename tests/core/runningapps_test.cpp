@@ -16,7 +16,6 @@
 
 #include "core/process_helpers.h"
 #include "platform/desktop/running_apps.h"
-#include "tests/support/held_child.h"
 
 extern char** environ;
 namespace fs = std::filesystem;
@@ -24,16 +23,39 @@ namespace fs = std::filesystem;
 namespace {
 
 // One helper process; its standard input is held open until the end of the test.
-// Its window is mapped once it prints the window's id.
 struct Helper {
-    testsupport::HeldChild child;
-    pid_t pid;
-    uint32_t window;
+    pid_t pid = -1;
+    int stdinFd = -1;
+    uint32_t window = 0;
 
-    explicit Helper(std::vector<std::string> args)
-        : child(RUNNINGAPPS_WINDOW, std::move(args)),
-          pid(child.pid()),
-          window(static_cast<uint32_t>(std::strtoul(child.firstLine().c_str(), nullptr, 10))) {}
+    explicit Helper(std::vector<std::string> args) {
+        int in[2], out[2];
+        if (pipe(in) || pipe(out)) return;
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_adddup2(&fa, in[0], 0);
+        posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+        posix_spawn_file_actions_addclose(&fa, in[1]);
+        posix_spawn_file_actions_addclose(&fa, out[0]);
+        args.insert(args.begin(), RUNNINGAPPS_WINDOW);
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid, RUNNINGAPPS_WINDOW, &fa, nullptr, argv.data(), environ) != 0) pid = -1;
+        posix_spawn_file_actions_destroy(&fa);
+        close(in[0]);
+        close(out[1]);
+        stdinFd = in[1];
+        std::string line;
+        char ch;
+        while (read(out[0], &ch, 1) == 1 && ch != '\n') line += ch;  // the window is mapped once it prints
+        close(out[0]);
+        window = static_cast<uint32_t>(std::strtoul(line.c_str(), nullptr, 10));
+    }
+    ~Helper() {
+        if (stdinFd >= 0) close(stdinFd);
+        if (pid > 0) waitpid(pid, nullptr, 0);
+    }
 };
 
 const RunningApp* findPid(const std::vector<RunningApp>& apps, pid_t pid) {
