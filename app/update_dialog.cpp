@@ -3,6 +3,7 @@
 #include "app/update_error_text.h"
 #include "core/app_version.h"
 #include "core/l10n.h"
+#include "platform/desktop/workspace.h"
 
 #include <QPushButton>
 #include <QFile>
@@ -10,6 +11,8 @@
 
 #include <memory>
 #include <utility>
+
+UpdateDialog::UpdateDialog(Reveal reveal) : reveal_(reveal ? std::move(reveal) : Reveal(Workspace::reveal)) {}
 
 UpdateDialog::~UpdateDialog() { delete box_; }
 
@@ -62,7 +65,8 @@ void UpdateDialog::showError(const UpdateError& error) {
 }
 
 void UpdateDialog::showDownloaded(const UpdateItem&, const std::string& path) {
-    // Named for the user to open; the app itself never opens or installs it.
+    // Shown and named for the user to open; the app itself never opens or installs it.
+    reveal_(path);
     bringUp(present(QMessageBox::Information,
                     L10n::format(L10n::text("更新已下載說明"), QFile::decodeName(QByteArray::fromStdString(path))),
                     L10n::text("更新不會自動安裝")));

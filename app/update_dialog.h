@@ -1,15 +1,21 @@
 #pragma once
 // The update service's own small window for user-initiated checks: the update with
-// its notes ("Download" or "Later"), up to date, the error, or the downloaded file.
-// Every text from the feed is shown as plain text. Main thread only.
+// its notes ("Download" or "Later"), up to date, the error, or the downloaded file,
+// which is also revealed in the file manager. Every text from the feed is shown as
+// plain text. Main thread only.
 #include <QMessageBox>
 #include <QPointer>
+
+#include <functional>
+#include <string>
 
 #include "platform/desktop/update_service.h"
 
 class UpdateDialog final : public UpdateService::UserDriver {
 public:
-    UpdateDialog() = default;
+    using Reveal = std::function<void(const std::string& path)>;
+    // `reveal` shows a file in the file manager (Workspace::reveal unless given).
+    explicit UpdateDialog(Reveal reveal = {});
     ~UpdateDialog() override;
 
     void showUpdate(const UpdateItem& item, std::function<void(Choice)> reply) override;
@@ -22,5 +28,6 @@ private:
     // buttons given it gets a single "OK".
     QMessageBox* present(QMessageBox::Icon icon, const QString& text, const QString& detail);
     static void bringUp(QMessageBox* box);
+    Reveal reveal_;
     QPointer<QMessageBox> box_;
 };

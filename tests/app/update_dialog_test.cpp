@@ -1,5 +1,5 @@
 // The update service's own window: texts from the feed stay plain text, every
-// update window gets exactly one answer. Pictures go to <build>/pictures/updater.
+// update window gets exactly one answer, a downloaded file is revealed. Pictures go to <build>/pictures/updater.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -10,6 +10,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/update_dialog.h"
 #include "core/l10n.h"
@@ -60,7 +61,8 @@ TEST_F(UpdateDialogTest, FeedTextsArePlainAndDownloadAnswers) {
     for (const auto& lang : languages) {
         SCOPED_TRACE(lang.name);
         L10n::language = lang.language;
-        UpdateDialog dialog;
+        std::vector<std::string> revealed;
+        UpdateDialog dialog([&](const std::string& path) { revealed.push_back(path); });
         std::optional<Choice> answer;
         dialog.showUpdate(item(), [&](Choice c) { answer = c; });
         QMessageBox* box = shownBox();
@@ -83,6 +85,7 @@ TEST_F(UpdateDialogTest, FeedTextsArePlainAndDownloadAnswers) {
         box = shownBox();
         ASSERT_NE(box, nullptr);
         EXPECT_TRUE(box->text().contains("/home/u/.cache/Pelorin/updates/Pelorin-2.1.tar.gz"));
+        EXPECT_EQ(revealed, std::vector<std::string>{"/home/u/.cache/Pelorin/updates/Pelorin-2.1.tar.gz"});
         savePicture(box, std::string("downloaded-") + lang.name);
         dialog.showError(UpdateError{UpdateError::Kind::badSignature});
         savePicture(shownBox(), std::string("error-") + lang.name);
@@ -91,7 +94,7 @@ TEST_F(UpdateDialogTest, FeedTextsArePlainAndDownloadAnswers) {
 }
 
 TEST_F(UpdateDialogTest, ClosedOrReplacedUpdateWindowMeansLater) {
-    UpdateDialog dialog;
+    UpdateDialog dialog([](const std::string&) {});
     int answers = 0;
     std::optional<Choice> answer;
     auto reply = [&](Choice c) {
