@@ -183,7 +183,7 @@ QPainterPath externalDriveChecked(qreal w) {
     QPainterPath check(QPointF(15.6, 17.7));
     check.lineTo(17.4, 19.5);
     check.lineTo(20.7, 15.9);
-    return p.united(circle(c, 5.2).subtracted(stroked(check, w * 0.85)));
+    return p.united(circle(c, 5.2).subtracted(stroked(check, w * 0.85).simplified()));
 }
 
 QPainterPath memoryChip(qreal w) {
@@ -235,12 +235,13 @@ QPainterPath gridPath(std::string_view name, QFont::Weight weight) {
             const qreal advance = advances.isEmpty() ? grid : advances.first().x();
             path = font.pathForGlyph(indexes.first())
                        .translated(grid / 2 - advance / 2, grid / 2 + (font.ascent() - font.descent()) / 2);
+            // Glyph outlines are filled by winding; the boolean results below keep their own rule.
+            path.setFillRule(Qt::WindingFill);
         }
         // The font has one weight: bolder symbols get an outline around the glyph.
         const qreal extra = (weight - 400) / 300.0 * 0.8;
         if (!path.isEmpty() && extra > 0) path = path.united(stroked(path, extra));
     }
-    path.setFillRule(Qt::WindingFill);
     cache.insert(key, path);
     return path;
 }

@@ -15,7 +15,8 @@
 
 namespace {
 
-[[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new visualtest::Environment);
+[[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(
+    new visualtest::Environment("test_visual", visualtest::slowFactorOfThisProcess));
 
 using Palette::Scheme;
 using testsupport::probe;

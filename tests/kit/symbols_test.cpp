@@ -88,13 +88,39 @@ TEST(SymbolsTest, BolderIsHeavierAndUnknownNamesDrawNothing) {
     EXPECT_TRUE(Symbols::path("no.such.symbol", 12).isEmpty());
 }
 
+TEST(SymbolsTest, DrawnSymbolsKeepTheirHoles) {
+    // At size 40 the 24-unit design square is 48 px: grid point g lands at 32 + 2 (g − 12).
+    struct Case {
+        const char* name;
+        QPointF grid;
+        bool inked;
+    };
+    const Case cases[] = {
+        {"externaldrive.badge.checkmark", {17.4, 19.5}, false},  // the tick cut out of the badge
+        {"externaldrive.badge.checkmark", {18.2, 13.4}, true},   // the badge beside it
+        {"fanblades", {12, 12}, false},                          // the hub's hole
+        {"fanblades", {12, 5}, true},                            // a blade
+        {"cup.and.saucer", {10.5, 12}, false},                   // inside the outlined cup
+        {"cup.and.saucer.fill", {10.5, 12}, true},
+    };
+    for (const Case& c : cases) {
+        QImage image(64, 64, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        Symbols::draw(p, c.name, QRectF(0, 0, 64, 64), 40, Fonts::regular, Qt::black);
+        p.end();
+        const QPoint at = (QPointF(32, 32) + 2 * (c.grid - QPointF(12, 12))).toPoint();
+        EXPECT_EQ(qAlpha(image.pixel(at)) > 128, c.inked) << c.name << " at " << c.grid.x() << ", " << c.grid.y();
+    }
+}
+
 // Every symbol at the sizes views use, with its name.
 class SymbolSheet : public QWidget {
 public:
     SymbolSheet() { resize(4 * columnWidth, 30 + rowHeight * int((Symbols::names().size() + 3) / 4)); }
 
 protected:
-    static constexpr int columnWidth = 250, rowHeight = 30;
+    static constexpr int columnWidth = 270, rowHeight = 30;
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
