@@ -54,6 +54,8 @@ AppDelegate::AppDelegate(AppComponents components)
       alertMonitor(clock),
       sleepGuard(components.inhibitor ? *components.inhibitor : PowerInhibitor::system()),
       net(components.makeNetWatcher ? components.makeNetWatcher() : std::make_unique<NetWatcher>()),
+      updater(components.makeUpdater ? components.makeUpdater()
+                                     : std::make_unique<Updater>(Updater::configuredService(), nullptr, clock, defaults)),
       components_(std::move(components)) {
     // New mounts reach the card watcher from now on.
     cards.observe(mounts);

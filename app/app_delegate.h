@@ -12,12 +12,14 @@
 #include "app/alert_center.h"
 #include "app/alert_monitor.h"
 #include "app/card_watcher.h"
+#include "app/hot_key.h"
 #include "app/net_watcher.h"
 #include "app/panel_state.h"
 #include "app/render_watcher.h"
 #include "app/sleep_guard.h"
 #include "app/status_bar.h"
 #include "app/status_title.h"
+#include "app/updater.h"
 #include "core/charge_limiter.h"
 #include "core/energy_monitor.h"
 #include "core/fan_control.h"
@@ -48,6 +50,8 @@ struct AppComponents {
     std::function<Appearance::Scheme()> systemScheme;  // the portal's when none
     // The system's network path when none; tests feed their own.
     std::function<std::unique_ptr<NetWatcher>()> makeNetWatcher;
+    // The build's feed when none.
+    std::function<std::unique_ptr<Updater>()> makeUpdater;
 };
 
 class AppDelegate final : public QObject {
@@ -106,7 +110,9 @@ public:
     MountWatcher mounts;
     CardWatcher cards;
     std::unique_ptr<NetWatcher> net;
+    HotKey hotKey;
     EnergyMonitor energy;
+    std::unique_ptr<Updater> updater;
 
     // What the status item shows now.
     std::optional<StatusTitle> lastTitle;  // none before the first refresh
