@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include "app/status_bar.h"
 #include "app/status_title.h"
 #include "tests/support/qt_app.h"
 
@@ -61,6 +62,24 @@ TEST(Glyph, GaugeHubAndArc) {
     EXPECT_EQ(alphaAt(img, 9, 11, H), 255) << "the top of the arc";
     EXPECT_EQ(alphaAt(img, 9, 0.5, H), 0) << "no lower arc";
     EXPECT_EQ(alphaAt(img, 11.2, 6.5, H), 255) << "the needle";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Glyph, TemplateImagesAreTinted) {
+    testsupport::qtApp<QGuiApplication>("test_glyph");
+    const QColor ink(0x2E, 0x2A, 0x28);
+    const QImage img = tintedStatusImage({StatusImage::battery, Charging::no, 100}, ink, scale);
+    EXPECT_EQ(img.size(), (batteryGlyphSize * scale).toSize());
+    // The fill takes the colour at full alpha; the outline keeps its 0.4 alpha.
+    const QColor fill = img.pixelColor(int(10 * scale), int(6 * scale));
+    EXPECT_EQ(fill.rgb(), ink.rgb());
+    EXPECT_EQ(fill.alpha(), 255);
+    const QColor outline = img.pixelColor(int(0.5 * scale), int(6 * scale));
+    EXPECT_NEAR(outline.alpha(), 102, 3);
+    EXPECT_NEAR(QColor::fromRgba(qUnpremultiply(img.pixel(int(0.5 * scale), int(6 * scale)))).red(), ink.red(), 2);
 }
 
 }  // namespace
