@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/prefs.h"
+#include "settings/settings_model.h"
 
 QRectF TileFrames::rect(PanelItem item) const {
     const qsizetype i = items.indexOf(item);
@@ -133,10 +134,7 @@ bool PanelEditorModel::applyPendingMove(const QUuid& token, PanelItem item, int 
 }
 
 void PanelEditorModel::dragEnded() {
-    const QSet<QString> hiddenSet = prefs_.panelHidden();
-    QList<PanelItem> hidden;
-    for (PanelItem item : prefs_.panelOrder())
-        if (hiddenSet.contains(PanelItems::rawValue(item))) hidden.append(item);
+    const QList<PanelItem> hidden = hiddenItems(prefs_.panelOrder(), prefs_.panelHidden());
     pendingToken_.reset();
     pendingTo_.reset();
     // Only a drag has a working order; without one the stored order stays.

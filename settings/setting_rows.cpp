@@ -31,6 +31,11 @@ qreal wrappedHeight(const QString& text, qreal width) {
     return std::ceil(std::max(r.height(), m.height()));
 }
 
+// The control's size: what it asks for, within the limits it was given.
+QSize controlSize(const QWidget* control) {
+    return control->sizeHint().expandedTo(control->minimumSize()).boundedTo(control->maximumSize());
+}
+
 }  // namespace
 
 LabeledRow::LabeledRow(const QString& title, QWidget* control, QWidget* parent)
@@ -47,7 +52,7 @@ void LabeledRow::setTitle(const QString& title) {
 }
 
 QSize LabeledRow::sizeHint() const {
-    const QSize c = control_->sizeHint();
+    const QSize c = controlSize(control_);
     const qreal w = QFontMetricsF(titleFont()).horizontalAdvance(title_) + rowSpacing + c.width();
     return QSize(int(std::ceil(w)), int(std::max<qreal>(lineHeight(titleFont()), c.height())));
 }
@@ -61,7 +66,7 @@ bool LabeledRow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void LabeledRow::resizeEvent(QResizeEvent*) {
-    const QSize c = control_->sizeHint();
+    const QSize c = controlSize(control_);
     control_->setGeometry(width() - c.width(), (height() - c.height()) / 2, c.width(), c.height());
 }
 
@@ -76,7 +81,10 @@ void LabeledRow::paintEvent(QPaintEvent*) {
 
 ToggleRow::ToggleRow(const QString& title, std::optional<QString> detail, Binding<bool> isOn, QWidget* parent)
     : QWidget(parent), title_(title), detail_(std::move(detail)), isOn_(std::move(isOn)), switch_(new DSSwitch(this)) {
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // Not fixed: a fixed height would be the height at the hint's width, not at the row's.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     switch_->setChecked(isOn_.get ? isOn_.get() : false);
     connect(switch_, &QAbstractButton::clicked, this, [this](bool checked) {
         if (isOn_.set) isOn_.set(checked);
@@ -122,9 +130,11 @@ QSize ToggleRow::sizeHint() const {
     return QSize(w, heightForWidth(w));
 }
 
+// The height follows the width the layout gives (heightForWidth); a minimum
+// taken at a narrow width would make the whole page taller than it is.
 QSize ToggleRow::minimumSizeHint() const {
     const int w = int(DSSwitch::switchWidth + minGap + 2 * rowSpacing + 40);
-    return QSize(w, heightForWidth(width() > 0 ? width() : w));
+    return QSize(w, int(std::max<qreal>(lineHeight(titleFont()), DSSwitch::switchHeight)));
 }
 
 QRectF ToggleRow::titleRect() const {

@@ -16,6 +16,7 @@ public:
     // Takes `control` as a child, at the size it asks for.
     LabeledRow(const QString& title, QWidget* control, QWidget* parent = nullptr);
     void setTitle(const QString& title);
+    const QString& title() const { return title_; }
     QWidget* control() const { return control_; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -37,6 +38,8 @@ public:
 
     void setTitle(const QString& title);
     void setDetail(std::optional<QString> detail);
+    const QString& title() const { return title_; }
+    const std::optional<QString>& detail() const { return detail_; }
     // Shows the getter's value again (after an outside change).
     void refresh();
 

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -21,14 +22,16 @@ inline int nextSuite() {
 }
 
 struct Store {
-    Store() : suite(QStringLiteral("settings-%1").arg(nextSuite())), defaults(std::make_unique<Defaults>(suite)) {
+    // `seed` writes stored values before Prefs reads them; `entry` is the login
+    // item's entry path relative to the temporary folder.
+    explicit Store(const std::function<void(Defaults&)>& seed = {}, const std::string& entry = "autostart/p.desktop")
+        : suite(QStringLiteral("settings-%1").arg(nextSuite())), defaults(std::make_unique<Defaults>(suite)) {
         QFile exe(dir.path() + "/pelorin");
         exe.open(QIODevice::WriteOnly);
-        prefs = std::make_unique<Prefs>(*defaults, loginItem());
+        if (seed) seed(*defaults);
+        prefs = std::make_unique<Prefs>(*defaults, LoginItem(path(entry), path("pelorin")));
     }
-    LoginItem loginItem() const {
-        return LoginItem(dir.path().toStdString() + "/autostart/p.desktop", dir.path().toStdString() + "/pelorin");
-    }
+    std::string path(const std::string& name) const { return dir.path().toStdString() + "/" + name; }
     // A new instance over the same suite file, as the next start would read it.
     std::unique_ptr<Defaults> reread() const { return std::make_unique<Defaults>(suite); }
 
