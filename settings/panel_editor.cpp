@@ -90,7 +90,8 @@ PanelEditor::PanelEditor(Prefs& prefs, qreal width, qreal tileH, qreal gap, QWid
     sync(nullptr);
 }
 
-PanelEditor::~PanelEditor() = default;
+// The layer belongs to the window and would outlive the board.
+PanelEditor::~PanelEditor() { delete dragLayer_; }
 
 QSize PanelEditor::sizeHint() const {
     const qreal h = model_.areaHeight(frames_.contentHeight);

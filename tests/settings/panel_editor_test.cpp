@@ -74,6 +74,21 @@ TEST(PanelEditor, HideButtonHidesTheItemAndEmptyBoardKeepsATileRow) {
     EXPECT_TRUE(editor.tileRect(P::mem));
 }
 
+TEST(PanelEditor, BoardAndTilesInTheirColours) {
+    Store store;
+    PanelEditor editor(*store.prefs, 272, 36, 5);
+    for (const auto scheme : {Palette::Scheme::dark, Palette::Scheme::light}) {
+        const QImage image = testsupport::render(editor, {scheme, testsupport::en});
+        EXPECT_EQ(image.size(), QSize(284, 253));
+        // Padding 6: the board's fill, then the temp tile's card fill inside its outline.
+        EXPECT_TRUE(testsupport::probe(image, {3, 60}, Palette::bg, scheme));
+        EXPECT_TRUE(testsupport::probe(image, boardPoint({50, 41 + 3}), Palette::card, scheme,
+                                       Palette::color(Palette::bg, scheme)));
+        // The gap between two rows shows the board.
+        EXPECT_TRUE(testsupport::probe(image, boardPoint({136, 38.5}), Palette::bg, scheme));
+    }
+}
+
 // The board with the hidden items' chips below it, on the settings card.
 class EditorPicture : public QWidget {
 public:

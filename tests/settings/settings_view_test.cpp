@@ -91,6 +91,22 @@ TEST(SettingsView, LanguageSwitchReachesTheOpenTabBar) {
     EXPECT_EQ(compact->title(), QString::fromUtf8("精簡模式"));
 }
 
+TEST(SettingsView, UnderlineUnderTheSelectedTabInHot) {
+    Store store;
+    const auto view = makeView(*store.prefs, SettingsPart::tabs(), 1);
+    for (const auto scheme : {Palette::Scheme::dark, Palette::Scheme::light}) {
+        const QImage image = testsupport::render(*view, {scheme, testsupport::en});
+        const QRectF line = *view->tabBar()->underlineRect();
+        EXPECT_EQ(line.height(), 2);
+        EXPECT_NEAR(line.width(), view->tabBar()->tabRects()[1].width(), 1e-9);
+        const QColor card = Palette::color(Palette::card, scheme);
+        EXPECT_TRUE(testsupport::probe(image, line.center().toPoint(), Palette::hot, scheme, card));
+        // Under the other tabs only the card.
+        const QRectF other = view->tabBar()->tabRects()[2];
+        EXPECT_TRUE(testsupport::probe(image, QPoint(int(other.center().x()), int(line.center().y())), Palette::card, scheme));
+    }
+}
+
 // Each picture is drawn with the language of its look, as a switch of Prefs would.
 void saveLocalizedPictures(Prefs& prefs, QWidget& view, const char* name) {
     for (const testsupport::Look look : testsupport::allLooks) {
