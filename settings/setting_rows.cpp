@@ -1,7 +1,7 @@
 #include "settings/setting_rows.h"
 
-#include <QEvent>
 #include <QFontMetricsF>
+#include <QHBoxLayout>
 #include <QPainter>
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 #include "kit/buttons.h"
 #include "kit/fonts.h"
 #include "kit/palette.h"
+#include "settings/page_parts.h"
 
 namespace {
 
@@ -31,52 +32,25 @@ qreal wrappedHeight(const QString& text, qreal width) {
     return std::ceil(std::max(r.height(), m.height()));
 }
 
-// The control's size: what it asks for, within the limits it was given.
-QSize controlSize(const QWidget* control) {
-    return control->sizeHint().expandedTo(control->minimumSize()).boundedTo(control->maximumSize());
-}
-
 }  // namespace
 
 LabeledRow::LabeledRow(const QString& title, QWidget* control, QWidget* parent)
     : QWidget(parent), title_(title), control_(control) {
-    control_->setParent(this);
-    control_->installEventFilter(this);
+    // A layout, so a control that asks for a new size (a new text) is placed again.
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(int(rowSpacing));
+    label_ = new PageText([this] { return title_; }, titleFont(), Palette::ink, false);
+    row->addWidget(label_, 0, Qt::AlignVCenter);
+    row->addStretch();
+    row->addWidget(control_, 0, Qt::AlignVCenter);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
 void LabeledRow::setTitle(const QString& title) {
     title_ = title;
-    updateGeometry();
-    update();
-}
-
-QSize LabeledRow::sizeHint() const {
-    const QSize c = controlSize(control_);
-    const qreal w = QFontMetricsF(titleFont()).horizontalAdvance(title_) + rowSpacing + c.width();
-    return QSize(int(std::ceil(w)), int(std::max<qreal>(lineHeight(titleFont()), c.height())));
-}
-
-bool LabeledRow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == control_ && event->type() == QEvent::LayoutRequest) {
-        updateGeometry();
-        resizeEvent(nullptr);
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-void LabeledRow::resizeEvent(QResizeEvent*) {
-    const QSize c = controlSize(control_);
-    control_->setGeometry(width() - c.width(), (height() - c.height()) / 2, c.width(), c.height());
-}
-
-void LabeledRow::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setFont(titleFont());
-    p.setPen(Palette::color(Palette::ink, this));
-    const QRectF text(0, 0, std::max(0, control_->x() - int(rowSpacing)), height());
-    p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-               QFontMetricsF(titleFont()).elidedText(title_, Qt::ElideRight, text.width()));
+    label_->updateGeometry();
+    label_->update();
 }
 
 ToggleRow::ToggleRow(const QString& title, std::optional<QString> detail, Binding<bool> isOn, QWidget* parent)

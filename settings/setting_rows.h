@@ -10,6 +10,7 @@
 #include "settings/binding.h"
 
 class DSSwitch;
+class PageText;
 
 class LabeledRow : public QWidget {
 public:
@@ -18,17 +19,11 @@ public:
     void setTitle(const QString& title);
     const QString& title() const { return title_; }
     QWidget* control() const { return control_; }
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-    void resizeEvent(QResizeEvent*) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QString title_;
     QWidget* control_;
+    PageText* label_;
 };
 
 class ToggleRow : public QWidget {
