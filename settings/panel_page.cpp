@@ -54,8 +54,10 @@ PageColumn* makePanelPage(Prefs& prefs) {
         heading->setVisible(!hidden.isEmpty());
         chips->setVisible(!hidden.isEmpty());
         if (hidden != *shown) {
+            // Later: the chip whose click brought us here is still in its click handler.
             while (QLayoutItem* item = flow->takeAt(0)) {
-                delete item->widget();
+                item->widget()->hide();
+                item->widget()->deleteLater();
                 delete item;
             }
             for (PanelItem item : hidden) flow->addWidget(new HiddenChip(prefs, item, chips));
