@@ -86,12 +86,13 @@ void Prefs::setInterval(double seconds) {
 void Prefs::setLanguage(int language) {
     const bool changedNow = language_ != language;
     language_ = language;
+    // Before the signals: observers redraw their texts in the new language.
+    L10n::language.store(language);
     if (changedNow) {
         emit languageChanged(language);
         emit changed();
     }
     d_.setInteger("language", language);
-    L10n::language.store(language);
 }
 
 void Prefs::setAppearance(int appearance) {

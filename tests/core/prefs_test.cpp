@@ -110,6 +110,12 @@ TEST_F(PrefsTest, SettingNotifiesThenStores) {
     // Writing through the Qt property system is the same path.
     EXPECT_TRUE(p->setProperty("compactMenuBar", true));
     EXPECT_TRUE(d.boolean("compactMenuBar"));
+    // A language change is seen by its observers in the new language.
+    p->setLanguage(0);
+    int lookedUp = -1;
+    QObject::connect(p.get(), &Prefs::changed, [&] { lookedUp = L10n::language.load(); });
+    p->setLanguage(1);
+    EXPECT_EQ(lookedUp, 1);
 }
 
 TEST_F(PrefsTest, WrongTypedAndInvalidStoredValuesFallBack) {

@@ -1,0 +1,212 @@
+// What the pages' controls do: the panel page's chips and reset, the general
+// page's refresh rate, open at login and permissions, and the About page's
+// tool row over fake tools.
+#include <gtest/gtest.h>
+
+#include <QLayout>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "app/app_notifications.h"
+#include "core/l10n.h"
+#include "kit/buttons.h"
+#include "kit/segmented.h"
+#include "settings/hidden_chip.h"
+#include "settings/page_parts.h"
+#include "settings/setting_rows.h"
+#include "settings/settings_pages.h"
+#include "settings/settings_view.h"
+#include "tests/core/tool_test_support.h"
+#include "tests/settings/settings_env.h"
+
+void PrintTo(PanelItem item, std::ostream* os) { *os << PanelItems::rawValue(item).toStdString(); }
+
+namespace {
+
+using P = PanelItem;
+using settingstest::Store;
+
+QSet<QString> allRawValues() {
+    QSet<QString> all;
+    for (P item : PanelItems::allCases()) all << PanelItems::rawValue(item);
+    return all;
+}
+
+QList<P> chipItems(QWidget& page) {
+    QList<P> items;
+    auto* chips = page.findChild<QWidget*>("hiddenChips");
+    for (int i = 0; i < chips->layout()->count(); ++i)
+        items << static_cast<HiddenChip*>(chips->layout()->itemAt(i)->widget())->item();
+    return items;
+}
+
+TEST(SettingsModel, HiddenItemsFollowTheStoredOrder) {
+    const QList<P> order{P::mem, P::cpu, P::temp, P::gpu};
+    EXPECT_EQ(hiddenItems(order, {}), QList<P>{});
+    EXPECT_EQ(hiddenItems(order, {"gpu", "mem", "nonsense", "fan"}), (QList<P>{P::mem, P::gpu}));
+}
+
+TEST(PanelPage, ChipsListHiddenItemsAndAddThemBack) {
+    Store store;
+    std::unique_ptr<PageColumn> page(makePanelPage(*store.prefs));
+    EXPECT_TRUE(page->findChild<QWidget*>("hiddenHeading")->isHidden());
+    EXPECT_TRUE(page->findChild<QWidget*>("hiddenChips")->isHidden());
+    EXPECT_TRUE(chipItems(*page).isEmpty());
+
+    store.prefs->setPanelOrder({P::battery, P::fan, P::net, P::disk, P::mem, P::temp, P::gpu, P::cpu});
+    store.prefs->setPanelHidden(allRawValues());
+    EXPECT_FALSE(page->findChild<QWidget*>("hiddenHeading")->isHidden());
+    EXPECT_EQ(chipItems(*page), (QList<P>{P::battery, P::fan, P::net, P::disk, P::mem, P::temp, P::gpu, P::cpu}));
+
+    page->resize(page->sizeHint());
+    page->show();
+    auto* chip = static_cast<HiddenChip*>(page->findChild<QWidget*>("hiddenChips")->layout()->itemAt(3)->widget());
+    ASSERT_EQ(chip->item(), P::disk);
+    QTest::mouseClick(chip, Qt::LeftButton, {}, chip->rect().center());
+    EXPECT_TRUE(store.prefs->isVisible(P::disk));
+    EXPECT_EQ(store.prefs->panelOrder().last(), P::disk);
+    EXPECT_EQ(store.reread()->stringList("panelOrder").last(), "disk");
+    EXPECT_EQ(chipItems(*page).size(), 7);
+}
+
+TEST(PanelPage, ResetWritesBothKeysEvenOnTheDefaultLayout) {
+    Store store;
+    std::unique_ptr<PageColumn> page(makePanelPage(*store.prefs));
+    page->show();
+    EXPECT_FALSE(store.reread()->contains("panelOrder"));
+    EXPECT_FALSE(store.reread()->contains("panelHidden"));
+    auto* reset = page->findChild<ChipLookButton*>("resetPanel");
+    QTest::mouseClick(reset, Qt::LeftButton, {}, reset->rect().center());
+    const auto stored = store.reread();
+    EXPECT_EQ(stored->stringList("panelOrder"),
+              (QStringList{"cpu", "gpu", "temp", "mem", "disk", "net", "fan", "battery"}));
+    EXPECT_TRUE(stored->contains("panelHidden"));
+    EXPECT_TRUE(stored->stringList("panelHidden").isEmpty());
+}
+
+TEST(GeneralPage, IntervalOffTheOptionsSelectsNothingAndAClickStoresOne) {
+    Store store([](Defaults& d) { d.setDouble("interval", 1.5); });
+    ASSERT_EQ(store.prefs->interval(), 1.5);
+    std::unique_ptr<PageColumn> page(makeGeneralPage(*store.prefs));
+    page->resize(page->sizeHint());
+    page->show();
+    auto* interval = page->findChild<Segmented*>("interval");
+    EXPECT_EQ(interval->selectedIndex(), std::nullopt);
+    const QRectF first = segmentRects(QSizeF(interval->size()), 3)[0];
+    QTest::mouseClick(interval, Qt::LeftButton, {}, first.center().toPoint());
+    EXPECT_EQ(store.prefs->interval(), 0.5);
+    EXPECT_EQ(store.reread()->doubleValue("interval"), 0.5);
+    EXPECT_EQ(interval->selectedIndex(), 0);
+}
+
+TEST(GeneralPage, RefusedLoginItemLeavesTheSwitchOffAndShowsTheError) {
+    // The entry's folder would have to be made under a regular file.
+    Store store({}, "blocker/autostart/p.desktop");
+    QFile blocker(QString::fromStdString(store.path("blocker")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    std::unique_ptr<PageColumn> page(makeGeneralPage(*store.prefs));
+    page->show();
+    auto* row = page->findChild<ToggleRow*>("openAtLogin");
+    EXPECT_EQ(row->detail(), L10n::text("登入後自動出現在選單列"));
+    QTest::mouseClick(row->toggle(), Qt::LeftButton);
+    EXPECT_FALSE(store.prefs->launchAtLogin());
+    EXPECT_FALSE(row->toggle()->isChecked());
+    EXPECT_FALSE(store.prefs->loginNote().isEmpty());
+    EXPECT_EQ(row->detail(), store.prefs->loginNote());
+}
+
+TEST(GeneralPage, PermissionsButtonPostsOpenOnboardingOnce) {
+    Store store;
+    std::unique_ptr<PageColumn> page(makeGeneralPage(*store.prefs));
+    page->resize(page->sizeHint());
+    page->show();
+    QSignalSpy spy(&AppNotifications::shared(), &AppNotifications::posted);
+    auto* open = page->findChild<ChipButton*>("permissions");
+    QTest::mouseClick(open, Qt::LeftButton, {}, open->rect().center());
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy[0][0].toString(), "openOnboarding");
+}
+
+TEST(GeneralPage, HotKeyDetailNamesTheKeyAsLinuxWritesIt) {
+    Store store;
+    store.prefs->setLanguage(1);
+    std::unique_ptr<PageColumn> page(makeGeneralPage(*store.prefs));
+    EXPECT_EQ(page->findChild<ToggleRow*>("hotkeyOn")->detail(), "Ctrl+Alt+M opens or closes the panel");
+}
+
+// The About page of a view, with its tool row's parts.
+struct About {
+    Store store;
+    std::unique_ptr<SettingsView> view;
+    explicit About(std::function<void()> onCheckUpdates = {}) {
+        store.prefs->setLanguage(0);
+        view = std::make_unique<SettingsView>(*store.prefs, nullptr, [] {}, std::function<void(int)>(),
+                                              std::move(onCheckUpdates), SettingsPart::page(3), 3, false);
+        view->resize(view->sizeHint());
+        view->show();
+    }
+    QString status() const { return view->findChild<PageText*>("helperStatus")->text(); }
+    QString note() const { return view->findChild<PageText*>("helperNote")->text(); }
+    QWidget* remove() const { return view->findChild<QWidget*>("removeHelper"); }
+    AboutPage* page() const { return static_cast<AboutPage*>(view->page(SettingsPage::about)); }
+};
+
+TEST(AboutPage, NoToolShowsNotInstalledAndNoRemoveButton) {
+    toolsupport::ToolSandbox box;
+    About about;
+    EXPECT_FALSE(about.view->helperInstalled());
+    EXPECT_EQ(about.status(), "未安裝");
+    EXPECT_EQ(about.note(), L10n::text("控制元件說明"));
+    EXPECT_TRUE(about.remove()->isHidden());
+    EXPECT_EQ(about.view->findChild<QWidget*>("checkUpdates"), nullptr);
+    int checks = 0;
+    About withUpdates([&] { ++checks; });
+    auto* check = withUpdates.view->findChild<ChipButton*>("checkUpdates");
+    ASSERT_NE(check, nullptr);
+    QTest::mouseClick(check, Qt::LeftButton, {}, check->rect().center());
+    EXPECT_EQ(checks, 1);
+}
+
+TEST(AboutPage, RemovalCancelledAtThePromptThenDoneAsRoot) {
+    if (!toolsupport::isRoot()) GTEST_SKIP() << "a root-owned setuid fake tool needs root";
+    toolsupport::ToolSandbox box;
+    box.installFake("#!/bin/sh\necho 2\n");
+    box.paths.admin.pkexec = box.root + "/fake-pkexec";
+    box.paths.admin.directWhenRoot = false;
+    box.apply();
+    toolsupport::writeFile(box.paths.admin.pkexec, "#!/bin/sh\nexit 126\n", 0755);
+
+    About about;
+    EXPECT_TRUE(about.view->helperInstalled()) << "read again when the page appears";
+    EXPECT_EQ(about.status(), "已安裝");
+    ASSERT_FALSE(about.remove()->isHidden());
+    QTest::mouseClick(about.remove(), Qt::LeftButton, {}, about.remove()->rect().center());
+    EXPECT_EQ(about.note(), "已取消授權");
+    EXPECT_EQ(about.view->helperNote(), "已取消授權");
+    EXPECT_EQ(about.status(), "已安裝");
+    EXPECT_FALSE(about.remove()->isHidden());
+    EXPECT_TRUE(toolsupport::exists(box.paths.toolPath));
+
+    box.paths.admin.directWhenRoot = true;
+    box.apply();
+    QTest::mouseClick(about.remove(), Qt::LeftButton, {}, about.remove()->rect().center());
+    EXPECT_FALSE(toolsupport::exists(box.paths.toolPath));
+    EXPECT_EQ(about.status(), "未安裝");
+    EXPECT_TRUE(about.remove()->isHidden());
+    EXPECT_EQ(about.note(), "已取消授權") << "a successful removal leaves the note";
+}
+
+TEST(AboutModel, VersionLineAndStatus) {
+    L10n::language = 0;
+    EXPECT_EQ(aboutModel(false, QString(), "1.4.2").versionLine, "版本 1.4.2");
+    EXPECT_EQ(aboutModel(false, QString(), QString()).versionLine, "版本 —");
+    EXPECT_EQ(aboutModel(false, QString(), "?").versionLine, "版本 —");
+    const AboutModel installed = aboutModel(true, "boom", "1");
+    EXPECT_EQ(installed.status, "已安裝");
+    EXPECT_EQ(installed.statusRole, Palette::ink);
+    EXPECT_EQ(installed.note, "boom");
+    EXPECT_TRUE(installed.showRemove);
+}
+
+}  // namespace
