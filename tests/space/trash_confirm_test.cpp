@@ -3,7 +3,7 @@
 #include "space/trash_confirm.h"
 #include "space/trash_confirm_prompter.h"
 
-#include "../platform/trash_test_support.h"
+#include "../platform/storage/trash_test_support.h"
 #include "core/formatters.h"
 #include "core/l10n.h"
 #include "tests/support/qt_app.h"
