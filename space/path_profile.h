@@ -25,6 +25,8 @@ struct PathProfile {
     std::unordered_map<std::string, std::string> knownFolders;
     // The scan roots of the start-up volume, in order.
     std::vector<Root> startupRoots;
+    // Where the start-up volume is mounted: its roots count when they are on its file system.
+    std::string startupMount = "/";
 
     // The package rule: the text after the last "." (not the first character),
     // lower-cased, non-empty, shorter than 17 characters and in the table.

@@ -274,28 +274,34 @@ void SpaceScanner::addProgress(int64_t files, uint64_t bytes) {
 }
 
 std::pair<uint64_t, int64_t> SpaceScanner::packageSize(const std::string& path) {
-    auto listing = listBulk(path);
-    if (!listing) return {0, 0};
-    uint64_t size = 0, levelBytes = 0;
-    int64_t files = 0, levelFiles = 0;
-    for (const Entry& e : listing->entries) {
-        if (cancelled.load(std::memory_order_relaxed)) break;
-        if (e.isDir) {
-            if (!enters(e)) continue;
-            std::string sub = path == "/" ? "/" : path + "/";
-            sub.append(e.name);
-            auto [s, f] = packageSize(sub);
-            size += s;
-            files += f;
-        } else if (e.isFile) {
-            uint64_t s = countedSize(e);
-            size += s;
-            files += 1;
-            levelBytes += s;
-            levelFiles += 1;
+    // A work list rather than recursion: a package's depth costs no stack.
+    uint64_t size = 0;
+    int64_t files = 0;
+    std::vector<std::string> pending{path};
+    while (!pending.empty() && !cancelled.load(std::memory_order_relaxed)) {
+        const std::string folder = std::move(pending.back());
+        pending.pop_back();
+        auto listing = listBulk(folder);
+        if (!listing) continue;
+        uint64_t levelBytes = 0;
+        int64_t levelFiles = 0;
+        for (const Entry& e : listing->entries) {
+            if (cancelled.load(std::memory_order_relaxed)) break;
+            if (e.isDir) {
+                std::string sub = folder == "/" ? "/" : folder + "/";
+                sub.append(e.name);
+                if (mountPoints_.count(sub) || !onVolume(e.dev, AT_FDCWD, sub.c_str())) continue;
+                pending.push_back(std::move(sub));
+            } else if (e.isFile) {
+                uint64_t s = countedSize(e);
+                size += s;
+                files += 1;
+                levelBytes += s;
+                levelFiles += 1;
+            }
         }
+        addProgress(levelFiles, levelBytes);
     }
-    addProgress(levelFiles, levelBytes);
     return {size, files};
 }
 

@@ -14,9 +14,11 @@
 
 class TempTree {
 public:
-    TempTree() {
+    // In TMPDIR (else /tmp), or in `base` when given.
+    explicit TempTree(std::string base = {}) {
         const char* t = std::getenv("TMPDIR");
-        std::string tmpl = std::string(t && *t ? t : "/tmp") + "/pelorin-space-XXXXXX";
+        if (base.empty()) base = t && *t ? t : "/tmp";
+        std::string tmpl = base + "/pelorin-space-XXXXXX";
         std::vector<char> buf(tmpl.begin(), tmpl.end());
         buf.push_back(0);
         root_ = ::mkdtemp(buf.data());

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -476,6 +478,114 @@ TEST(Walk, OracleAgainstFind) {
     for (const auto& c : scan->root->children) sum += c->size;
     EXPECT_EQ(sum, want);
     EXPECT_EQ(scan->root->files, names);
+}
+
+// A chain of `levels` folders named "d" below `top`, made and removed one level at a
+// time through descriptors: its whole path is far longer than the system takes.
+// `file` is written at the bottom; `sideEvery` > 0 adds a folder "e" with one 4 KiB
+// file beside every that many levels' "d".
+class DeepChain {
+public:
+    DeepChain(std::string top, int levels, int sideEvery = 0) : top_(std::move(top)) {
+        ::mkdir(top_.c_str(), 0755);
+        int fd = ::open(top_.c_str(), O_RDONLY | O_DIRECTORY);
+        for (int i = 0; i < levels && fd >= 0; ++i) {
+            if (sideEvery > 0 && i % sideEvery == 0 && ::mkdirat(fd, "e", 0755) == 0) writeAt(fd, "e/side", 4096);
+            ::mkdirat(fd, "d", 0755);
+            const int next = ::openat(fd, "d", O_RDONLY | O_DIRECTORY);
+            ::close(fd);
+            fd = next;
+        }
+        if (fd >= 0) {
+            writeAt(fd, "bottom", 8192);
+            ::close(fd);
+        }
+    }
+    ~DeepChain() {
+        // Down to the bottom, then up through ".." removing one level at a time.
+        int fd = ::open(top_.c_str(), O_RDONLY | O_DIRECTORY);
+        for (int next; fd >= 0 && (next = ::openat(fd, "d", O_RDONLY | O_DIRECTORY)) >= 0; fd = next) ::close(fd);
+        ::unlinkat(fd, "bottom", 0);
+        while (fd >= 0) {
+            ::unlinkat(fd, "e/side", 0);
+            ::unlinkat(fd, "e", AT_REMOVEDIR);
+            struct stat here, top;
+            if (::fstat(fd, &here) != 0 || ::stat(top_.c_str(), &top) != 0 || here.st_ino == top.st_ino) break;
+            const int up = ::openat(fd, "..", O_RDONLY | O_DIRECTORY);
+            ::close(fd);
+            fd = up;
+            ::unlinkat(fd, "d", AT_REMOVEDIR);
+        }
+        if (fd >= 0) ::close(fd);
+    }
+
+private:
+    static void writeAt(int dirFd, const char* name, size_t bytes) {
+        const int f = ::openat(dirFd, name, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        std::string data(bytes, 'x');
+        (void)!::write(f, data.data(), data.size());
+        ::close(f);
+    }
+    std::string top_;
+};
+
+uint64_t onDisk(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 ? uint64_t(st.st_blocks) * 512 : 0;
+}
+
+// Memory-backed where the system has it: taking apart ten thousand folders on a busy
+// disk takes longer than scanning them.
+std::string memoryFolder() { return ::access("/dev/shm", W_OK | X_OK) == 0 ? "/dev/shm" : std::string(); }
+
+TEST(Walk, TenThousandLevelsScanToTheBottom) {
+    TempTree t(memoryFolder());
+    constexpr int levels = 10'000;
+    DeepChain chain(t.path("v"), levels);
+    t.file("probe", 8192);
+    const uint64_t bottomBytes = onDisk(t.path("probe"));
+    for (int depth : {6, 0}) {
+        auto scan = scanOther(t, "v", 0, 0, depth);
+        ASSERT_TRUE(scan);
+        EXPECT_EQ(scan->deniedCount, 0);
+        EXPECT_EQ(scan->root->files, 1);
+        EXPECT_EQ(scan->root->size, bottomBytes);
+        // Down the chain without recursion.
+        const SpaceNode* n = scan->root.get();
+        int reached = 0;
+        while (!n->children.empty() && n->children[0]->kind == Kind::dir) {
+            n = n->children[0].get();
+            ++reached;
+            ASSERT_EQ(n->size, bottomBytes);
+        }
+        EXPECT_EQ(reached, levels);
+        ASSERT_EQ(n->children.size(), 1u);
+        EXPECT_EQ(n->children[0]->name, "bottom");
+        ASSERT_EQ(scan->top.size(), 1u);
+        EXPECT_EQ(scan->top[0].path.size(), t.path("v").size() + 2 * levels + 7);
+    }
+}
+
+TEST(Walk, ResultDoesNotDependOnHeldFolders) {
+    // Branches all the way down: past the bound of held folders every level is opened
+    // again from its nearest held ancestor.
+    TempTree t(memoryFolder());
+    DeepChain chain(t.path("v"), 300, 1);
+    makeSeededTree(t, "v/seeded");
+    std::vector<VolumeScanPtr> scans;
+    for (int held : {256, 2, 0}) {
+        SpaceScanner s(linuxProfile(t.path("home")));
+        s.maxHeldFolders = held;
+        SpaceVolume v;
+        v.id = t.path("v");
+        v.name = "Vol";
+        scans.push_back(s.scanVolume(v));
+        ASSERT_TRUE(scans.back());
+        EXPECT_EQ(scans.back()->deniedCount, 0) << held;
+    }
+    EXPECT_GT(scans[0]->root->files, 300 + 1000);
+    EXPECT_TRUE(sameDump(*scans[0], *scans[1]));
+    EXPECT_TRUE(sameDump(*scans[0], *scans[2]));
 }
 
 }  // namespace
