@@ -46,13 +46,14 @@ public:
         bool isDir = false;
         bool isFile = false;
         uint64_t dev = 0;
-        uint64_t size = 0;  // bytes on disk: allocated when known and > 0, else logical
+        uint64_t size = 0;  // bytes on disk: allocated where the file system reports it (0 too), else logical
         uint32_t nlink = 1;
         uint64_t ino = 0;
         int64_t mtime = 0;  // seconds since 1970
         int64_t birth = 0;  // creation time; the modification time where the file system has none
-        // False for a folder listed by its type alone (the walk's listing): `dev` is the
-        // listed folder's own, and the times are unknown until it is given a status.
+        // False for a folder listed by its type alone (the walk's listing, or a folder that
+        // cannot be searched): `dev` is the listed folder's own, and the times are unknown
+        // until it is given a status.
         bool hasStatus = true;
     };
     // The entries of one folder in file-system order, with the storage of their names.

@@ -49,6 +49,14 @@ public:
         ::close(fd);
         if (mtime >= 0) setMtime(rel, mtime);
     }
+    // A file of `bytes` reserved on disk without writing them (fallocate): bytes on disk
+    // rounded up to whole blocks, at no cost of writing.
+    void alloc(const std::string& rel, size_t bytes, int64_t mtime = -1) const {
+        int fd = ::open(path(rel).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (bytes) (void)::posix_fallocate(fd, 0, off_t(bytes));
+        ::close(fd);
+        if (mtime >= 0) setMtime(rel, mtime);
+    }
     void setMtime(const std::string& rel, int64_t mtime) const {
         struct timespec ts[2] = {{mtime, 0}, {mtime, 0}};
         ::utimensat(AT_FDCWD, path(rel).c_str(), ts, AT_SYMLINK_NOFOLLOW);
