@@ -21,17 +21,19 @@ bool isFolder(const std::string& path) {
 
 }  // namespace
 
-std::optional<DiskDescription> describeVolume(const std::string& mountPath) {
+std::optional<BlockDevice> volumeDevice(const std::string& mountPath) {
     auto table = readMountTable();
     if (!table) return std::nullopt;
     // The last mount at a path is the one in view.
-    for (auto it = table->rbegin(); it != table->rend(); ++it) {
-        if (it->mountPath != mountPath) continue;
-        auto device = blockDeviceOf(it->major, it->minor);
-        if (!device) return std::nullopt;
-        return describeDisk(*device);
-    }
+    for (auto it = table->rbegin(); it != table->rend(); ++it)
+        if (it->mountPath == mountPath) return blockDeviceOf(it->major, it->minor);
     return std::nullopt;
+}
+
+std::optional<DiskDescription> describeVolume(const std::string& mountPath) {
+    auto device = volumeDevice(mountPath);
+    if (!device) return std::nullopt;
+    return describeDisk(*device);
 }
 
 bool isCameraCard(const std::string& mountPath, const std::optional<DiskDescription>& volume) {

@@ -15,6 +15,7 @@ bool isMemoryCard(const std::string& mountPath);
 bool isCameraCard(const std::string& mountPath, const std::optional<DiskDescription>& volume);
 bool describesMemoryCard(const DiskDescription& disk);
 
-// The description of the disk behind the mount at `mountPath`; none when
-// nothing is mounted there from a block device.
+// The block device mounted at `mountPath` (the mount in view there), and the
+// description of its disk; none when nothing is mounted there from a block device.
+std::optional<BlockDevice> volumeDevice(const std::string& mountPath);
 std::optional<DiskDescription> describeVolume(const std::string& mountPath);

@@ -18,14 +18,14 @@ bool isVolumeMount(const MountRecord& m, bool isBlockDevice) {
     return std::find(m.options.begin(), m.options.end(), "x-gvfs-hide") == m.options.end();
 }
 
-namespace {
-
-QString displayName(const std::string& mountPath, const std::optional<BlockDevice>& device) {
+QString volumeName(const std::string& mountPath, const std::optional<BlockDevice>& device) {
     if (device)
         if (auto label = fileSystemLabel(*device)) return QString::fromUtf8(*label);
     if (mountPath == "/") return QStringLiteral("/");
     return QString::fromUtf8(mountPath.substr(mountPath.rfind('/') + 1));
 }
+
+namespace {
 
 // The same ejectable rule as the file manager's: external, else ejectable, else removable.
 bool isEjectable(const DiskDescription& d) {
@@ -64,9 +64,9 @@ void VolumeReader::read(Snapshot& s) {
         if (!isVolumeMount(*m, device.has_value())) continue;
         const auto stats = statFs_(path);
         if (!stats) continue;
-        const uint64_t total = stats->blockSize * stats->blocks;
+        const uint64_t total = volumeTotalBytes(*stats);
         if (total == 0) continue;
-        const uint64_t free = stats->blockSize * stats->availableBlocks;
+        const uint64_t free = volumeFreeBytes(*stats);
 
         PathCache& cache = caches_[path];
         if (cache.major != m->major || cache.minor != m->minor) {
@@ -81,11 +81,11 @@ void VolumeReader::read(Snapshot& s) {
             cache.finderAvail = free;
             cache.purgeable = 0;
         }
-        if (!cache.name) cache.name = displayName(path, device);
+        if (!cache.name) cache.name = volumeName(path, device);
         if (!cache.ejectable) cache.ejectable = path != "/" && device && isEjectable(describeDisk(*device));
         if (!cache.card) cache.card = *cache.ejectable && isMemoryCard(path);
 
-        VolumeInfo v{QString::fromUtf8(path), *cache.name, total, free, cache.finderAvail, cache.purgeable, 0,
+        VolumeInfo v{volumeId(path), *cache.name, total, free, cache.finderAvail, cache.purgeable, 0,
                      *cache.ejectable, *cache.card, 0, 0, 0};
         if (*cache.ejectable && device) {
             if (auto rates = readVolumeIO(cache, *device)) {

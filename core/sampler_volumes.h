@@ -18,6 +18,14 @@ bool volumeOrder(const VolumeInfo& a, const VolumeInfo& b);
 // mounted whole (not a bind mount), not a boot partition, not hidden.
 bool isVolumeMount(const MountRecord& m, bool isBlockDevice);
 
+// How a volume appears in the list, shared with whoever must find it there
+// again (the card watcher): the id is the mount path, the name its file-system
+// label, else the last path component; sizes count fundamental blocks.
+inline QString volumeId(const std::string& mountPath) { return QString::fromUtf8(mountPath); }
+QString volumeName(const std::string& mountPath, const std::optional<BlockDevice>& device);
+inline uint64_t volumeTotalBytes(const FsStats& s) { return s.blockSize * s.blocks; }
+inline uint64_t volumeFreeBytes(const FsStats& s) { return s.blockSize * s.availableBlocks; }
+
 class VolumeReader {
 public:
     using StatFs = std::function<std::optional<FsStats>(const std::string&)>;

@@ -7,6 +7,7 @@
 
 #include <mutex>
 
+#include "core/kestrel_digest.h"
 #include "core/l10n.h"
 #include "core/tool_scripts.h"
 #include "platform/runtime/spawn.h"
@@ -117,10 +118,13 @@ std::optional<QString> installTool() {
     // A sanitizer runtime obeys its environment (log paths and more): never setuid root.
     if (paths.toolPath == ToolPaths{}.toolPath) return QString::fromUtf8("檢查用的建置不能安裝控制元件");
 #endif
-    const AdminResult r = paths.admin.run(toolInstallScript, {source, paths.toolPath, paths.oldToolPath});
+    const AdminResult r =
+        paths.admin.run(toolInstallScript, {source, paths.toolPath, paths.oldToolPath, kestrelSha256});
     if (r.ok()) return std::nullopt;
     if (r.cancelled) return L10n::text("已取消授權");
-    return L10n::text("切換失敗") + QString::fromUtf8("：") + adminError(r);
+    const QString reason =
+        r.exitStatus == toolInstallMismatchStatus ? L10n::text("控制元件不符") : adminError(r);
+    return L10n::text("切換失敗") + QString::fromUtf8("：") + reason;
 }
 
 std::optional<QString> uninstallTool() {

@@ -14,6 +14,5 @@ namespace {
 
 }  // namespace
 
-void runSelfTest() { notBuilt("--selftest"); }
 void runBench() { notBuilt("--bench"); }
 void runSnapshots(const std::string&) { notBuilt("--snapshot"); }

@@ -27,6 +27,8 @@ struct PathProfile {
     std::vector<Root> startupRoots;
     // Where the start-up volume is mounted: its roots count when they are on its file system.
     std::string startupMount = "/";
+    // Folders that can never go to the Trash, compared exactly (nothing below them is covered).
+    std::unordered_set<std::string> protectedPaths;
 
     // The package rule: the text after the last "." (not the first character),
     // lower-cased, non-empty, shorter than 17 characters and in the table.

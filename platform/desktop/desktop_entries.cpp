@@ -73,8 +73,14 @@ std::string unescapeValue(const std::string& v) {
     std::string out;
     for (size_t i = 0; i < v.size(); ++i) {
         if (v[i] == '\\' && i + 1 < v.size()) {
+            // Other escapes stay as written: Exec's quoting rules read them next.
             char c = v[++i];
-            out += c == 's' ? ' ' : c == 'n' ? '\n' : c == 't' ? '\t' : c == 'r' ? '\r' : c;
+            if (c == 's') out += ' ';
+            else if (c == 'n') out += '\n';
+            else if (c == 't') out += '\t';
+            else if (c == 'r') out += '\r';
+            else if (c == '\\') out += '\\';
+            else out += {'\\', c};
         } else {
             out += v[i];
         }
@@ -168,6 +174,8 @@ std::optional<DesktopEntry> parse(const std::string& text, const std::string& id
     }
     e.name = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
     e.exec = firstWord(get("Exec"));
+    e.execLine = get("Exec");
+    e.workingDirectory = get("Path");
     e.tryExec = get("TryExec");
     e.startupWMClass = get("StartupWMClass");
     e.noDisplay = get("NoDisplay") == "true";
@@ -182,22 +190,87 @@ std::vector<DesktopEntry> load() {
     return out;
 }
 
-std::optional<std::string> resolveProgram(const std::string& program) {
+std::optional<std::string> programPath(const std::string& program) {
     if (program.empty()) return std::nullopt;
-    auto canonical = [](const std::string& p) -> std::optional<std::string> {
-        std::error_code ec;
-        auto c = fs::canonical(p, ec);
-        if (ec) return std::nullopt;
-        return c.string();
-    };
-    if (program[0] == '/') return canonical(program);
+    if (program[0] == '/') return program;
     if (program.find('/') != std::string::npos) return std::nullopt;
     const char* path = std::getenv("PATH");
     for (const auto& dir : splitColon(path ? path : "/usr/local/bin:/usr/bin:/bin")) {
+        if (dir[0] != '/') continue;  // never a folder relative to wherever we run
         std::string candidate = dir + "/" + program;
-        if (access(candidate.c_str(), X_OK) == 0) return canonical(candidate);
+        struct stat st;
+        if (access(candidate.c_str(), X_OK) == 0 && ::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            return candidate;
     }
     return std::nullopt;
+}
+
+std::optional<std::string> resolveProgram(const std::string& program) {
+    auto path = programPath(program);
+    if (!path) return std::nullopt;
+    std::error_code ec;
+    auto c = fs::canonical(*path, ec);
+    if (ec) return std::nullopt;
+    return c.string();
+}
+
+std::optional<std::vector<std::string>> splitExec(const std::string& execLine) {
+    std::vector<std::string> argv;
+    std::string word;
+    bool inWord = false, quoted = false;
+    for (size_t i = 0; i < execLine.size(); ++i) {
+        const char c = execLine[i];
+        if (quoted) {
+            if (c == '"') {
+                quoted = false;
+            } else if (c == '\\' && i + 1 < execLine.size()) {
+                word += execLine[++i];
+            } else if (c == '%' && i + 1 < execLine.size()) {
+                if (execLine[++i] == '%') word += '%';
+            } else {
+                word += c;
+            }
+            continue;
+        }
+        if (c == ' ' || c == '\t' || c == '\n') {
+            if (inWord) argv.push_back(std::move(word));
+            word.clear();
+            inWord = false;
+            continue;
+        }
+        if (c == '"') {
+            quoted = inWord = true;
+        } else if (c == '%' && i + 1 < execLine.size()) {
+            // A field code alone makes no argument: "%F" vanishes, "x%f" is "x".
+            if (execLine[++i] == '%') {
+                word += '%';
+                inWord = true;
+            }
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    if (quoted) return std::nullopt;
+    if (inWord) argv.push_back(std::move(word));
+    if (argv.empty() || argv[0].empty()) return std::nullopt;
+    return argv;
+}
+
+DetachedSpawn launch(const DesktopEntry& entry) {
+    DetachedSpawn failed;
+    auto argv = splitExec(entry.execLine);
+    if (!argv) {
+        failed.launchError = "the entry has no usable Exec line";
+        return failed;
+    }
+    auto program = programPath(argv->front());
+    if (!program) {
+        failed.launchError = "program not found";
+        return failed;
+    }
+    argv->erase(argv->begin());
+    return spawnDetached(*program, *argv, entry.workingDirectory);
 }
 
 std::optional<DesktopEntry> find(const std::vector<DesktopEntry>& entries, const std::string& id) {

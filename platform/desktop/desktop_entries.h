@@ -7,11 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/runtime/spawn.h"
+
 struct DesktopEntry {
     std::string id;
     std::string file;
     QString name;  // Name, localised for the user's locale
     std::string exec;            // Exec's program as written (first word)
+    std::string execLine;        // the whole Exec value
+    std::string workingDirectory;  // Path
     std::string tryExec;
     std::string startupWMClass;
     bool noDisplay = false;
@@ -34,6 +38,19 @@ std::string userLocale();
 
 // Absolute, resolved path of an entry's program (PATH searched for bare names).
 std::optional<std::string> resolveProgram(const std::string& program);
+
+// PATH's absolute path for a bare program name (as exec would find it, links
+// kept); an absolute name as it is; none for a relative path or no such program.
+std::optional<std::string> programPath(const std::string& program);
+
+// Exec split into an argument vector by the entry quoting rules, field codes
+// ("%f", "%U", ...) dropped and "%%" made "%". None for an unbalanced quote or
+// an empty command.
+std::optional<std::vector<std::string>> splitExec(const std::string& execLine);
+
+// Starts the entry's program detached, in its own session, with Path as the
+// working folder; never through a shell.
+DetachedSpawn launch(const DesktopEntry& entry);
 
 // The entry with the given id, if installed.
 std::optional<DesktopEntry> find(const std::vector<DesktopEntry>& entries, const std::string& id);

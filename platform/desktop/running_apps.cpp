@@ -4,6 +4,8 @@
 #include <xcb/xcb.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cctype>
 #include <climits>
 #include <cstdlib>
@@ -129,9 +131,10 @@ struct XcbDeleter {
 template <class T>
 using XcbReply = std::unique_ptr<T, XcbDeleter>;
 
-xcb_atom_t internAtom(xcb_connection_t* c, const char* name) {
-    XcbReply<xcb_intern_atom_reply_t> r(
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, static_cast<uint16_t>(strlen(name)), name), nullptr));
+// `create`: also when no client has named the atom yet (for messages we send).
+xcb_atom_t internAtom(xcb_connection_t* c, const char* name, bool create = false) {
+    XcbReply<xcb_intern_atom_reply_t> r(xcb_intern_atom_reply(
+        c, xcb_intern_atom(c, create ? 0 : 1, static_cast<uint16_t>(strlen(name)), name), nullptr));
     return r ? r->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
 }
 
@@ -187,17 +190,38 @@ std::optional<std::string> cgroupAppIdWith(int32_t pid, const std::vector<Deskto
 
 std::optional<std::string> cgroupAppId(int32_t pid) { return cgroupAppIdWith(pid, DesktopEntries::load()); }
 
-std::optional<std::vector<RunningApp>> listFromX11() {
+namespace {
+
+using XcbConnection = std::unique_ptr<xcb_connection_t, void (*)(xcb_connection_t*)>;
+
+struct X11Session {
+    XcbConnection conn{nullptr, xcb_disconnect};
+    xcb_window_t root = XCB_NONE;
+    xcb_connection_t* c() const { return conn.get(); }
+};
+
+std::optional<X11Session> openX11() {
     int screenNumber = 0;
-    std::unique_ptr<xcb_connection_t, void (*)(xcb_connection_t*)> conn(xcb_connect(nullptr, &screenNumber),
-                                                                         xcb_disconnect);
-    xcb_connection_t* c = conn.get();
-    if (!c || xcb_connection_has_error(c)) return std::nullopt;
-    xcb_screen_iterator_t sit = xcb_setup_roots_iterator(xcb_get_setup(c));
+    X11Session x;
+    x.conn.reset(xcb_connect(nullptr, &screenNumber));
+    if (!x.c() || xcb_connection_has_error(x.c())) return std::nullopt;
+    xcb_screen_iterator_t sit = xcb_setup_roots_iterator(xcb_get_setup(x.c()));
     for (int i = 0; i < screenNumber && sit.rem; ++i) xcb_screen_next(&sit);
     if (!sit.rem) return std::nullopt;
-    const xcb_window_t root = sit.data->root;
+    x.root = sit.data->root;
+    return x;
+}
 
+// A top-level window and the process that owns it.
+struct TopLevel {
+    xcb_window_t window;
+    int32_t pid;
+};
+
+// The top-level windows in window order (the EWMH client list, else the root's
+// mapped children, bottom to top), docks and desktops left out, each with its
+// owner from _NET_WM_PID or else the X-Resource extension.
+std::vector<TopLevel> topLevels(xcb_connection_t* c, xcb_window_t root) {
     const xcb_atom_t clientList = internAtom(c, "_NET_CLIENT_LIST");
     const xcb_atom_t wmPid = internAtom(c, "_NET_WM_PID");
     const xcb_atom_t wmType = internAtom(c, "_NET_WM_WINDOW_TYPE");
@@ -211,7 +235,7 @@ std::optional<std::vector<RunningApp>> listFromX11() {
     } else {
         // No window manager: the top-level windows are the root's mapped children.
         XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr));
-        if (!tree) return std::vector<RunningApp>{};
+        if (!tree) return {};
         xcb_window_t* kids = xcb_query_tree_children(tree.get());
         for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
             XcbReply<xcb_get_window_attributes_reply_t> a(
@@ -220,9 +244,7 @@ std::optional<std::vector<RunningApp>> listFromX11() {
         }
     }
 
-    EntryMatcher matcher;
-    std::vector<RunningApp> apps;
-    std::map<int32_t, size_t> indexOfPid;
+    std::vector<TopLevel> out;
     for (xcb_window_t w : windows) {
         if (auto t = getProperty(c, w, wmType, XCB_ATOM_ATOM); t && t->format == 32) {
             auto* a = static_cast<xcb_atom_t*>(xcb_get_property_value(t.get()));
@@ -233,10 +255,29 @@ std::optional<std::vector<RunningApp>> listFromX11() {
             p && p->format == 32 && xcb_get_property_value_length(p.get()) >= 4)
             pid = static_cast<int32_t>(*static_cast<uint32_t*>(xcb_get_property_value(p.get())));
         if (!pid || *pid <= 0) pid = pidFromXRes(c, w);
-        if (!pid || *pid <= 0) continue;
+        if (pid && *pid > 0) out.push_back({w, *pid});
+    }
+    return out;
+}
 
+uint64_t processStartTime(int32_t pid) {
+    auto st = Proc::readStat(pid);
+    return st ? st->startTime : 0;
+}
+
+}  // namespace
+
+std::optional<std::vector<RunningApp>> listFromX11() {
+    auto x = openX11();
+    if (!x) return std::nullopt;
+    xcb_connection_t* c = x->c();
+
+    EntryMatcher matcher;
+    std::vector<RunningApp> apps;
+    std::map<int32_t, size_t> indexOfPid;
+    for (const TopLevel& top : topLevels(c, x->root)) {
         std::string instance, cls;
-        if (auto p = getProperty(c, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 256); p && p->format == 8) {
+        if (auto p = getProperty(c, top.window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 256); p && p->format == 8) {
             std::string raw(static_cast<const char*>(xcb_get_property_value(p.get())),
                             static_cast<size_t>(xcb_get_property_value_length(p.get())));
             instance = raw.substr(0, raw.find('\0'));
@@ -247,14 +288,15 @@ std::optional<std::vector<RunningApp>> listFromX11() {
         }
 
         const DesktopEntry* entry = nullptr;
-        std::optional<std::string> scopeId = cgroupAppIdWith(*pid, matcher.entries());
+        std::optional<std::string> scopeId = cgroupAppIdWith(top.pid, matcher.entries());
         if (scopeId) entry = matcher.byId(*scopeId);
         if (!entry) entry = matcher.byWindowClass(instance, cls);
         if (!entry)
-            if (auto exe = canonicalExe(*pid)) entry = matcher.byExecutable(*exe, false);
+            if (auto exe = canonicalExe(top.pid)) entry = matcher.byExecutable(*exe, false);
 
         RunningApp app;
-        app.pid = *pid;
+        app.pid = top.pid;
+        app.startTime = processStartTime(top.pid);
         if (entry) {
             app.bundleIdentifier = entry->id;
             app.localizedName = entry->name;
@@ -284,8 +326,10 @@ std::vector<RunningApp> listFromProcesses() {
         const DesktopEntry* entry = matcher.byExecutable(*exe, true);
         if (!entry) continue;
         // Children of an application started from the same program belong to it.
-        if (auto st = Proc::readStat(pid); st && st->ppid > 1 && canonicalExe(st->ppid) == exe) continue;
-        apps.push_back({pid, entry->id, entry->name});
+        const auto st = Proc::readStat(pid);
+        if (!st) continue;  // ended meanwhile
+        if (st->ppid > 1 && canonicalExe(st->ppid) == exe) continue;
+        apps.push_back({pid, entry->id, entry->name, st->startTime});
     }
     return apps;
 }
@@ -293,6 +337,111 @@ std::vector<RunningApp> listFromProcesses() {
 std::vector<RunningApp> list() {
     if (auto apps = listFromX11()) return *apps;
     return listFromProcesses();
+}
+
+namespace {
+
+// The app's windows, while it is the process that was listed.
+std::vector<xcb_window_t> windowsOf(const X11Session& x, const RunningApp& app) {
+    std::vector<xcb_window_t> out;
+    if (isTerminated(app)) return out;
+    for (const TopLevel& top : topLevels(x.c(), x.root))
+        if (top.pid == app.pid) out.push_back(top.window);
+    return out;
+}
+
+bool takesDelete(xcb_connection_t* c, xcb_window_t w, xcb_atom_t protocols, xcb_atom_t deleteWindow) {
+    auto p = getProperty(c, w, protocols, XCB_ATOM_ATOM, 64);
+    if (!p || p->format != 32 || deleteWindow == XCB_ATOM_NONE) return false;
+    auto* atoms = static_cast<xcb_atom_t*>(xcb_get_property_value(p.get()));
+    const int n = xcb_get_property_value_length(p.get()) / 4;
+    return std::find(atoms, atoms + n, deleteWindow) != atoms + n;
+}
+
+// The windows of the app that take WM_DELETE_WINDOW.
+std::vector<xcb_window_t> deletableWindows(const X11Session& x, const RunningApp& app, xcb_atom_t& protocols,
+                                           xcb_atom_t& deleteWindow) {
+    protocols = internAtom(x.c(), "WM_PROTOCOLS");
+    deleteWindow = internAtom(x.c(), "WM_DELETE_WINDOW");
+    std::vector<xcb_window_t> out;
+    for (xcb_window_t w : windowsOf(x, app))
+        if (takesDelete(x.c(), w, protocols, deleteWindow)) out.push_back(w);
+    return out;
+}
+
+bool hasWindowManager(xcb_connection_t* c, xcb_window_t root) {
+    auto p = getProperty(c, root, internAtom(c, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 1);
+    if (!p || p->format != 32 || xcb_get_property_value_length(p.get()) < 4) return false;
+    const xcb_window_t check = *static_cast<xcb_window_t*>(xcb_get_property_value(p.get()));
+    // A property left behind by a window manager that has gone names no window.
+    XcbReply<xcb_get_window_attributes_reply_t> a(
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, check), nullptr));
+    return a != nullptr;
+}
+
+void sendClientMessage(xcb_connection_t* c, xcb_window_t destination, uint32_t mask, xcb_window_t window,
+                       xcb_atom_t type, std::array<uint32_t, 3> data) {
+    xcb_client_message_event_t ev{};
+    ev.response_type = XCB_CLIENT_MESSAGE;
+    ev.format = 32;
+    ev.window = window;
+    ev.type = type;
+    for (size_t i = 0; i < data.size(); ++i) ev.data.data32[i] = data[i];
+    xcb_send_event(c, 0, destination, mask, reinterpret_cast<const char*>(&ev));
+}
+
+// Waits until the server has handled everything sent so far.
+bool roundTrip(xcb_connection_t* c) {
+    XcbReply<xcb_get_input_focus_reply_t> r(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    return r != nullptr;
+}
+
+}  // namespace
+
+bool activate(const RunningApp& app) {
+    auto x = openX11();
+    if (!x) return false;
+    xcb_connection_t* c = x->c();
+    const auto windows = windowsOf(*x, app);
+    if (windows.empty()) return false;
+    // The last in window order: the topmost one without a window manager.
+    const xcb_window_t w = windows.back();
+    if (hasWindowManager(c, x->root)) {
+        // Source 2: a request on the user's behalf, not one the manager may refuse.
+        sendClientMessage(c, x->root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY, w,
+                          internAtom(c, "_NET_ACTIVE_WINDOW", true), {2, XCB_CURRENT_TIME, XCB_NONE});
+        return roundTrip(c);
+    }
+    const uint32_t above = XCB_STACK_MODE_ABOVE;
+    xcb_configure_window(c, w, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    xcb_generic_error_t* error =
+        xcb_request_check(c, xcb_set_input_focus_checked(c, XCB_INPUT_FOCUS_PARENT, w, XCB_CURRENT_TIME));
+    const bool ok = error == nullptr;
+    free(error);
+    return ok && roundTrip(c);
+}
+
+bool canTerminate(const RunningApp& app) {
+    auto x = openX11();
+    if (!x) return false;
+    xcb_atom_t protocols, deleteWindow;
+    return !deletableWindows(*x, app, protocols, deleteWindow).empty();
+}
+
+bool terminate(const RunningApp& app) {
+    auto x = openX11();
+    if (!x) return false;
+    xcb_atom_t protocols, deleteWindow;
+    const auto windows = deletableWindows(*x, app, protocols, deleteWindow);
+    for (xcb_window_t w : windows)
+        sendClientMessage(x->c(), w, XCB_EVENT_MASK_NO_EVENT, w, protocols, {deleteWindow, XCB_CURRENT_TIME, 0});
+    return !windows.empty() && roundTrip(x->c());
+}
+
+bool isTerminated(const RunningApp& app) {
+    const auto st = Proc::readStat(app.pid);
+    if (!st || st->state == 'Z' || st->state == 'X') return true;
+    return app.startTime != 0 && st->startTime != app.startTime;
 }
 
 }  // namespace RunningApps

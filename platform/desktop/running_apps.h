@@ -14,6 +14,7 @@ struct RunningApp {
     int32_t pid = 0;
     std::string bundleIdentifier;  // desktop-file id; empty when no entry matched
     QString localizedName;         // the entry's localised Name (else the window's class)
+    uint64_t startTime = 0;        // of the process, in clock ticks since boot; 0 when unknown
     bool operator==(const RunningApp&) const = default;
 };
 
@@ -28,6 +29,21 @@ std::vector<RunningApp> list();
 // The two sources, for callers and tests that want one of them.
 std::optional<std::vector<RunningApp>> listFromX11();  // none: no X server
 std::vector<RunningApp> listFromProcesses();
+
+// Brings the app's top-level window to the front with the input focus: through
+// the window manager (_NET_ACTIVE_WINDOW as a pager would ask, so no focus-
+// stealing rule holds it back), or directly when there is none. False when the
+// app has no window or has ended.
+bool activate(const RunningApp& app);
+
+// The polite quit: each top-level window that takes WM_DELETE_WINDOW gets it,
+// so the app can ask about unsaved work. Never a signal. False when no window
+// takes it (or the app has ended).
+bool canTerminate(const RunningApp& app);
+bool terminate(const RunningApp& app);
+
+// The process has ended (a pid used again by another process counts as ended).
+bool isTerminated(const RunningApp& app);
 
 // The desktop-file id that systemd's scope or service of an application carries:
 // "app-<id>-<n>.scope", "app-<launcher>-<id>@<n>.service", "app-flatpak-<id>-<n>.scope",

@@ -15,13 +15,4 @@ bool writeAttribute(const std::string& absolute, const std::string& text);
 // A path turned into a file name: [A-Za-z0-9._-], other bytes as '_'.
 std::string fileNameOf(const std::string& path);
 
-// Saved originals under /run/pelorin: a root-owned folder, no symlinks followed.
-// Mode 0711 so that the app, as the user, can see whether a save exists.
-namespace saved {
-bool exists(const std::string& name);
-std::optional<std::string> read(const std::string& name);
-bool write(const std::string& name, const std::string& value);
-bool remove(const std::string& name);
-}  // namespace saved
-
 }  // namespace hwsys

@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/device/hw_inventory.h"
+#include "platform/device/hw_saves.h"
 #include "platform/device/hw_sysfs.h"
 #include "platform/device/smc_param_block.h"
 #include "platform/device/smcdev.h"
@@ -32,10 +32,13 @@ struct HwKey {
 constexpr uint8_t kResultBadArgument = 0x89;
 constexpr size_t kMaxTempKeys = 100;
 
+// A two-letter prefix and two digits: a four-character key.
+static_assert(kMaxTempKeys <= 100);
 std::string keyName(const char* prefix, size_t n) {
-    char b[8];
-    std::snprintf(b, sizeof b, "%s%02zu", prefix, n);
-    return b;
+    std::string key(prefix);
+    key += static_cast<char>('0' + n / 10 % 10);
+    key += static_cast<char>('0' + n % 10);
+    return key;
 }
 
 void putFloat(double v, uint8_t* bytes) {
@@ -77,7 +80,11 @@ public:
         const HwKey* k = find(key);
         if (!k) return {kSuccess, kResultKeyNotFound};
         if (size != k->size) return {kSuccess, kResultKeySizeMismatch};
-        return {kSuccess, writeValue(*k, bytes)};
+        // A writer holds the save folder locked from its first write until it is
+        // closed: the tool's whole command.
+        if (!saves_) saves_ = hwsys::SaveFolder::openLocked();
+        if (!saves_) return {kSuccess, kResultNotWritable};
+        return {kSuccess, writeValue(*k, bytes, *saves_)};
     }
 
     Reply keyAtIndex(uint32_t index, uint32_t& key) override {
@@ -150,6 +157,12 @@ private:
         return "pwm" + hwsys::fileNameOf(hwsys::realPath(f.enable).value_or(f.enable));
     }
 
+    bool saveExists(const std::string& name) const {
+        if (saves_) return saves_->exists(name);
+        auto folder = hwsys::SaveFolder::openForReading();
+        return folder && folder->exists(name);
+    }
+
     bool readValue(const HwKey& k, uint8_t* bytes) const {
         switch (k.kind) {
         case Kind::keyCount: {
@@ -194,14 +207,14 @@ private:
             bytes[0] = selectedChoice(*text) == "inhibit-charge" ? 1 : 0;
             return true;
         }
-        case Kind::ch0c: bytes[0] = hwsys::saved::exists(inv_.charge->saveName) ? 1 : 0; return true;
+        case Kind::ch0c: bytes[0] = saveExists(inv_.charge->saveName) ? 1 : 0; return true;
         }
         return false;
     }
 
-    uint8_t writeValue(const HwKey& k, const uint8_t* bytes) {
+    uint8_t writeValue(const HwKey& k, const uint8_t* bytes, const hwsys::SaveFolder& saves) {
         switch (k.kind) {
-        case Kind::fanMd: return writeMode(inv_.fans[k.index], bytes[0]);
+        case Kind::fanMd: return writeMode(inv_.fans[k.index], bytes[0], saves);
         case Kind::fanTg: {
             float f;
             std::memcpy(&f, bytes, 4);
@@ -213,21 +226,21 @@ private:
             return hwsys::writeAttribute(inv_.charge->supply + "/charge_behaviour", bytes[0] ? "inhibit-charge" : "auto")
                        ? kResultOk
                        : kResultNotWritable;
-        case Kind::ch0c: return writeThresholdHold(bytes[0]);
+        case Kind::ch0c: return writeThresholdHold(bytes[0], saves);
         default: return kResultNotWritable;
         }
     }
 
     // 1: manual at full duty, after saving the original mode and duty; 0: back to
     // the saved mode (automatic when nothing was saved).
-    uint8_t writeMode(const HwFan& f, uint8_t mode) {
+    uint8_t writeMode(const HwFan& f, uint8_t mode, const hwsys::SaveFolder& saves) {
         const std::string save = pwmSaveName(f);
         if (mode == 1) {
-            if (!hwsys::saved::exists(save)) {
+            if (!saves.exists(save)) {
                 auto enable = SysRoot::readLine(f.enable);
                 auto duty = f.pwm.empty() ? std::optional<std::string>("") : SysRoot::readLine(f.pwm);
                 if (!enable || !smallInt(*enable) || !duty) return kResultNotWritable;
-                if (!hwsys::saved::write(save, *enable + " " + *duty)) return kResultNotWritable;
+                if (!saves.create(save, *enable + " " + *duty)) return kResultNotWritable;
             }
             if (!hwsys::writeAttribute(f.enable, "1")) return kResultNotWritable;
             if (!f.pwm.empty() && !hwsys::writeAttribute(f.pwm, "255")) return kResultNotWritable;
@@ -235,7 +248,7 @@ private:
         }
         if (mode != 0) return kResultBadArgument;
         std::string enable = "2", duty;
-        if (auto text = hwsys::saved::read(save)) {
+        if (auto text = saves.read(save)) {
             auto space = text->find(' ');
             enable = text->substr(0, space);
             if (space != std::string::npos) duty = text->substr(space + 1);
@@ -244,7 +257,7 @@ private:
         if (enable == "1" && !duty.empty() && !f.pwm.empty() && !hwsys::writeAttribute(f.pwm, duty))
             return kResultNotWritable;
         if (!hwsys::writeAttribute(f.enable, enable)) return kResultNotWritable;
-        hwsys::saved::remove(save);
+        saves.remove(save);
         return kResultOk;
     }
 
@@ -260,15 +273,15 @@ private:
 
     // "CH0C" over an end threshold: holding charge lowers the threshold to the
     // present charge (as low as the driver takes), after saving the original.
-    uint8_t writeThresholdHold(uint8_t hold) {
+    uint8_t writeThresholdHold(uint8_t hold, const hwsys::SaveFolder& saves) {
         const HwCharge& c = *inv_.charge;
         const std::string end = c.supply + "/charge_control_end_threshold";
         if (hold == 1) {
             auto capacity = SysRoot::readInt(c.supply + "/capacity");
             if (!capacity) return kResultNotWritable;
-            if (!hwsys::saved::exists(c.saveName)) {
+            if (!saves.exists(c.saveName)) {
                 auto current = SysRoot::readLine(end);
-                if (!current || !smallInt(*current) || !hwsys::saved::write(c.saveName, *current))
+                if (!current || !smallInt(*current) || !saves.create(c.saveName, *current))
                     return kResultNotWritable;
             }
             int64_t minimum = 1;
@@ -277,15 +290,16 @@ private:
             return hwsys::writeAttribute(end, std::to_string(level)) ? kResultOk : kResultNotWritable;
         }
         if (hold != 0) return kResultBadArgument;
-        std::string original = hwsys::saved::read(c.saveName).value_or("100");
+        std::string original = saves.read(c.saveName).value_or("100");
         if (!smallInt(original)) original = "100";
         if (!hwsys::writeAttribute(end, original)) return kResultNotWritable;
-        hwsys::saved::remove(c.saveName);
+        saves.remove(c.saveName);
         return kResultOk;
     }
 
     HwInventory inv_;
     std::vector<HwKey> keys_;
+    std::optional<hwsys::SaveFolder> saves_;  // held from the first write on
     HwKey countKey_{smcFourCC("#KEY"), smcFourCC("ui32"), 4, Kind::keyCount, 0};
 };
 

@@ -26,6 +26,35 @@ void closeFd(int& fd) {
     fd = -1;
 }
 
+// argv for exec: the program's path, then the arguments, then a null pointer.
+class ArgumentVector {
+public:
+    ArgumentVector(const std::string& program, const std::vector<std::string>& args) {
+        store_.reserve(args.size() + 1);
+        store_.push_back(program);
+        store_.insert(store_.end(), args.begin(), args.end());
+        for (auto& a : store_) pointers_.push_back(a.data());
+        pointers_.push_back(nullptr);
+    }
+    char* const* data() { return pointers_.data(); }
+
+private:
+    std::vector<std::string> store_;
+    std::vector<char*> pointers_;
+};
+
+// What the children of a detached start tell the parent through a pipe.
+struct DetachReport {
+    int pid;    // the started program's pid, from the intermediate child
+    int error;  // errno of a failed step, 0 for none
+};
+
+[[noreturn]] void reportFailure(int fd, int error) {
+    DetachReport r{0, error};
+    (void)!::write(fd, &r, sizeof r);
+    _exit(127);
+}
+
 }  // namespace
 
 SpawnResult spawnRun(const std::string& program, const std::vector<std::string>& args, const SpawnOptions& options) {
@@ -58,13 +87,7 @@ SpawnResult spawnRun(const std::string& program, const std::vector<std::string>&
     posix_spawnattr_setpgroup(&attr, 0);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF);
 
-    std::vector<std::string> argvStore;
-    argvStore.reserve(args.size() + 1);
-    argvStore.push_back(program);
-    argvStore.insert(argvStore.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : argvStore) argv.push_back(a.data());
-    argv.push_back(nullptr);
+    ArgumentVector argv(program, args);
 
     std::vector<std::string> envStore;
     if (!options.clearEnvironment)
@@ -156,5 +179,86 @@ SpawnResult spawnRun(const std::string& program, const std::vector<std::string>&
     }
     if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
     else if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+    return result;
+}
+
+DetachedSpawn spawnDetached(const std::string& program, const std::vector<std::string>& args,
+                            const std::string& workingDirectory) {
+    DetachedSpawn result;
+    if (program.empty() || program.front() != '/') {
+        result.launchError = "not an absolute path";
+        return result;
+    }
+    // Everything the children use is made before the fork: after it they make
+    // only async-signal-safe calls.
+    ArgumentVector argv(program, args);
+    char** envp = environ;
+    const char* dir = workingDirectory.empty() ? nullptr : workingDirectory.c_str();
+
+    int report[2] = {-1, -1};
+    if (pipe2(report, O_CLOEXEC) != 0) {
+        result.launchError = std::strerror(errno);
+        return result;
+    }
+    int devNull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (devNull < 0) {
+        result.launchError = std::strerror(errno);
+        closeFd(report[0]);
+        closeFd(report[1]);
+        return result;
+    }
+
+    const pid_t middle = ::fork();
+    if (middle == 0) {
+        // The intermediate child: a new session, then the program in a child
+        // of its own; its exit hands the program to init (or a subreaper).
+        if (::setsid() < 0) reportFailure(report[1], errno);
+        const pid_t pid = ::_Fork();  // no fork handlers: async-signal-safe
+        if (pid == 0) {
+            sigset_t none;
+            sigemptyset(&none);
+            sigprocmask(SIG_SETMASK, &none, nullptr);
+            struct sigaction dfl {};
+            dfl.sa_handler = SIG_DFL;
+            for (int sig : {SIGPIPE, SIGCHLD, SIGHUP, SIGINT, SIGQUIT, SIGTERM}) sigaction(sig, &dfl, nullptr);
+            if (dir && ::chdir(dir) != 0) reportFailure(report[1], errno);
+            if (::dup2(devNull, 0) < 0) reportFailure(report[1], errno);
+            // No descriptor of ours leaks into the program.
+            ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+            ::execve(program.c_str(), argv.data(), envp);
+            reportFailure(report[1], errno);
+        }
+        if (pid < 0) reportFailure(report[1], errno);
+        DetachReport r{pid, 0};
+        (void)!::write(report[1], &r, sizeof r);
+        _exit(0);
+    }
+    const int forkError = errno;
+    closeFd(report[1]);
+    ::close(devNull);
+    if (middle < 0) {
+        result.launchError = std::strerror(forkError);
+        closeFd(report[0]);
+        return result;
+    }
+    // The pipe closes once the program is running (close-on-exec) or a step failed.
+    int error = 0;
+    DetachReport r{};
+    for (;;) {
+        ssize_t got = ::read(report[0], &r, sizeof r);
+        if (got < 0 && errno == EINTR) continue;
+        if (got != static_cast<ssize_t>(sizeof r)) break;
+        if (r.pid > 0) result.pid = r.pid;
+        if (r.error != 0) error = r.error;
+    }
+    closeFd(report[0]);
+    while (::waitpid(middle, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    if (error != 0 || result.pid <= 0) {
+        result.launchError = std::strerror(error != 0 ? error : ECHILD);
+        result.pid = 0;
+        return result;
+    }
+    result.launched = true;
     return result;
 }

@@ -1,5 +1,6 @@
 #pragma once
 // Child processes: an absolute program path and an argument vector, never a shell.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -25,3 +26,14 @@ struct SpawnResult {
 // `args` are argv[1...]; argv[0] is the program's path. The child gets its own
 // process group, and a timeout kills the whole group.
 SpawnResult spawnRun(const std::string& program, const std::vector<std::string>& args, const SpawnOptions& options = {});
+
+// A program started to live on its own: in a new session, not our child (it is
+// reparented at once, so it never lingers as a zombie of ours), standard input
+// from /dev/null, output inherited. `workingDirectory` empty: ours.
+struct DetachedSpawn {
+    bool launched = false;
+    int32_t pid = 0;
+    std::string launchError;  // the program could not be started: why
+};
+DetachedSpawn spawnDetached(const std::string& program, const std::vector<std::string>& args,
+                            const std::string& workingDirectory = {});

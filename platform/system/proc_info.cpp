@@ -52,11 +52,13 @@ std::optional<Stat> parseStat(std::string_view text) {
     if (!parseNumber(head, st.pid)) return std::nullopt;
     st.comm = std::string(text.substr(open + 1, close - open - 1));
     // After ')': state(3) ppid(4) pgrp session tty tpgid flags minflt cminflt majflt cmajflt utime(14) stime(15)
+    // cutime cstime priority nice num_threads itrealvalue starttime(22)
     auto f = fields(text.substr(close + 1));
     if (f.size() < 13 || f[0].size() != 1) return std::nullopt;
     st.state = f[0][0];
     if (!parseNumber(f[1], st.ppid) || !parseNumber(f[11], st.utime) || !parseNumber(f[12], st.stime))
         return std::nullopt;
+    if (f.size() > 19 && !parseNumber(f[19], st.startTime)) return std::nullopt;
     return st;
 }
 

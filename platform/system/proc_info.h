@@ -17,6 +17,7 @@ struct Stat {
     int32_t ppid = 0;
     uint64_t utime = 0;
     uint64_t stime = 0;
+    uint64_t startTime = 0;  // since boot; tells a reused pid from the process that had it
 };
 
 // The name may hold ')' and blanks, so the fields are read after the last ')'.

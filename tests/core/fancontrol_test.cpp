@@ -14,6 +14,7 @@
 #include "platform/runtime/clock.h"
 #include "platform/runtime/defaults.h"
 #include "platform/runtime/paths.h"
+#include "tests/core/qstring_print.h"
 #include "tests/support/qt_app.h"
 #include "tool_test_support.h"
 
@@ -190,21 +191,6 @@ TEST_F(FanTest, NoToolInteractiveCancelledPrompt) {
     EXPECT_FALSE(defaults->contains("fanMode"));
 }
 
-TEST_F(FanTest, NoToolInteractiveInstallsThenSwitches) {
-    if (!isRoot()) GTEST_SKIP() << "installs a root-owned setuid tool";
-    const std::string d = box.root + "/fake";
-    writeFile(box.paths.bundledTool,
-              "#!/bin/sh\n[ \"$1\" = version ] && { echo 2; exit 0; }\necho \"$1\" >> '" + d + "/calls'\n", 0755);
-    writeFile(d + "/.keep", "");
-    fake = d;
-    auto fan = make();
-    bool done = false;
-    fan->set(Mode::max, true, [&] { done = true; });
-    ASSERT_TRUE(waitUntil([&] { return done; }));
-    EXPECT_EQ(fan->message(), L10n::text("已全開"));
-    EXPECT_EQ(calls(), QStringList{"max"});
-}
-
 TEST_F(FanTest, ReassertionSpacing) {
     installRecordingTool();
     auto fan = make();
@@ -235,6 +221,35 @@ TEST_F(FanTest, ReassertionSpacing) {
     fan->waitForToolRuns();
     EXPECT_EQ(calls().size(), 3);
     EXPECT_EQ(fan->message(), L10n::text("已全開"));  // re-assertions leave the message alone
+}
+
+// Fans that keep refusing the mode make every run slow: samples that come
+// meanwhile queue no further re-assertion, so the user's next command and the
+// quit path wait for one run at most.
+TEST_F(FanTest, OneReassertionAtATimeWhileFansRefuse) {
+    installRecordingTool();
+    writeFile(fake + "/status.max", "1");
+    writeFile(fake + "/hold", "");
+    auto fan = make();
+    fan->setDesired(Mode::max);
+    fan->reassert({false});
+    for (int sample = 0; sample < 6; ++sample) {
+        clock.advance(6);
+        fan->reassert({false, false});
+    }
+    bool done = false;
+    fan->set(Mode::automatic, false, [&] { done = true; });
+    writeFile(fake + "/release", "");
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    fan->waitForToolRuns();
+    EXPECT_EQ(calls(), (QStringList{"max", "auto"}));
+
+    // Once it is over, the next sample after the spacing may try again.
+    fan->setDesired(Mode::max);
+    clock.advance(6);
+    fan->reassert({false});
+    fan->waitForToolRuns();
+    EXPECT_EQ(calls(), (QStringList{"max", "auto", "max"}));
 }
 
 TEST_F(FanTest, StartUp) {
@@ -348,7 +363,6 @@ protected:
     void SetUp() override {
         FanTest::SetUp();
         if (!isRoot()) GTEST_SKIP() << "a ready tool must belong to root";
-        const std::string built = std::string(PELORIN_BINARY_DIR) + "/tool/kestrel";
         table = box.root + "/smc.keys";
         setenv("PELORIN_SMC", ("file:" + table).c_str(), 1);
         box.installFake(readFile(built));
@@ -382,6 +396,7 @@ protected:
                 line = line.left(line.lastIndexOf(' ') + 1) + QString::fromStdString(hex);
         writeFile(table, lines.join('\n').toStdString());
     }
+    const std::string built = std::string(PELORIN_BINARY_DIR) + "/tool/kestrel";
     std::string table;
 };
 
@@ -417,6 +432,20 @@ TEST_F(RealToolTest, SwitchReassertAndQuit) {
     setKey("F1Md", "01");
     fan->restoreAuto();
     EXPECT_EQ(key("F1Md"), "00");
+}
+
+// No tool installed: an interactive switch installs the built tool, then switches.
+TEST_F(RealToolTest, NoToolInteractiveInstallsThenSwitches) {
+    ASSERT_EQ(::unlink(box.paths.toolPath.c_str()), 0);
+    writeFile(box.paths.bundledTool, readFile(built), 0755);
+    auto fan = make();
+    bool done = false;
+    fan->set(Mode::max, true, [&] { done = true; });
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    EXPECT_EQ(fan->message(), L10n::text("已全開"));
+    EXPECT_TRUE(toolReady());
+    EXPECT_EQ(key("F0Md"), "01");
+    EXPECT_EQ(key("F1Md"), "01");
 }
 
 TEST_F(RealToolTest, KeptAutomaticRequestRunsAfterMax) {

@@ -93,6 +93,7 @@ TEST(ProcStat, ParsesAfterTheLastParenthesis) {
     EXPECT_EQ(st->ppid, 17);
     EXPECT_EQ(st->utime, 250u);
     EXPECT_EQ(st->stime, 75u);
+    EXPECT_EQ(st->startTime, 5u);
     for (const char* bad : {"", "12 (x) R 1 2", "x (y) R 1 1 1 0 -1 0 0 0 0 0 1 1", "12 (x R 1 1 1 0 -1 0 0 0 0 0 1 1"})
         EXPECT_FALSE(Proc::parseStat(bad)) << bad;
 }

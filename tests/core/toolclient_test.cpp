@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+
+#include "core/kestrel_digest.h"
 #include "core/l10n.h"
 #include "core/tool_client.h"
 #include "core/tool_scripts.h"
@@ -8,6 +12,18 @@
 namespace {
 
 using namespace toolsupport;
+
+// Setuid files under `root`: what a refused install must not leave.
+std::vector<std::string> setuidFilesUnder(const std::string& root) {
+    std::vector<std::string> found;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+        struct stat st;
+        if (::lstat(e.path().c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_ISUID)) found.push_back(e.path());
+    }
+    return found;
+}
+
+const std::string builtTool = readFile(KESTREL_PATH);
 
 TEST(ToolClient, RunWithoutToolIsAClientFailure) {
     ToolSandbox box;
@@ -82,7 +98,7 @@ TEST(ToolClient, InstallFromAnAwkwardPathLandsARootSetuidCopy) {
     ToolSandbox box;
     box.paths.bundledTool = box.root + "/we\"ird \\ dir 'q' $(touch pwned)/kes`id` trel";
     box.apply();
-    const std::string tool = "#!/bin/sh\necho 2\n";
+    const std::string& tool = builtTool;
     writeFile(box.paths.bundledTool, tool, 0755);
     writeFile(box.paths.oldToolPath, "old", 04755);
 
@@ -121,15 +137,57 @@ TEST(ToolClient, InstallRefusesAFolderOthersControl) {
     } cases[] = {{"owned by another user", 65534, 0755}, {"writable by others", 0, 0777}, {"group-writable", 0, 0775}};
     for (const auto& c : cases) {
         ToolSandbox box;
-        writeFile(box.paths.bundledTool, "#!/bin/sh\necho 2\n", 0755);
+        writeFile(box.paths.bundledTool, builtTool, 0755);
         const std::string parent = box.root + "/libexec";
         ASSERT_TRUE(QDir().mkpath(QString::fromStdString(parent)));
         ASSERT_EQ(::chown(parent.c_str(), c.owner, 0), 0);
         ASSERT_EQ(::chmod(parent.c_str(), c.mode), 0);
         const auto error = installTool();
         ASSERT_TRUE(error.has_value()) << c.name;
-        EXPECT_TRUE(error->startsWith(L10n::text("切換失敗") + QString::fromUtf8("："))) << c.name;
-        EXPECT_FALSE(exists(box.paths.toolPath)) << c.name;
+        EXPECT_EQ(*error, L10n::text("切換失敗") + QString::fromUtf8("：安裝資料夾不屬於 root 或別人可寫入")) << c.name;
+        // Refused before anything was made.
+        EXPECT_FALSE(exists(box.installDir)) << c.name;
+        EXPECT_TRUE(setuidFilesUnder(box.root).empty()) << c.name;
+    }
+}
+
+// Only the kestrel built with this app becomes setuid root: links, other files and
+// other programs are refused, and nothing is left behind.
+TEST(ToolClient, InstallRefusesASourceThatIsNotTheBuiltTool) {
+    if (!isRoot()) GTEST_SKIP() << "installs root-owned files";
+    const QString notRegular = L10n::text("切換失敗") + QString::fromUtf8("：要安裝的控制元件不是一般檔案");
+    const QString mismatch = L10n::text("切換失敗") + QString::fromUtf8("：") + L10n::text("控制元件不符");
+    struct Case {
+        const char* name;
+        std::function<void(const ToolSandbox&)> plant;
+        QString error;
+    } cases[] = {
+        {"link to a root-only file",
+         [](const ToolSandbox& box) {
+             writeFile(box.root + "/secret", "root only\n", 0600);
+             std::filesystem::create_directories(box.root + "/bundle");
+             std::filesystem::create_symlink(box.root + "/secret", box.paths.bundledTool);
+         },
+         notRegular},
+        {"link to the built tool",
+         [](const ToolSandbox& box) {
+             std::filesystem::create_directories(box.root + "/bundle");
+             std::filesystem::create_symlink(KESTREL_PATH, box.paths.bundledTool);
+         },
+         notRegular},
+        {"a folder", [](const ToolSandbox& box) { std::filesystem::create_directories(box.paths.bundledTool); },
+         notRegular},
+        {"another program", [](const ToolSandbox& box) { writeFile(box.paths.bundledTool, readFile("/bin/true"), 0755); },
+         mismatch},
+        {"the built tool with a byte more",
+         [](const ToolSandbox& box) { writeFile(box.paths.bundledTool, builtTool + '\0', 0755); }, mismatch},
+    };
+    for (const auto& c : cases) {
+        ToolSandbox box;
+        c.plant(box);
+        EXPECT_EQ(installTool(), c.error) << c.name;
+        EXPECT_TRUE(setuidFilesUnder(box.root).empty()) << c.name;
+        EXPECT_FALSE(exists(box.root + "/libexec")) << c.name;
     }
 }
 
@@ -160,7 +218,8 @@ TEST(ToolClient, PathsReachThePromptAsArguments) {
     EXPECT_EQ(installTool(), std::nullopt);
     const std::string expected = std::string("/bin/sh") + '\0' + "-c" + '\0' + toolInstallScript + '\0' +
                                  "pelorin-admin" + '\0' + prompt.box.paths.bundledTool + '\0' +
-                                 prompt.box.paths.toolPath + '\0' + prompt.box.paths.oldToolPath + '\0';
+                                 prompt.box.paths.toolPath + '\0' + prompt.box.paths.oldToolPath + '\0' +
+                                 kestrelSha256 + '\0';
     EXPECT_EQ(readFile(prompt.argsFile), expected);
 }
 

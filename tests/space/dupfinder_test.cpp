@@ -2,7 +2,7 @@
 // original tables (home /Users/ann), so the temporary files are "your call".
 #include "space/dup_finder.h"
 
-#include "../platform/storage/trash_test_support.h"
+#include "tests/platform/storage/trash_test_support.h"
 #include "space/safety_rules.h"
 #include "tests/support/qt_app.h"
 

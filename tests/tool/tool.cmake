@@ -17,3 +17,9 @@ endif()
 pelorin_test(NAME test_smc_write LABELS tool
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/smc_write_test.cpp ${CMAKE_SOURCE_DIR}/tool/smc_write.cpp
   LIBS pelorin_smc)
+
+# Saved originals of the real kestrel as installed, in a private mount namespace.
+pelorin_test(NAME test_kestrel_saves LABELS tool needs-root
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/kestrel_saves_test.cpp LIBS pelorin_platform)
+add_dependencies(test_kestrel_saves kestrel)
+target_compile_definitions(test_kestrel_saves PRIVATE KESTREL_PATH="$<TARGET_FILE:kestrel>")

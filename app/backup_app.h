@@ -1,0 +1,10 @@
+#pragma once
+// The sibling backup app, brought to the front or started.
+
+// Its desktop-file id; it is looked up only in the XDG application folders.
+inline constexpr const char* backupAppId = "com.tamsel.ferrowen";
+
+// Activates the running backup app, else launches its installed entry. False
+// when it is neither running nor installed (or its program cannot be started).
+// Main thread.
+bool openBackupApp();

@@ -1,0 +1,2 @@
+pelorin_test(NAME test_desktop_exec LABELS desktopapps platform
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/desktop_exec_test.cpp LIBS pelorin_desktop)
