@@ -6,6 +6,8 @@
 #   bench/scan_peers.sh scan 200k|1m   warm, 8 CPUs: du -s, gdu -n -p, limit_walker -t 8, scan_tree
 #   bench/scan_peers.sh scan2 200k|1m  warm, pinned to 2 CPUs (taskset -c 0,1)
 #   bench/scan_peers.sh mem 200k|1m    peak RSS of each, one run each
+#   bench/scan_peers.sh lighten 200k|1m resident memory of the scanner's result: kept,
+#                                      lightened, dropped
 #
 # Environment: BENCH_ROOT (default ${TMPDIR:-/tmp}/scanbench-scan), SHARED (the
 # shared bench folder), BUILD (the build folder), RUNS (10), WARMUP (1).
@@ -70,6 +72,11 @@ case "${1:-}" in
       /usr/bin/time -f "%M KiB max RSS  %e s  $c" $NOCAP $c "$t" >/dev/null 2>"$BENCH_ROOT/mem.err" || true
       tail -n 1 "$BENCH_ROOT/mem.err"
     done
+    ;;
+  lighten)
+    t=$(tree_of "${2:-}")
+    cd "$BENCH_ROOT"
+    $NOCAP "$SCAN" -t 8 --memory "$t"
     ;;
   *) sed -n '2,/^set -euo/p' "$0" | grep '^#'; exit 2 ;;
 esac

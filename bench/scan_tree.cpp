@@ -1,9 +1,13 @@
-// scan_tree [-t THREADS] [--readdir] [--dump] PATH: one whole-volume scan of PATH, as
-// the app runs it for a volume other than the start-up one; prints the totals, or with
-// --dump the whole result (every node, the side lists; record ids left out), so that
-// two builds can be compared on a large tree.
+// scan_tree [-t THREADS] [--readdir] [--dump | --memory] PATH: one whole-volume scan of
+// PATH, as the app runs it for a volume other than the start-up one; prints the totals,
+// or with --dump the whole result (every node, the side lists; record ids left out), so
+// that two builds can be compared on a large tree, or with --memory the resident memory
+// with the result kept, lightened and dropped.
 #include "platform/runtime/dispatch.h"
 #include "space/space_scanner.h"
+
+#include <malloc.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -39,11 +43,22 @@ void dump(const VolumeScan& s) {
     std::printf("denied %lld\n", static_cast<long long>(s.deniedCount));
 }
 
+long long residentBytes() {
+    long long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%lld %lld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return resident * sysconf(_SC_PAGESIZE);
+}
+
+void printResident(const char* what) { std::printf("rss %s %.1f MB\n", what, double(residentBytes()) / 1e6); }
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::string path;
-    bool readdir = false, full = false;
+    bool readdir = false, full = false, memory = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "-t") && i + 1 < argc) {
             setConcurrency(std::atoi(argv[++i]));
@@ -51,20 +66,34 @@ int main(int argc, char** argv) {
             readdir = true;
         } else if (!std::strcmp(argv[i], "--dump")) {
             full = true;
+        } else if (!std::strcmp(argv[i], "--memory")) {
+            memory = true;
         } else {
             path = argv[i];
         }
     }
     if (path.empty()) {
-        std::fprintf(stderr, "usage: scan_tree [-t THREADS] [--readdir] [--dump] PATH\n");
+        std::fprintf(stderr, "usage: scan_tree [-t THREADS] [--readdir] [--dump | --memory] PATH\n");
         return 2;
     }
-    SpaceScanner scanner;
-    scanner.useReaddirListing = readdir;
+    auto scanner = std::make_unique<SpaceScanner>();
+    scanner->useReaddirListing = readdir;
     SpaceVolume volume;
     volume.id = volume.name = path;
-    auto scan = scanner.scanVolume(volume);
+    auto scan = scanner->scanVolume(volume);
     if (!scan) return 1;
+    // As in the app, where the scanner is gone once its result is stored.
+    scanner.reset();
+    if (memory) {
+        printResident("scanned");
+        scan->lighten();
+        printResident("lightened");
+        // The floor: nothing kept, and every freed page handed back.
+        scan.reset();
+        ::malloc_trim(0);
+        printResident("dropped");
+        return 0;
+    }
     if (full) {
         dump(*scan);
     } else {

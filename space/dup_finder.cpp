@@ -262,6 +262,8 @@ void DupFinder::start(const VolumeScan& scan) {
         for (auto& file : rated) {
             struct stat st {};
             if (::lstat(file.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+            // A file that occupies nothing (all holes) frees nothing when it goes.
+            if (st.st_blocks == 0) continue;
             auto [it, fresh] = bySize.try_emplace(uint64_t(st.st_size), sizeGroups.size());
             if (fresh) sizeGroups.emplace_back();
             sizeGroups[it->second].push_back({std::move(file), st});

@@ -25,6 +25,8 @@ struct PathProfile {
     std::unordered_map<std::string, std::string> knownFolders;
     // The scan roots of the start-up volume, in order.
     std::vector<Root> startupRoots;
+    // Where the start-up volume is mounted: its roots count when they are on its file system.
+    std::string startupMount = "/";
     // Folders that can never go to the Trash, compared exactly (nothing below them is covered).
     std::unordered_set<std::string> protectedPaths;
 

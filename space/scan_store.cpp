@@ -141,10 +141,7 @@ void ScanStore::cancel(const std::string& volumeID) {
 
 void ScanStore::lighten() {
     for (auto& [id, scan] : results_) {
-        if (scan->light) continue;
-        for (const SpaceNodePtr& child : scan->root->children) child->children.clear();
-        scan->dupCandidates.clear();
-        scan->light = true;
+        if (!scan->light) scan->lighten();
     }
 }
 

@@ -56,6 +56,12 @@ int openFolder(const std::string& path) {
     return ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC);
 }
 
+std::optional<uint64_t> deviceOfOpenFolder(int fd) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return std::nullopt;
+    return uint64_t(st.st_dev);
+}
+
 bool isDotOrDotDot(const char* n) { return n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)); }
 
 // Names are stored NUL-terminated (statx needs them so); views are made once the storage is final.
@@ -121,6 +127,8 @@ bool SpaceScanner::listInto(int dirFd, const std::string& path, Listing& out, bo
             foldersByType = false;
     }
     bool searchable = false;  // a status call by name has worked in this folder
+    std::optional<uint64_t> ownDev;
+    if (out.dev) ownDev = out.dev;
     for (const RawEntry& r : raw) {
         Entry e;
         const char* name = out.names.data() + r.offset;
@@ -147,6 +155,15 @@ bool SpaceScanner::listInto(int dirFd, const std::string& path, Listing& out, bo
                 out.names.clear();
                 return listReaddirInto(path, out);
             }
+            if (errno == EACCES && r.type == DT_DIR) {
+                // Readable but not searchable: a subfolder is known by its type alone, and
+                // counts as unreadable once the walk fails to open it.
+                if (!ownDev) ownDev = deviceOfOpenFolder(dirFd);
+                e.isDir = true;
+                e.dev = ownDev.value_or(0);
+                e.hasStatus = false;
+                out.entries.push_back(e);
+            }
             continue;  // vanished meanwhile, or the folder cannot be searched
         }
         searchable = true;
@@ -155,8 +172,9 @@ bool SpaceScanner::listInto(int dirFd, const std::string& path, Listing& out, bo
             e.isFile = S_ISREG(sx.stx_mode);
         }
         e.dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
-        e.size = sx.stx_size;
-        if ((sx.stx_mask & STATX_BLOCKS) && sx.stx_blocks > 0) e.size = sx.stx_blocks * 512;
+        // Bytes on disk: the allocated blocks wherever the file system reports them, also
+        // when there are none (a sparse file frees nothing when it goes).
+        e.size = (sx.stx_mask & STATX_BLOCKS) ? sx.stx_blocks * 512 : sx.stx_size;
         e.nlink = (sx.stx_mask & STATX_NLINK) ? sx.stx_nlink : 1;
         e.ino = (sx.stx_mask & STATX_INO) ? sx.stx_ino : 0;
         e.mtime = (sx.stx_mask & STATX_MTIME) ? sx.stx_mtime.tv_sec : 0;
@@ -225,12 +243,18 @@ bool SpaceScanner::listReaddirInto(const std::string& path, Listing& out) const 
     struct Item {
         size_t offset, length;
         struct stat st;
+        bool byType;  // a subfolder of a folder that cannot be searched
     };
     std::vector<Item> items;
+    std::optional<uint64_t> ownDev;
     while (dirent* d = ::readdir(dir)) {
         if (isDotOrDotDot(d->d_name)) continue;
-        Item it;
-        if (::fstatat(dfd, d->d_name, &it.st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        Item it{};
+        if (::fstatat(dfd, d->d_name, &it.st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != EACCES || d->d_type != DT_DIR) continue;
+            if (!ownDev) ownDev = deviceOfOpenFolder(dfd);
+            it.byType = true;
+        }
         it.offset = out.names.size();
         it.length = std::strlen(d->d_name);
         if (it.length == 0) continue;
@@ -243,6 +267,13 @@ bool SpaceScanner::listReaddirInto(const std::string& path, Listing& out) const 
     for (const Item& it : items) {
         Entry e;
         e.name = std::string_view(out.names.data() + it.offset, it.length);
+        if (it.byType) {
+            e.isDir = true;
+            e.dev = ownDev.value_or(0);
+            e.hasStatus = false;
+            out.entries.push_back(e);
+            continue;
+        }
         e.isDir = (it.st.st_mode & S_IFMT) == S_IFDIR;
         e.isFile = (it.st.st_mode & S_IFMT) == S_IFREG;
         e.dev = it.st.st_dev;
@@ -274,28 +305,34 @@ void SpaceScanner::addProgress(int64_t files, uint64_t bytes) {
 }
 
 std::pair<uint64_t, int64_t> SpaceScanner::packageSize(const std::string& path) {
-    auto listing = listBulk(path);
-    if (!listing) return {0, 0};
-    uint64_t size = 0, levelBytes = 0;
-    int64_t files = 0, levelFiles = 0;
-    for (const Entry& e : listing->entries) {
-        if (cancelled.load(std::memory_order_relaxed)) break;
-        if (e.isDir) {
-            if (!enters(e)) continue;
-            std::string sub = path == "/" ? "/" : path + "/";
-            sub.append(e.name);
-            auto [s, f] = packageSize(sub);
-            size += s;
-            files += f;
-        } else if (e.isFile) {
-            uint64_t s = countedSize(e);
-            size += s;
-            files += 1;
-            levelBytes += s;
-            levelFiles += 1;
+    // A work list rather than recursion: a package's depth costs no stack.
+    uint64_t size = 0;
+    int64_t files = 0;
+    std::vector<std::string> pending{path};
+    while (!pending.empty() && !cancelled.load(std::memory_order_relaxed)) {
+        const std::string folder = std::move(pending.back());
+        pending.pop_back();
+        auto listing = listBulk(folder);
+        if (!listing) continue;
+        uint64_t levelBytes = 0;
+        int64_t levelFiles = 0;
+        for (const Entry& e : listing->entries) {
+            if (cancelled.load(std::memory_order_relaxed)) break;
+            if (e.isDir) {
+                std::string sub = folder == "/" ? "/" : folder + "/";
+                sub.append(e.name);
+                if (mountPoints_.count(sub) || !onVolume(e.dev, AT_FDCWD, sub.c_str())) continue;
+                pending.push_back(std::move(sub));
+            } else if (e.isFile) {
+                uint64_t s = countedSize(e);
+                size += s;
+                files += 1;
+                levelBytes += s;
+                levelFiles += 1;
+            }
         }
+        addProgress(levelFiles, levelBytes);
     }
-    addProgress(levelFiles, levelBytes);
     return {size, files};
 }
 

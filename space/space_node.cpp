@@ -5,6 +5,20 @@
 SpaceNode::SpaceNode(std::string name_, std::string path_, Kind kind_, uint64_t size_, int64_t files_)
     : name(std::move(name_)), path(std::move(path_)), kind(kind_), size(size_), files(files_) {}
 
+SpaceNode::~SpaceNode() {
+    if (children.empty()) return;
+    std::vector<SpaceNodePtr> pending = std::move(children);
+    while (!pending.empty()) {
+        SpaceNodePtr n = std::move(pending.back());
+        pending.pop_back();
+        // Only a node no one else holds gives up its children; it is then freed with none.
+        if (n.use_count() == 1 && !n->children.empty()) {
+            for (SpaceNodePtr& c : n->children) pending.push_back(std::move(c));
+            n->children.clear();
+        }
+    }
+}
+
 SpaceNodePtr SpaceNode::make(std::string name, std::string path, Kind kind, uint64_t size, int64_t files) {
     return std::make_shared<SpaceNode>(std::move(name), std::move(path), kind, size, files);
 }

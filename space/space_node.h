@@ -46,6 +46,10 @@ public:
     std::weak_ptr<SpaceNode> parent;
 
     SpaceNode(std::string name, std::string path, Kind kind, uint64_t size, int64_t files);
+    // Takes the subtree apart with a work list: a deep tree must not recurse once per level.
+    ~SpaceNode();
+    SpaceNode(const SpaceNode&) = delete;
+    SpaceNode& operator=(const SpaceNode&) = delete;
 
 private:
     mutable std::unique_ptr<SafetyInfo> safety_;

@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -45,13 +46,14 @@ public:
         bool isDir = false;
         bool isFile = false;
         uint64_t dev = 0;
-        uint64_t size = 0;  // bytes on disk: allocated when known and > 0, else logical
+        uint64_t size = 0;  // bytes on disk: allocated where the file system reports it (0 too), else logical
         uint32_t nlink = 1;
         uint64_t ino = 0;
         int64_t mtime = 0;  // seconds since 1970
         int64_t birth = 0;  // creation time; the modification time where the file system has none
-        // False for a folder listed by its type alone (the walk's listing): `dev` is the
-        // listed folder's own, and the times are unknown until it is given a status.
+        // False for a folder listed by its type alone (the walk's listing, or a folder that
+        // cannot be searched): `dev` is the listed folder's own, and the times are unknown
+        // until it is given a status.
         bool hasStatus = true;
     };
     // The entries of one folder in file-system order, with the storage of their names.
@@ -108,10 +110,14 @@ public:
     int64_t files() const { return files_.load(std::memory_order_relaxed); }
     uint64_t bytes() const { return bytes_.load(std::memory_order_relaxed); }
 
-    // Device of the scan's starting folder; 0 = no device filter.
+    // Device of the scan's starting folder; 0 = no device filter. Folders on other
+    // subvolumes of the same file system count as on it too (see onVolume).
     uint64_t device = 0;
     // Folders at depths below this scan their subfolders in parallel.
     int parallelDepth = 6;
+    // Folder descriptors the walk holds open for the subfolders' openat, bounded below the
+    // usual descriptor limit; past it a folder is opened again from its nearest held ancestor.
+    int maxHeldFolders = 256;
     // Lists every folder with readdir + fstatat (the fallback), as when statx is refused.
     bool useReaddirListing = false;
 
@@ -150,28 +156,56 @@ private:
     bool statusOf(int folderFd, Entry& e) const;
     // Before a walk from these folders: reads the mount points below them, so that only
     // those subfolders need a status call to tell their device.
+    // Mount points below the roots are boundaries: another file system, or another view
+    // (a bind mount) of this one that would count its files again.
     void prepareWalk(const std::vector<std::string>& roots);
     bool listReaddirInto(const std::string& path, Listing& out) const;
+    // One folder between its listing and its assembly (space_walk.cpp).
+    struct Frame;
     // The walk of one folder, opened relative to its parent's descriptor when one is held.
+    // Sequential levels go onto a work list, so the depth of a tree costs no stack.
     SpaceNodePtr scanFolder(int parentFd, std::string path, size_t nameOffset, const SpaceNodePtr& parent, int depth,
                             Accum& acc);
+    // Lists the folder open at `fd` (taking the descriptor) into `f`: false when it is
+    // finished already (denied, left out or cancelled), with its node, if any, in f.node.
+    bool beginFolder(Frame& f, int fd, std::string path, size_t nameOffset, const SpaceNodePtr& parent, int depth,
+                     Accum& acc);
+    // Walks a frame's subfolders in parallel into its slots.
+    void fanOut(Frame& f, Accum& acc);
+    // The frame's node with its children, or none when cancelled.
+    SpaceNodePtr finishFolder(Frame& f);
+    // Opens subfolder i of the top frame; reopens the frame from the nearest held folder
+    // when its own descriptor was given back. -1 when it cannot be opened.
+    int openSubfolder(std::vector<Frame>& stack, size_t i, int baseFd);
     // A node of this scan's tree, from the scan's node storage.
     SpaceNodePtr makeNode(std::string name, std::string path, SpaceNode::Kind kind, uint64_t size, int64_t files);
     void addProgress(int64_t files, uint64_t bytes);
-    bool enters(const Entry& e) const { return device == 0 || e.dev == device; }
+    // Whether a folder on device `dev` belongs to the scanned volume: its own device, or
+    // another subvolume of the same file system. The folder is `name` relative to `atFd`
+    // (opened only the first time a device is met), or the open folder `fd`.
+    bool onVolume(uint64_t dev, int atFd, const char* name);
+    bool onVolumeFd(uint64_t dev, int fd);
+    // Sets `device` and the volume's file-system identity from its starting folder;
+    // false when its status cannot be read (no device filter then).
+    bool setVolumeDevice(const std::string& path);
 
     PathProfile profile_;
     NodeArena nodeArena_;
     // Name of a folder's `others` node, looked up once per scan.
     QString othersFormat_;
     std::atomic<uint64_t> topFloor_{0};
+    // The file system of `device` where its device number alone does not name it (btrfs),
+    // and the verdict of onVolume for each other device met.
+    std::optional<std::string> volumeFileSystem_;
+    std::mutex devicesLock_;
+    std::unordered_map<uint64_t, bool> otherDevices_;
     // Set by prepareWalk: subfolders are listed by type, and these (spelled as the walk
     // spells paths) are the mount points they may be.
     bool foldersByType_ = false;
     std::unordered_set<std::string> mountPoints_;
     std::atomic<int64_t> files_{0};
     std::atomic<uint64_t> bytes_{0};
-    // Folder descriptors held open for the children's openat; bounded below the usual fd limit.
+    // Folder descriptors held open now (see maxHeldFolders).
     std::atomic<int> heldFds_{0};
 
     struct InodeKey {

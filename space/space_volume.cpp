@@ -4,10 +4,12 @@
 
 #include "core/l10n.h"
 #include "platform/runtime/dispatch.h"
+#include "platform/storage/file_system_id.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -28,6 +30,41 @@ SpaceNodePtr synthetic(const char* key, SpaceNode::Kind kind, uint64_t size) {
 
 }  // namespace
 
+bool SpaceScanner::setVolumeDevice(const std::string& path) {
+    auto dev = deviceOf(path);
+    if (!dev) return false;
+    device = *dev;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+        volumeFileSystem_ = sharedFileSystemId(fd);
+        ::close(fd);
+    }
+    return true;
+}
+
+bool SpaceScanner::onVolumeFd(uint64_t dev, int fd) {
+    if (device == 0 || dev == device) return true;
+    if (!volumeFileSystem_) return false;
+    std::lock_guard lock(devicesLock_);
+    auto [it, fresh] = otherDevices_.try_emplace(dev, false);
+    if (fresh) it->second = sharedFileSystemId(fd) == volumeFileSystem_;
+    return it->second;
+}
+
+bool SpaceScanner::onVolume(uint64_t dev, int atFd, const char* name) {
+    if (device == 0 || dev == device) return true;
+    if (!volumeFileSystem_) return false;
+    {
+        std::lock_guard lock(devicesLock_);
+        if (auto it = otherDevices_.find(dev); it != otherDevices_.end()) return it->second;
+    }
+    const int fd = ::openat(atFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool same = onVolumeFd(dev, fd);
+    ::close(fd);
+    return same;
+}
+
 VolumeScanPtr SpaceScanner::scanVolume(const SpaceVolume& v) {
     auto root = SpaceNode::make(v.name, v.id, SpaceNode::Kind::dir, 0, 0);
     Accum acc;
@@ -35,14 +72,14 @@ VolumeScanPtr SpaceScanner::scanVolume(const SpaceVolume& v) {
     const bool startup = v.id == "/";
 
     if (startup) {
-        // The start-up roots that live on the root file system; a separately mounted
-        // home is a volume of its own.
-        auto rootDevice = deviceOf("/");
-        if (rootDevice) device = *rootDevice;
+        // The start-up roots that live on the start-up volume's file system: on btrfs
+        // the home folder is often a subvolume of its own, with a device number of its own,
+        // and still belongs here. A separately mounted other file system is a volume of its own.
+        const bool known = setVolumeDevice(profile_.startupMount);
         std::vector<PathProfile::Root> roots;
         for (const auto& r : profile_.startupRoots) {
             auto dev = deviceOf(r.path);
-            if (dev && (!rootDevice || *dev == *rootDevice)) roots.push_back(r);
+            if (dev && (!known || onVolume(*dev, AT_FDCWD, r.path.c_str()))) roots.push_back(r);
         }
         std::vector<SpaceNodePtr> nodes(roots.size());
         std::vector<std::string> rootPaths;
@@ -67,7 +104,7 @@ VolumeScanPtr SpaceScanner::scanVolume(const SpaceVolume& v) {
             }
         }
     } else {
-        if (auto dev = deviceOf(v.id)) device = *dev;
+        setVolumeDevice(v.id);
         prepareWalk({v.id});
         SpaceNodePtr top = scanDirectory(v.id, nullptr, 0, acc);
         if (!top || cancelled.load()) return nullptr;

@@ -26,29 +26,6 @@ std::string_view extensionOf(std::string_view name) {
     return name.substr(dot + 1);
 }
 
-constexpr int maxHeldFds = 256;
-
-// A folder opened relative to its parent's descriptor (name = path from nameOffset),
-// or by its whole path when there is none.
-class FolderFd {
-public:
-    FolderFd(int parentFd, const std::string& path, size_t nameOffset) {
-        constexpr int flags = O_RDONLY | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC;
-        fd_ = parentFd >= 0 ? ::openat(parentFd, path.c_str() + nameOffset, flags) : ::open(path.c_str(), flags);
-    }
-    ~FolderFd() { close(); }
-    FolderFd(const FolderFd&) = delete;
-    FolderFd& operator=(const FolderFd&) = delete;
-    int get() const { return fd_; }
-    void close() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_ = -1;
-};
-
 struct FileItem {
     std::string_view name;
     uint64_t size;
@@ -127,6 +104,51 @@ std::string childPath(const std::string& path, std::string_view name) {
     p.append(name);
     return p;
 }
+
+// A folder's descriptor, held open while its subfolders are opened from it. A held one
+// counts against the scan's bound; past it a folder gives its descriptor back after
+// opening each subfolder and is opened again from the nearest held ancestor for the next.
+class HeldFolder {
+public:
+    HeldFolder() = default;
+    HeldFolder(HeldFolder&& o) noexcept : fd_(std::exchange(o.fd_, -1)), budget_(std::exchange(o.budget_, nullptr)) {}
+    HeldFolder& operator=(HeldFolder&& o) noexcept {
+        if (this != &o) {
+            close();
+            fd_ = std::exchange(o.fd_, -1);
+            budget_ = std::exchange(o.budget_, nullptr);
+        }
+        return *this;
+    }
+    ~HeldFolder() { close(); }
+
+    void take(int fd) {
+        close();
+        fd_ = fd;
+    }
+    // Keeps the descriptor for the subfolders when the scan's bound allows.
+    bool hold(std::atomic<int>& heldFds, int maxHeld) {
+        if (budget_) return true;
+        if (heldFds.fetch_add(1, std::memory_order_relaxed) < maxHeld) {
+            budget_ = &heldFds;
+            return true;
+        }
+        heldFds.fetch_sub(1, std::memory_order_relaxed);
+        return false;
+    }
+    bool held() const { return budget_ != nullptr; }
+    int get() const { return fd_; }
+    void close() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+        if (budget_) budget_->fetch_sub(1, std::memory_order_relaxed);
+        budget_ = nullptr;
+    }
+
+private:
+    int fd_ = -1;
+    std::atomic<int>* budget_ = nullptr;
+};
 
 }  // namespace
 
@@ -208,131 +230,229 @@ SpaceNodePtr SpaceScanner::scanDirectory(const std::string& path, const SpaceNod
     return scanFolder(-1, path, 0, parent, depth, acc);
 }
 
-SpaceNodePtr SpaceScanner::scanFolder(int parentFd, std::string path, size_t nameOffset, const SpaceNodePtr& parent,
-                                      int depth, Accum& acc) {
-    if (cancelled.load(std::memory_order_relaxed)) return nullptr;
-
-    std::string name = displayName(path, lastComponent(path));
-    auto node = makeNode(std::move(name), std::move(path), SpaceNode::Kind::dir, 0, 0);
-    node->parent = parent;
-    const std::string& here = node->path;
-    const bool atTop = depth == 0 && (!parent || !parent->parent.lock());
-
+struct SpaceScanner::Frame {
+    SpaceNodePtr node;
+    size_t nameOffset = 0;  // where the folder's own name starts in node->path
+    int depth = 0;
+    HeldFolder fd;
     std::vector<std::string> subfolders;
+    std::vector<SpaceNodePtr> subnodes;
     // The folder's own file nodes are made before the subfolders are walked, so that the
     // listing can be released first.
     std::vector<SpaceNodePtr> fileNodes;
     SpaceNodePtr others;
-    FolderFd fd(parentFd, here, nameOffset);
+    size_t next = 0;  // the next subfolder to walk
+    size_t slot = 0;  // this folder's slot in its parent frame
+
+    size_t childOffset() const { return node->path == "/" ? 1 : node->path.size() + 1; }
+    const char* name() const { return node->path.c_str() + nameOffset; }
+};
+
+namespace {
+
+int openFolderAt(int parentFd, const std::string& path, size_t nameOffset) {
+    constexpr int flags = O_RDONLY | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC;
+    return parentFd >= 0 ? ::openat(parentFd, path.c_str() + nameOffset, flags) : ::open(path.c_str(), flags);
+}
+
+int openFolderIn(int folderFd, const char* name) {
+    return ::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC);
+}
+
+}  // namespace
+
+SpaceNodePtr SpaceScanner::scanFolder(int parentFd, std::string path, size_t nameOffset, const SpaceNodePtr& parent,
+                                      int depth, Accum& acc) {
+    std::vector<Frame> stack;
     {
-        ScratchListing scratch;
-        SpaceScanner::Listing& listing = *scratch;
-        if (fd.get() < 0 || !listInto(fd.get(), here, listing, foldersByType_)) {
-            node->denied = true;
-            acc.denied += 1;
-            return node;
+        Frame first;
+        const int fd = openFolderAt(parentFd, path, nameOffset);
+        if (!beginFolder(first, fd, std::move(path), nameOffset, parent, depth, acc)) return std::move(first.node);
+        stack.push_back(std::move(first));
+    }
+    for (;;) {
+        Frame& f = stack.back();
+        const size_t count = f.subfolders.size();
+        if (f.next == 0 && count >= 2 && f.depth < parallelDepth) {
+            fanOut(f, acc);
+            f.next = count;
         }
-        // On another device without having been a known mount point (a subvolume, or a
-        // mount made during the walk): left out, as the device filter leaves out mounts.
-        if (device != 0 && listing.dev != 0 && listing.dev != device) return nullptr;
-        KeptFiles kept;
-        uint64_t folderBytes = 0;
-        int64_t folderFiles = 0;
-        int64_t latest = 0;
-        for (Entry& e : listing.entries) {
-            if (e.isDir) {
-                if (atTop && profile_.rootSkipNames.count(std::string(e.name))) continue;
-                std::string full = childPath(here, e.name);
-                if (profile_.skipPaths.count(full)) continue;
-                const bool package = profile_.isPackage(e.name);
-                // Listed by type: a package needs its date, a mount point its device.
-                if (!e.hasStatus && (package || mountPoints_.count(full)) && (!statusOf(fd.get(), e) || !e.isDir))
-                    continue;
-                if (!enters(e)) continue;
-                if (package) {
-                    auto [size, files] = packageSize(full);
-                    auto pkg = makeNode(std::string(e.name), full, SpaceNode::Kind::package, size, files);
-                    pkg->date = spaceDate(e.mtime);
-                    node->size += size;
-                    node->files += files;
-                    acc.addTop(e.name, [&] { return full; }, size, pkg->date);
-                    node->addChild(std::move(pkg));
-                } else {
-                    subfolders.push_back(std::move(full));
-                }
-            } else if (e.isFile) {
-                uint64_t size = countedSize(e);
-                folderFiles += 1;
-                folderBytes += size;
-                latest = std::max(latest, e.mtime);
-                std::string_view ext = extensionOf(e.name);
-                if (!ext.empty()) acc.media.add(ext, spaceDate(e.birth), e.name, size);
-                acc.addTop(e.name, [&] { return childPath(here, e.name); }, size, spaceDate(e.mtime));
-                if (size >= dupMinBytes)
-                    acc.dups.push_back(BigFile::make(std::string(e.name), childPath(here, e.name), size, spaceDate(e.birth)));
-                kept.offer(e.name, size, e.mtime);
+        if (f.next < count && !cancelled.load(std::memory_order_relaxed)) {
+            const size_t i = f.next++;
+            const int childFd = openSubfolder(stack, i, parentFd);
+            // A folder without a held descriptor opens each subfolder afresh; the last one
+            // needs it no longer.
+            if (f.next == count || !f.fd.held()) f.fd.close();
+            Frame child;
+            child.slot = i;
+            if (!beginFolder(child, childFd, std::move(f.subfolders[i]), f.childOffset(), f.node, f.depth + 1, acc)) {
+                f.subnodes[i] = std::move(child.node);
+            } else if (child.subfolders.empty()) {
+                f.subnodes[i] = finishFolder(child);
+            } else {
+                stack.push_back(std::move(child));  // `f` is not used past this point
             }
+            continue;
         }
-        node->size += folderBytes;
-        node->files += folderFiles;
-        if (latest > 0) node->date = spaceDate(latest);
-        addProgress(folderFiles, folderBytes);
+        SpaceNodePtr node = finishFolder(f);
+        const size_t slot = f.slot;
+        stack.pop_back();
+        if (stack.empty()) return node;
+        stack.back().subnodes[slot] = std::move(node);
+    }
+}
 
-        if (folderFiles > filesPerDir) {
-            uint64_t keptBytes = 0;
-            for (const FileItem& f : kept) keptBytes += f.size;
-            int64_t folded = folderFiles - filesPerDir;
-            QString label = L10n::format(othersFormat_, static_cast<long long>(folded));
-            others = makeNode(label.toStdString(), here == "/" ? here : here + "/", SpaceNode::Kind::others,
-                                     folderBytes - keptBytes, folded);
+int SpaceScanner::openSubfolder(std::vector<Frame>& stack, size_t i, int baseFd) {
+    Frame& f = stack.back();
+    const char* name = f.subfolders[i].c_str() + f.childOffset();
+    if (f.fd.get() >= 0) return openFolderIn(f.fd.get(), name);
+    // Down again from the nearest ancestor still open, one name at a time: a deep
+    // folder's whole path may be longer than the system takes.
+    size_t from = stack.size() - 1;
+    while (from > 0 && stack[from - 1].fd.get() < 0) --from;
+    int cur;
+    if (from > 0) {
+        cur = openFolderIn(stack[from - 1].fd.get(), stack[from].name());
+    } else {
+        cur = openFolderAt(baseFd, stack[0].node->path, stack[0].nameOffset);
+    }
+    for (size_t k = from + 1; k < stack.size() && cur >= 0; ++k) {
+        const int next = openFolderIn(cur, stack[k].name());
+        ::close(cur);
+        cur = next;
+    }
+    if (cur < 0) return -1;
+    // Kept for the next subfolder when the bound allows by now.
+    f.fd.take(cur);
+    f.fd.hold(heldFds_, maxHeldFolders);
+    return openFolderIn(cur, name);
+}
+
+bool SpaceScanner::beginFolder(Frame& f, int fd, std::string path, size_t nameOffset, const SpaceNodePtr& parent,
+                               int depth, Accum& acc) {
+    f.fd.take(fd);
+    if (cancelled.load(std::memory_order_relaxed)) return false;
+
+    std::string name = displayName(path, lastComponent(path));
+    f.node = makeNode(std::move(name), std::move(path), SpaceNode::Kind::dir, 0, 0);
+    f.nameOffset = nameOffset;
+    f.depth = depth;
+    SpaceNode& node = *f.node;
+    node.parent = parent;
+    const std::string& here = node.path;
+    const bool atTop = depth == 0 && (!parent || !parent->parent.lock());
+
+    ScratchListing scratch;
+    SpaceScanner::Listing& listing = *scratch;
+    if (fd < 0 || !listInto(fd, here, listing, foldersByType_)) {
+        node.denied = true;
+        acc.denied += 1;
+        return false;
+    }
+    // On another device without having been a known mount point (a mount made during
+    // the walk): left out, as mounts are. Another subvolume of the volume's file system
+    // is walked.
+    if (listing.dev != 0 && !onVolumeFd(listing.dev, fd)) {
+        f.node = nullptr;
+        return false;
+    }
+    KeptFiles kept;
+    uint64_t folderBytes = 0;
+    int64_t folderFiles = 0;
+    int64_t latest = 0;
+    for (Entry& e : listing.entries) {
+        if (e.isDir) {
+            if (atTop && profile_.rootSkipNames.count(std::string(e.name))) continue;
+            std::string full = childPath(here, e.name);
+            if (profile_.skipPaths.count(full) || mountPoints_.count(full)) continue;
+            const bool package = profile_.isPackage(e.name);
+            // Listed by type: a package needs its date.
+            if (!e.hasStatus && package && (!statusOf(fd, e) || !e.isDir)) continue;
+            if (!onVolume(e.dev, fd, e.name.data())) continue;
+            if (package) {
+                auto [size, files] = packageSize(full);
+                auto pkg = makeNode(std::string(e.name), full, SpaceNode::Kind::package, size, files);
+                pkg->date = spaceDate(e.mtime);
+                node.size += size;
+                node.files += files;
+                acc.addTop(e.name, [&] { return full; }, size, pkg->date);
+                node.addChild(std::move(pkg));
+            } else {
+                f.subfolders.push_back(std::move(full));
+            }
+        } else if (e.isFile) {
+            uint64_t size = countedSize(e);
+            folderFiles += 1;
+            folderBytes += size;
+            latest = std::max(latest, e.mtime);
+            std::string_view ext = extensionOf(e.name);
+            if (!ext.empty()) acc.media.add(ext, spaceDate(e.birth), e.name, size);
+            acc.addTop(e.name, [&] { return childPath(here, e.name); }, size, spaceDate(e.mtime));
+            if (size >= dupMinBytes)
+                acc.dups.push_back(BigFile::make(std::string(e.name), childPath(here, e.name), size, spaceDate(e.birth)));
+            kept.offer(e.name, size, e.mtime);
         }
-        // Kept in listing order: the final sort by size puts equal sizes in the same order
-        // as a sort of the file list would.
-        fileNodes.reserve(kept.size());
-        for (const FileItem& f : kept) {
-            auto fn = makeNode(std::string(f.name), childPath(here, f.name), SpaceNode::Kind::file, f.size, 1);
-            fn->date = spaceDate(f.mtime);
-            fileNodes.push_back(std::move(fn));
-        }
+    }
+    node.size += folderBytes;
+    node.files += folderFiles;
+    if (latest > 0) node.date = spaceDate(latest);
+    addProgress(folderFiles, folderBytes);
+
+    if (folderFiles > filesPerDir) {
+        uint64_t keptBytes = 0;
+        for (const FileItem& file : kept) keptBytes += file.size;
+        int64_t folded = folderFiles - filesPerDir;
+        QString label = L10n::format(othersFormat_, static_cast<long long>(folded));
+        f.others = makeNode(label.toStdString(), here == "/" ? here : here + "/", SpaceNode::Kind::others,
+                            folderBytes - keptBytes, folded);
+    }
+    // Kept in listing order: the final sort by size puts equal sizes in the same order
+    // as a sort of the file list would.
+    f.fileNodes.reserve(kept.size());
+    for (const FileItem& file : kept) {
+        auto fn = makeNode(std::string(file.name), childPath(here, file.name), SpaceNode::Kind::file, file.size, 1);
+        fn->date = spaceDate(file.mtime);
+        f.fileNodes.push_back(std::move(fn));
     }
 
-    // Keep the folder open for the subfolders' openat while few descriptors are held.
-    int childFd = -1;
-    if (!subfolders.empty() && heldFds_.fetch_add(1, std::memory_order_relaxed) < maxHeldFds) {
-        childFd = fd.get();
-    } else {
-        if (!subfolders.empty()) heldFds_.fetch_sub(1, std::memory_order_relaxed);
-        fd.close();
+    f.subnodes.resize(f.subfolders.size());
+    // A folder keeps its descriptor while it has subfolders to open from it; one that can
+    // hold none gives it back after each.
+    if (f.subfolders.empty()) {
+        f.fd.close();
+    } else if (f.subfolders.size() >= 2) {
+        f.fd.hold(heldFds_, maxHeldFolders);
     }
-    const size_t childOffset = here == "/" ? 1 : here.size() + 1;
-    std::vector<SpaceNodePtr> subnodes(subfolders.size());
-    if (depth < parallelDepth && subfolders.size() >= 2) {
-        std::vector<Accum> accs(subfolders.size());
-        for (Accum& a : accs) a.topFloor = &topFloor_;
-        concurrentPerform(subfolders.size(), [&](size_t i) {
-            subnodes[i] = scanFolder(childFd, std::move(subfolders[i]), childOffset, node, depth + 1, accs[i]);
-        });
-        for (Accum& a : accs) acc.merge(std::move(a));
-    } else {
-        for (size_t i = 0; i < subfolders.size(); ++i)
-            subnodes[i] = scanFolder(childFd, std::move(subfolders[i]), childOffset, node, depth + 1, acc);
-    }
-    if (childFd >= 0) {
-        fd.close();
-        heldFds_.fetch_sub(1, std::memory_order_relaxed);
-    }
+    return true;
+}
+
+void SpaceScanner::fanOut(Frame& f, Accum& acc) {
+    const size_t count = f.subfolders.size();
+    const int childFd = f.fd.held() ? f.fd.get() : -1;
+    const size_t childOffset = f.childOffset();
+    std::vector<Accum> accs(count);
+    for (Accum& a : accs) a.topFloor = &topFloor_;
+    concurrentPerform(count, [&](size_t i) {
+        f.subnodes[i] = scanFolder(childFd, std::move(f.subfolders[i]), childOffset, f.node, f.depth + 1, accs[i]);
+    });
+    f.fd.close();
+    for (Accum& a : accs) acc.merge(std::move(a));
+}
+
+SpaceNodePtr SpaceScanner::finishFolder(Frame& f) {
+    f.fd.close();
     if (cancelled.load(std::memory_order_relaxed)) return nullptr;
-
-    node->children.reserve(node->children.size() + subnodes.size() + (others ? 1 : 0) + fileNodes.size());
-    for (SpaceNodePtr& c : subnodes) {
+    SpaceNode& node = *f.node;
+    node.children.reserve(node.children.size() + f.subnodes.size() + (f.others ? 1 : 0) + f.fileNodes.size());
+    for (SpaceNodePtr& c : f.subnodes) {
         if (!c) continue;
-        node->size += c->size;
-        node->files += c->files;
-        if (c->date && (!node->date || *node->date < *c->date)) node->date = c->date;
-        node->children.push_back(std::move(c));
+        node.size += c->size;
+        node.files += c->files;
+        if (c->date && (!node.date || *node.date < *c->date)) node.date = c->date;
+        node.children.push_back(std::move(c));
     }
-    if (others) node->addChild(std::move(others));
-    for (SpaceNodePtr& f : fileNodes) node->addChild(std::move(f));
-    node->sortChildren();
-    return node;
+    if (f.others) node.addChild(std::move(f.others));
+    for (SpaceNodePtr& file : f.fileNodes) node.addChild(std::move(file));
+    node.sortChildren();
+    return std::move(f.node);
 }

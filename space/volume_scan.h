@@ -22,6 +22,12 @@ public:
         return std::make_shared<VolumeScan>(std::move(volumeID), std::move(volumeName), std::move(root));
     }
 
+    // Keeps the root and its direct children with their sizes and counts, and lets go of
+    // everything deeper and of the duplicate candidates. The kept nodes are copies made
+    // outside the scan's node storage, so that the storage and the freed heap go back to
+    // the system.
+    void lighten();
+
     const std::string volumeID;    // the volume's mount path ("/" for the start-up volume)
     const std::string volumeName;  // UTF-8
     const SpaceNodePtr root;

@@ -5,3 +5,9 @@ pelorin_test(NAME test_scantest_run LABELS scantest diagnostics
 # Runs the real program.
 target_compile_definitions(test_scantest_run PRIVATE PELORIN_EXE="$<TARGET_FILE:pelorin>")
 add_dependencies(test_scantest_run pelorin)
+# A btrfs start-up volume in a mount namespace of the test's own: root only, skipped otherwise.
+pelorin_test(NAME test_scantest_btrfs LABELS scantest diagnostics needs-root
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/scantest_btrfs_test.cpp LIBS pelorin_app)
+target_compile_definitions(test_scantest_btrfs PRIVATE PELORIN_EXE="$<TARGET_FILE:pelorin>"
+  PELORIN_BUILD_DIR="${CMAKE_BINARY_DIR}")
+add_dependencies(test_scantest_btrfs pelorin)

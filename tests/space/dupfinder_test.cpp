@@ -207,6 +207,26 @@ TEST_F(DupFinderTest, GroupsByExtraBytesAndFilesByDate) {
     expectCompleted();
 }
 
+TEST_F(DupFinderTest, FilesThatOccupyNothingAreNoCandidates) {
+    // Two 100 MB files that are all hole: equal in length and content, and trashing one
+    // would free nothing. Two written 60 MB copies are duplicates as ever.
+    std::vector<BigFile> candidates;
+    for (const char* name : {"hollow-1.img", "hollow-2.img"}) {
+        const std::string path = work + "/" + name;
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_EQ(::ftruncate(fd, off_t(100'000'000)), 0);
+        ::close(fd);
+        candidates.push_back(BigFile::make(name, path, 100'000'000, std::nullopt));
+    }
+    candidates.push_back(makeFile("copy-1.bin", 60'000'000));
+    candidates.push_back(makeFile("copy-2.bin", 60'000'000));
+    finder->start(*scanOf(candidates));
+    waitForWorkers(1);
+    EXPECT_EQ(groupPaths(), (Groups{{"copy-1.bin", "copy-2.bin"}}));
+    EXPECT_EQ(finder->groups()[0].size, 60'000'000u);
+    expectCompleted();
+}
+
 TEST_F(DupFinderTest, RemoveKeepsGroupsOfTwoOrMore) {
     auto a1 = makeFile("a1", 3 * MiB), a2 = makeFile("a2", 3 * MiB), a3 = makeFile("a3", 3 * MiB);
     auto b1 = makeFile("b1", 2 * MiB + 7), b2 = makeFile("b2", 2 * MiB + 7);

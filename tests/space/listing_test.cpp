@@ -99,25 +99,24 @@ TEST(Listing, HardLinksCountOnceButEveryNameIsAFile) {
     EXPECT_EQ(node->files, 3);
 }
 
-TEST(Listing, SparseFilesAndTheFallback) {
+TEST(Listing, SizeIsTheBytesOnDiskAndTheFallbackAgrees) {
     TempTree t;
     t.dir("d");
     t.file("d/hollow", 0, size_t(1) << 30);      // truncate -s 1G: no block at all
-    t.file("d/oneblock", 4096, size_t(1) << 30);  // one written block, then a hole
-    t.file("d/plain", 10000);
+    t.file("d/oneblock", 4096, size_t(1) << 30);  // one written 4 KiB block, then a hole
+    t.file("d/written", 3'000'000);
+    struct stat written;
+    ASSERT_EQ(::stat(t.path("d/written").c_str(), &written), 0);
     struct Want {
         const char* name;
-        uint64_t primary, fallback;
+        uint64_t size;
     };
-    struct stat one, plain;
-    ::stat(t.path("d/oneblock").c_str(), &one);
-    ::stat(t.path("d/plain").c_str(), &plain);
     const std::vector<Want> table{
-        // Without an allocated size the logical size stands; the fallback only knows blocks.
-        {"hollow", uint64_t(1) << 30, 0},
-        {"oneblock", uint64_t(one.st_blocks) * 512, uint64_t(one.st_blocks) * 512},
-        {"plain", uint64_t(plain.st_blocks) * 512, uint64_t(plain.st_blocks) * 512},
+        {"hollow", 0},
+        {"oneblock", 4096},
+        {"written", uint64_t(written.st_blocks) * 512},
     };
+    ASSERT_GE(table[2].size, 3'000'000u);
     SpaceScanner primary(testProfile(t)), fallback(testProfile(t));
     fallback.useReaddirListing = true;
     auto lp = primary.listBulk(t.path("d"));
@@ -125,8 +124,8 @@ TEST(Listing, SparseFilesAndTheFallback) {
     ASSERT_TRUE(lp && lf);
     for (const auto& w : table) {
         ASSERT_TRUE(find(*lp, w.name) && find(*lf, w.name)) << w.name;
-        EXPECT_EQ(find(*lp, w.name)->size, w.primary) << w.name;
-        EXPECT_EQ(find(*lf, w.name)->size, w.fallback) << w.name;
+        EXPECT_EQ(find(*lp, w.name)->size, w.size) << w.name;
+        EXPECT_EQ(find(*lf, w.name)->size, w.size) << w.name << " (fallback)";
     }
 }
 

@@ -14,9 +14,11 @@
 
 class TempTree {
 public:
-    TempTree() {
+    // In TMPDIR (else /tmp), or in `base` when given.
+    explicit TempTree(std::string base = {}) {
         const char* t = std::getenv("TMPDIR");
-        std::string tmpl = std::string(t && *t ? t : "/tmp") + "/pelorin-space-XXXXXX";
+        if (base.empty()) base = t && *t ? t : "/tmp";
+        std::string tmpl = base + "/pelorin-space-XXXXXX";
         std::vector<char> buf(tmpl.begin(), tmpl.end());
         buf.push_back(0);
         root_ = ::mkdtemp(buf.data());
@@ -44,6 +46,14 @@ public:
         std::string data(written, 'x');
         if (written) (void)!::write(fd, data.data(), data.size());
         if (logical > written) (void)!::ftruncate(fd, off_t(logical));
+        ::close(fd);
+        if (mtime >= 0) setMtime(rel, mtime);
+    }
+    // A file of `bytes` reserved on disk without writing them (fallocate): bytes on disk
+    // rounded up to whole blocks, at no cost of writing.
+    void alloc(const std::string& rel, size_t bytes, int64_t mtime = -1) const {
+        int fd = ::open(path(rel).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (bytes) (void)::posix_fallocate(fd, 0, off_t(bytes));
         ::close(fd);
         if (mtime >= 0) setMtime(rel, mtime);
     }

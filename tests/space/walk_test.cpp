@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -19,6 +21,16 @@ namespace {
 using Kind = SpaceNode::Kind;
 
 std::string text(const char* key) { return L10n::text(key).toStdString(); }
+
+// Memory-backed where the system has it: making and taking apart thousands of files
+// on a busy disk takes far longer than scanning them.
+std::string memoryFolder() { return ::access("/dev/shm", W_OK | X_OK) == 0 ? "/dev/shm" : std::string(); }
+
+// Bytes a file occupies.
+uint64_t onDisk(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 ? uint64_t(st.st_blocks) * 512 : 0;
+}
 
 VolumeScanPtr scanOther(const TempTree& t, const std::string& rel, uint64_t total = 0, uint64_t free = 0,
                         int depth = 6) {
@@ -106,7 +118,7 @@ TEST(Walk, TwelveFilesKeptThirteenFold) {
         TempTree t;
         t.dir("v");
         t.dir("v/d");
-        for (int i = 0; i < count; ++i) t.file("v/d/f" + std::to_string(i), 0, 1000 + i);  // sizes 1000..
+        for (int i = 0; i < count; ++i) t.alloc("v/d/f" + std::to_string(i), 4096 * size_t(1 + i));
         auto scan = scanOther(t, "v");
         ASSERT_TRUE(scan);
         const SpaceNode* d = child(*scan->root, "d");
@@ -123,7 +135,7 @@ TEST(Walk, TwelveFilesKeptThirteenFold) {
         } else {
             ASSERT_NE(others, nullptr);
             EXPECT_EQ(others->files, 1);
-            EXPECT_EQ(others->size, 1000u) << "the smallest file";
+            EXPECT_EQ(others->size, onDisk(t.path("v/d/f0"))) << "the smallest file";
             EXPECT_EQ(others->path, t.path("v/d") + "/");
             EXPECT_FALSE(others->date);
         }
@@ -137,23 +149,28 @@ TEST(Walk, DuplicateCandidatesMediaAndHardLinks) {
     t.dir("v");
     t.dir("v/a");
     t.dir("v/b");
-    t.file("v/a/exact", 0, 50'000'000);
-    t.file("v/a/under", 0, 49'999'999);
-    t.file("v/a/linked.mov", 0, 60'000'000);
+    // Bytes on disk count: the fewest whole 4 KiB blocks that reach 50,000,000 bytes, and
+    // one block fewer; a file as long as the threshold that occupies nothing.
+    t.alloc("v/a/exact", 12'208 * 4096);
+    t.alloc("v/a/under", 12'207 * 4096);
+    t.file("v/a/hollow", 0, 60'000'000);
+    t.alloc("v/a/linked.mov", 60'000'000);
     t.hardlink("v/a/linked.mov", "v/b/linked2.mov");
     t.file("v/a/.profile", 4096);
     t.file("v/a/clip.MOV", 4096);
+    const uint64_t linked = onDisk(t.path("v/a/linked.mov"));
     auto scan = scanOther(t, "v");
     ASSERT_TRUE(scan);
     std::set<std::string> dups;
     for (const auto& b : scan->dupCandidates) dups.insert(b.name);
     EXPECT_TRUE(dups.count("exact"));
     EXPECT_FALSE(dups.count("under"));
+    EXPECT_FALSE(dups.count("hollow"));
     EXPECT_EQ(dups.count("linked.mov") + dups.count("linked2.mov"), 1u) << "a duplicate candidate at most once";
-    EXPECT_EQ(scan->root->files, 6) << "every name counts as a file";
-    EXPECT_EQ(scan->root->size, 50'000'000u + 49'999'999u + 60'000'000u + 4096 + 4096);
+    EXPECT_EQ(scan->root->files, 7) << "every name counts as a file";
+    EXPECT_EQ(scan->root->size, 12'208u * 4096 + 12'207u * 4096 + linked + 4096 + 4096);
     EXPECT_EQ(scan->media.videos, 3) << "every name counts; the repeated link with 0 bytes";
-    EXPECT_EQ(scan->media.videoBytes, 60'000'000u + 4096);
+    EXPECT_EQ(scan->media.videoBytes, linked + 4096);
     EXPECT_EQ(scan->media.photos + scan->media.audios, 0) << ".profile has no extension";
     EXPECT_EQ(scan->deniedCount, 0);
     checkInvariants(*scan->root);
@@ -176,6 +193,37 @@ TEST(Walk, DeniedFolderIsAnEmptyChildCountedOnce) {
     });
     if (status == skipStatus) GTEST_SKIP() << "cannot drop privileges";
     EXPECT_EQ(status, 0);
+}
+
+TEST(Walk, SubfoldersOfAFolderThatCannotBeSearchedCountAsUnreadable) {
+    TempTree t;
+    t.dir("v");
+    t.dir("v/listable");
+    t.file("v/listable/secret", 4096);
+    t.dir("v/listable/sub");
+    t.file("v/listable/sub/f", 4096);
+    t.file("v/f", 4096);
+    // Its names can be read, nothing about them: the subfolder cannot be opened.
+    ::chmod(t.path("v/listable").c_str(), 0644);
+    for (bool readdir : {false, true}) {
+        int status = inChild([&] {
+            if (!dropPrivileges()) return skipStatus;
+            SpaceScanner s(linuxProfile(t.path("home")));
+            s.useReaddirListing = readdir;
+            SpaceVolume v;
+            v.id = t.path("v");
+            auto scan = s.scanVolume(v);
+            if (!scan) return 1;
+            const SpaceNode* listable = child(*scan->root, "listable");
+            if (!listable || listable->denied) return 2;
+            const SpaceNode* sub = child(*listable, "sub");
+            if (!sub || !sub->denied) return 3;
+            if (scan->deniedCount != 1 || scan->root->files != 1) return 4;
+            return 0;
+        });
+        if (status == skipStatus) GTEST_SKIP() << "cannot drop privileges";
+        EXPECT_EQ(status, 0) << (readdir ? "fallback listing" : "listing");
+    }
 }
 
 TEST(Walk, TopKeepsTheFiftyLargest) {
@@ -375,9 +423,12 @@ void makeSeededTree(const TempTree& t, const std::string& base) {
             ++fileNo;
             static const char* exts[] = {".jpg", ".mov", ".txt", ".mp3", "", ".MKV"};
             std::string name = "f" + std::to_string(fileNo) + exts[rng() % 6];
-            // Fully sparse: the size on disk is the logical size, distinct per file.
-            t.file(rel + "/" + name, 0, 1000 + size_t(fileNo) * 7919 + (fileNo % 50 == 0 ? 60'000'000 : 0),
-                   1'600'000'000 + fileNo);
+            // Reserved whole blocks: most files share a few small sizes; every 20th has a size
+            // of its own, more than the others (the 50 largest), and one is a duplicate candidate.
+            size_t blocks = 1 + size_t(fileNo % 7);
+            if (fileNo % 20 == 0) blocks = 8 + size_t(fileNo / 20);
+            if (fileNo == 1000) blocks = 12'208;
+            t.alloc(rel + "/" + name, blocks * 4096, 1'600'000'000 + fileNo);
             if (rel == base + "/links" && i % 3 == 0) {
                 t.hardlink(rel + "/" + name, rel + "/l" + std::to_string(fileNo));
                 t.hardlink(rel + "/" + name, rel + "/m" + std::to_string(fileNo));
@@ -397,7 +448,7 @@ void makeSeededTree(const TempTree& t, const std::string& base) {
 }
 
 TEST(Walk, ResultDoesNotDependOnParallelism) {
-    TempTree t;
+    TempTree t(memoryFolder());
     makeSeededTree(t, "v");
     // Hard links only in one folder and sequential inside it: which name counts is fixed
     // only when that folder is not split; it is a leaf, so it never is.
@@ -414,7 +465,7 @@ TEST(Walk, ResultDoesNotDependOnParallelism) {
 }
 
 TEST(Walk, TopIsTheFiftyLargestAndTheTreeOutlivesItsScanner) {
-    TempTree t;
+    TempTree t(memoryFolder());
     makeSeededTree(t, "v");
     VolumeScanPtr scan;
     {
@@ -476,6 +527,105 @@ TEST(Walk, OracleAgainstFind) {
     for (const auto& c : scan->root->children) sum += c->size;
     EXPECT_EQ(sum, want);
     EXPECT_EQ(scan->root->files, names);
+}
+
+// A chain of `levels` folders named "d" below `top`, made and removed one level at a
+// time through descriptors: its whole path is far longer than the system takes.
+// `file` is written at the bottom; `sideEvery` > 0 adds a folder "e" with one 4 KiB
+// file beside every that many levels' "d".
+class DeepChain {
+public:
+    DeepChain(std::string top, int levels, int sideEvery = 0) : top_(std::move(top)) {
+        ::mkdir(top_.c_str(), 0755);
+        int fd = ::open(top_.c_str(), O_RDONLY | O_DIRECTORY);
+        for (int i = 0; i < levels && fd >= 0; ++i) {
+            if (sideEvery > 0 && i % sideEvery == 0 && ::mkdirat(fd, "e", 0755) == 0) writeAt(fd, "e/side", 4096);
+            ::mkdirat(fd, "d", 0755);
+            const int next = ::openat(fd, "d", O_RDONLY | O_DIRECTORY);
+            ::close(fd);
+            fd = next;
+        }
+        if (fd >= 0) {
+            writeAt(fd, "bottom", 8192);
+            ::close(fd);
+        }
+    }
+    ~DeepChain() {
+        // Down to the bottom, then up through ".." removing one level at a time.
+        int fd = ::open(top_.c_str(), O_RDONLY | O_DIRECTORY);
+        for (int next; fd >= 0 && (next = ::openat(fd, "d", O_RDONLY | O_DIRECTORY)) >= 0; fd = next) ::close(fd);
+        ::unlinkat(fd, "bottom", 0);
+        while (fd >= 0) {
+            ::unlinkat(fd, "e/side", 0);
+            ::unlinkat(fd, "e", AT_REMOVEDIR);
+            struct stat here, top;
+            if (::fstat(fd, &here) != 0 || ::stat(top_.c_str(), &top) != 0 || here.st_ino == top.st_ino) break;
+            const int up = ::openat(fd, "..", O_RDONLY | O_DIRECTORY);
+            ::close(fd);
+            fd = up;
+            ::unlinkat(fd, "d", AT_REMOVEDIR);
+        }
+        if (fd >= 0) ::close(fd);
+    }
+
+private:
+    static void writeAt(int dirFd, const char* name, size_t bytes) {
+        const int f = ::openat(dirFd, name, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        std::string data(bytes, 'x');
+        (void)!::write(f, data.data(), data.size());
+        ::close(f);
+    }
+    std::string top_;
+};
+
+TEST(Walk, TenThousandLevelsScanToTheBottom) {
+    TempTree t(memoryFolder());
+    constexpr int levels = 10'000;
+    DeepChain chain(t.path("v"), levels);
+    t.file("probe", 8192);
+    const uint64_t bottomBytes = onDisk(t.path("probe"));
+    for (int depth : {6, 0}) {
+        auto scan = scanOther(t, "v", 0, 0, depth);
+        ASSERT_TRUE(scan);
+        EXPECT_EQ(scan->deniedCount, 0);
+        EXPECT_EQ(scan->root->files, 1);
+        EXPECT_EQ(scan->root->size, bottomBytes);
+        // Down the chain without recursion.
+        const SpaceNode* n = scan->root.get();
+        int reached = 0;
+        while (!n->children.empty() && n->children[0]->kind == Kind::dir) {
+            n = n->children[0].get();
+            ++reached;
+            ASSERT_EQ(n->size, bottomBytes);
+        }
+        EXPECT_EQ(reached, levels);
+        ASSERT_EQ(n->children.size(), 1u);
+        EXPECT_EQ(n->children[0]->name, "bottom");
+        ASSERT_EQ(scan->top.size(), 1u);
+        EXPECT_EQ(scan->top[0].path.size(), t.path("v").size() + 2 * levels + 7);
+    }
+}
+
+TEST(Walk, ResultDoesNotDependOnHeldFolders) {
+    // Branches all the way down: past the bound of held folders every level is opened
+    // again from its nearest held ancestor.
+    TempTree t(memoryFolder());
+    DeepChain chain(t.path("v"), 300, 1);
+    makeSeededTree(t, "v/seeded");
+    std::vector<VolumeScanPtr> scans;
+    for (int held : {256, 2, 0}) {
+        SpaceScanner s(linuxProfile(t.path("home")));
+        s.maxHeldFolders = held;
+        SpaceVolume v;
+        v.id = t.path("v");
+        v.name = "Vol";
+        scans.push_back(s.scanVolume(v));
+        ASSERT_TRUE(scans.back());
+        EXPECT_EQ(scans.back()->deniedCount, 0) << held;
+    }
+    EXPECT_GT(scans[0]->root->files, 300 + 1000);
+    EXPECT_TRUE(sameDump(*scans[0], *scans[1]));
+    EXPECT_TRUE(sameDump(*scans[0], *scans[2]));
 }
 
 }  // namespace
