@@ -85,6 +85,11 @@ PathProfile macProfile(const std::string& home) {
         {"/Library", "資源庫（系統）"},       {"/Users/Shared", "共享"},
     };
     p.startupRoots = {{home, 0}, {"/Applications", 1}, {"/Library", 1}, {"/Users/Shared", 1}};
+    p.protectedPaths = {home,       "/",     "/Applications", "/Library", "/System", "/Users",
+                        "/Volumes", "/private", "/usr",       "/opt",     "/cores",  "/Users/Shared"};
+    for (const char* folder : {"Desktop", "Documents", "Downloads", "Movies", "Pictures", "Music", "Public", "Library",
+                               "Applications", "Sites"})
+        p.protectedPaths.insert(home + "/" + folder);
     p.indexPackages();
     return p;
 }
@@ -103,7 +108,7 @@ PathProfile linuxProfile(const std::string& home) {
         {"XDG_DESKTOP_DIR", home + "/Desktop"},   {"XDG_DOCUMENTS_DIR", home + "/Documents"},
         {"XDG_DOWNLOAD_DIR", home + "/Downloads"}, {"XDG_VIDEOS_DIR", home + "/Videos"},
         {"XDG_PICTURES_DIR", home + "/Pictures"}, {"XDG_MUSIC_DIR", home + "/Music"},
-        {"XDG_PUBLICSHARE_DIR", home + "/Public"},
+        {"XDG_PUBLICSHARE_DIR", home + "/Public"}, {"XDG_TEMPLATES_DIR", home + "/Templates"},
     };
     const char* xdgConfig = std::getenv("XDG_CONFIG_HOME");
     std::string configDir = (xdgConfig && xdgConfig[0] == '/') ? std::string(xdgConfig) : home + "/.config";
@@ -116,15 +121,24 @@ PathProfile linuxProfile(const std::string& home) {
             if (name == key) path = userDirValue(std::string_view(line).substr(eq + 1), home);
         }
     }
-    static const char* const keys[] = {"桌面", "文件", "下載項目", "影片資料夾", "圖片", "音樂", "公共"};
+    // Templates has no name of its own in the tables: it keeps its folder name.
+    static const char* const keys[] = {"桌面", "文件", "下載項目", "影片資料夾", "圖片", "音樂", "公共", nullptr};
     for (size_t i = 0; i < dirs.size(); ++i) {
-        if (!dirs[i].second.empty()) p.knownFolders.emplace(dirs[i].second, keys[i]);
+        if (dirs[i].second.empty()) continue;
+        if (keys[i]) p.knownFolders.emplace(dirs[i].second, keys[i]);
+        p.protectedPaths.insert(dirs[i].second);
     }
     // The system-wide roots stand where the Mac's shared folders stood, and keep their names.
     p.knownFolders.emplace("/opt", "應用程式");
     p.knownFolders.emplace("/usr/local", "資源庫（系統）");
     p.knownFolders.emplace("/srv", "共享");
     p.startupRoots = {{home, 0}, {"/opt", 1}, {"/usr/local", 1}, {"/srv", 1}};
+    for (const char* folder : {"/", "/usr", "/usr/local", "/opt", "/srv", "/etc", "/var", "/boot", "/home", "/root",
+                               "/media", "/mnt", "/tmp", "/bin", "/sbin", "/lib", "/lib64", "/proc", "/sys", "/dev",
+                               "/run"})
+        p.protectedPaths.insert(folder);
+    for (const char* folder : {"", "/Applications", "/.config", "/.local", "/.local/share"})
+        p.protectedPaths.insert(home + folder);
     p.indexPackages();
     return p;
 }

@@ -25,6 +25,8 @@ struct PathProfile {
     std::unordered_map<std::string, std::string> knownFolders;
     // The scan roots of the start-up volume, in order.
     std::vector<Root> startupRoots;
+    // Folders that can never go to the Trash, compared exactly (nothing below them is covered).
+    std::unordered_set<std::string> protectedPaths;
 
     // The package rule: the text after the last "." (not the first character),
     // lower-cased, non-empty, shorter than 17 characters and in the table.
