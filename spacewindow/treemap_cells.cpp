@@ -47,14 +47,23 @@ QPainterPath Hatch(const QRectF& rect) {
 
 }  // namespace Treemap
 
+namespace {
+
+inline QRectF insetOf(const QRectF& rect, qreal gap) {
+    const qreal half = gap / 2;
+    return rect.adjusted(half, half, -half, -half);
+}
+inline bool isDrawn(const QRectF& inset) { return inset.width() > 1.5 && inset.height() > 1.5; }
+
+}  // namespace
+
 TreemapCell treemapCell(const Treemap::Box& box, const Treemap::Geometry& g, bool mini, bool labels) {
     using Kind = SpaceNode::Kind;
     TreemapCell c;
     c.box = box;
-    const qreal half = g.gap / 2;
-    c.inset = box.rect.adjusted(half, half, -half, -half);
+    c.inset = insetOf(box.rect, g.gap);
     const qreal w = c.inset.width(), h = c.inset.height();
-    c.drawn = w > 1.5 && h > 1.5;
+    c.drawn = isDrawn(c.inset);
     c.radius = std::max(0.0, std::min({g.radius, w / 2, h / 2}));
 
     const Kind kind = box.node->kind;
@@ -96,6 +105,15 @@ std::vector<TreemapCell> treemapCells(const std::vector<Treemap::Box>& boxes, bo
     std::vector<TreemapCell> cells;
     cells.reserve(boxes.size());
     for (const auto& box : boxes) cells.push_back(treemapCell(box, g, mini, labels));
+    return cells;
+}
+
+std::vector<TreemapCell> treemapDrawnCells(const std::vector<Treemap::Box>& boxes, bool mini, bool labels) {
+    const Treemap::Geometry g = Treemap::geometry(mini);
+    std::vector<TreemapCell> cells;
+    // Skipped from the rect alone: the node of a tiny cell is not even read.
+    for (const auto& box : boxes)
+        if (isDrawn(insetOf(box.rect, g.gap))) cells.push_back(treemapCell(box, g, mini, labels));
     return cells;
 }
 

@@ -73,6 +73,8 @@ std::vector<TreemapCell> treemapCells(const std::vector<SpaceNodePtr>& nodes, QS
 // The same for boxes already laid out.
 std::vector<TreemapCell> treemapCells(const std::vector<Treemap::Box>& boxes, bool mini, bool labels);
 TreemapCell treemapCell(const Treemap::Box& box, const Treemap::Geometry& g, bool mini, bool labels);
+// Only the cells that are drawn, in rank order: what painting needs.
+std::vector<TreemapCell> treemapDrawnCells(const std::vector<Treemap::Box>& boxes, bool mini, bool labels);
 
 // The first box in rank order whose rect holds `point` (left and top edges
 // inclusive, right and bottom exclusive); none when no box does.

@@ -100,13 +100,14 @@ void paintTreemapCells(QPainter& p, const std::vector<TreemapCell>& cells, Palet
     p.restore();
 }
 
-QImage treemapCellLayer(const std::vector<TreemapCell>& cells, QSizeF size, qreal dpr, Palette::Scheme scheme) {
+void paintTreemapCellLayer(QImage& image, const std::vector<TreemapCell>& cells, QSizeF size, qreal dpr,
+                           Palette::Scheme scheme) {
     const QSize pixels(int(std::ceil(size.width() * dpr)), int(std::ceil(size.height() * dpr)));
-    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    if (image.size() != pixels || image.format() != QImage::Format_ARGB32_Premultiplied)
+        image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(dpr);
     image.fill(Qt::transparent);
-    if (image.isNull()) return image;
+    if (image.isNull()) return;
     QPainter p(&image);
     paintTreemapCells(p, cells, scheme);
-    return image;
 }

@@ -74,7 +74,7 @@ void TreemapView::paintEvent(QPaintEvent*) {
     const qreal dpr = p.device()->devicePixelRatioF();
     const int language = L10n::language.load();
     if (layerStale_ || layerScheme_ != scheme || layerLanguage_ != language || layer_.devicePixelRatio() != dpr) {
-        layer_ = treemapCellLayer(treemapCells(boxes_, mini_, labels_), QSizeF(size()), dpr, scheme);
+        paintTreemapCellLayer(layer_, treemapDrawnCells(boxes_, mini_, labels_), QSizeF(size()), dpr, scheme);
         layerScheme_ = scheme;
         layerLanguage_ = language;
         layerStale_ = false;
