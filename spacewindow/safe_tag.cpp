@@ -43,7 +43,6 @@ QFont tagFont() { return Fonts::ui(safeTagFontSize); }
 
 SafeTag::SafeTag(Safety s, QWidget* parent) : QWidget(parent), s_(s) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
 void SafeTag::setS(Safety s) {

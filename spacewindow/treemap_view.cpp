@@ -5,7 +5,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "core/l10n.h"
 #include "spacewindow/selection_outline.h"
 #include "spacewindow/treemap_paint.h"
 
@@ -72,11 +71,9 @@ void TreemapView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const Palette::Scheme scheme = Palette::scheme(this);
     const qreal dpr = p.device()->devicePixelRatioF();
-    const int language = L10n::language.load();
-    if (layerStale_ || layerScheme_ != scheme || layerLanguage_ != language || layer_.devicePixelRatio() != dpr) {
+    if (layerStale_ || layerScheme_ != scheme || layer_.devicePixelRatio() != dpr) {
         paintTreemapCellLayer(layer_, treemapDrawnCells(boxes_, mini_, labels_), QSizeF(size()), dpr, scheme);
         layerScheme_ = scheme;
-        layerLanguage_ = language;
         layerStale_ = false;
         ++builds_;
     }

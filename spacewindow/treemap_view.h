@@ -1,7 +1,8 @@
 #pragma once
 // The squarified treemap of one folder's items. The cells are painted once into
 // a cached image, rebuilt only when the nodes (identity or size), the size, the
-// scheme, the language, the pixel ratio, `mini` or `labels` change; the outline
+// scheme, the pixel ratio, `mini` or `labels` change (labels show stored names,
+// never looked-up texts); the outline
 // of the hovered cell is drawn over it, so moving the pointer repaints only that.
 // (The namespace Treemap holds the layout's Box and the colour constants.)
 #include "spacewindow/hover_model.h"
@@ -81,7 +82,6 @@ private:
     bool layerStale_ = true;
     QImage layer_;
     Palette::Scheme layerScheme_ = Palette::Scheme::light;
-    int layerLanguage_ = -1;
     int builds_ = 0;
 
     SpaceNodePtr pressed_;
