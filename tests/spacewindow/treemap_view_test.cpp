@@ -26,6 +26,12 @@ using testsupport::Look;
 class TreemapViewTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { testsupport::guiApp("test_treemap"); }
+    // The fixture folder in `view` of `size`, outlining the cell `hover` holds.
+    void prepare(TreemapView& view, HoverModel& hover, QSize size) {
+        view.resize(size);
+        view.setNodes(folder.nodes());
+        view.setHover(&hover);
+    }
     treemaptest::Folder folder;
 };
 
@@ -48,11 +54,9 @@ TEST_F(TreemapViewTest, ProbesInBothSchemes) {
     for (const Palette::Scheme scheme : {Palette::Scheme::dark, Palette::Scheme::light}) {
         SCOPED_TRACE(testsupport::schemeName(scheme));
         TreemapView view;
-        view.resize(1080, 680);
-        view.setNodes(folder.nodes());
-        view.setLabels(false);
         HoverModel hover;
-        view.setHover(&hover);
+        prepare(view, hover, QSize(1080, 680));
+        view.setLabels(false);
         hover.setNode(folder.videos);
         const QImage image = spacetest::renderOverBackground(view, {scheme, testsupport::en});
         const QColor bg = Palette::color(Palette::bg, scheme);
@@ -91,12 +95,10 @@ TEST_F(TreemapViewTest, EmptyDrawsNothingAndReportsNothing) {
 // The cell image is painted again only when what it shows changes.
 TEST_F(TreemapViewTest, CellLayerRebuilds) {
     TreemapView view;
-    view.resize(600, 400);
-    view.setNodes(folder.nodes());
+    HoverModel hover;
+    prepare(view, hover, QSize(600, 400));
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-    HoverModel hover;
-    view.setHover(&hover);
     view.setOnHover([&](const SpaceNodePtr& n) { hover.setNode(n); });
     view.repaint();
     const int built = view.cellLayerBuilds();
@@ -138,10 +140,8 @@ TEST_F(TreemapViewTest, CellLayerRebuilds) {
 
 TEST_F(TreemapViewTest, PointerAndClicks) {
     TreemapView view;
-    view.resize(1080, 680);
-    view.setNodes(folder.nodes());
     HoverModel hover;
-    view.setHover(&hover);
+    prepare(view, hover, QSize(1080, 680));
     std::vector<SpaceNodePtr> hovered, tapped, menus;
     // As the map tab does: the hovered node goes to the hover model.
     view.setOnHover([&](const SpaceNodePtr& n) {
@@ -203,10 +203,8 @@ TEST_F(TreemapViewTest, PointerAndClicks) {
 
 TEST_F(TreemapViewTest, WithoutOnHoverNothingIsReported) {
     TreemapView view;
-    view.resize(600, 400);
-    view.setNodes(folder.nodes());
     HoverModel hover;
-    view.setHover(&hover);
+    prepare(view, hover, QSize(600, 400));
     hover.setNode(folder.usr);
     QSignalSpy moved(&hover, &HoverModel::pointChanged);
     view.show();
@@ -219,10 +217,8 @@ TEST_F(TreemapViewTest, WithoutOnHoverNothingIsReported) {
 TEST_F(TreemapViewTest, Pictures) {
     for (const Look look : testsupport::allLooks) {
         TreemapView view;
-        view.resize(1080, 680);
-        view.setNodes(folder.nodes());
         HoverModel hover;
-        view.setHover(&hover);
+        prepare(view, hover, QSize(1080, 680));
         hover.setNode(folder.flatpak);
         EXPECT_FALSE(testsupport::savePicture(spacetest::renderOverBackground(view, look, 2), "spacewindow", "treemap", look).empty());
 
