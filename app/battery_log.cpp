@@ -72,9 +72,10 @@ BatteryLog::BatteryLog(Clock& clock, std::optional<std::string> file) : clock_(c
 
 void BatteryLog::load() {
     if (!file_) return;
-    const std::optional<QByteArray> bytes = JsonFile::read(*file_);
-    if (!bytes) return;
-    const QJsonDocument doc = QJsonDocument::fromJson(*bytes);
+    const JsonFile::Contents found = JsonFile::read(*file_);
+    writesFile_ = found.writable;
+    if (!found.bytes) return;
+    const QJsonDocument doc = QJsonDocument::fromJson(*found.bytes);
     if (doc.isArray()) {
         std::vector<Entry> loaded;
         bool ok = true;
@@ -92,7 +93,7 @@ void BatteryLog::load() {
             return;
         }
     }
-    JsonFile::setAside(*file_);
+    writesFile_ = JsonFile::setAside(*file_);
 }
 
 QString BatteryLog::dayOf(Clock::WallTime t) {
@@ -115,6 +116,6 @@ void BatteryLog::record(std::optional<double> health, std::optional<long long> c
     if (!entries_.empty() && entries_.back().day == day) return;
     entries_.push_back(Entry{day, std::min(*health, 100.0), cycles});
     if (entries_.size() > limit) entries_.erase(entries_.begin(), entries_.end() - limit);
-    if (file_) JsonFile::write(*file_, encode(entries_));
+    if (file_ && writesFile_) JsonFile::write(*file_, encode(entries_));
     emit entriesChanged();
 }

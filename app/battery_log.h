@@ -46,4 +46,6 @@ private:
     Clock& clock_;
     std::vector<Entry> entries_;
     std::optional<std::string> file_;
+    // False once the file's place cannot take the history: it then lives in memory only.
+    bool writesFile_ = true;
 };

@@ -17,3 +17,9 @@ struct EntryChoice {
 // compared whole and case-sensitively; a flag that needs a following argument
 // and has none is passed over.
 EntryChoice chooseEntry(const std::vector<std::string>& args);
+
+// Whether the windowed application can start. Qt aborts without a display, so
+// this looks first: a platform other than xcb named in QT_QPA_PLATFORM is left
+// to Qt; otherwise the X server that DISPLAY names must accept a connection.
+bool displayUsable();
+inline constexpr const char* noDisplayMessage = "pelorin: no display (set DISPLAY to an X11 or XWayland display)";

@@ -44,8 +44,9 @@ QByteArray encodeSaved(const std::vector<LoadHistory::Bucket>& minutes, const st
     return QJsonDocument(body).toJson(QJsonDocument::Compact);
 }
 
-// Every key but "app" must be there as a number; unknown keys are ignored.
-std::optional<LoadHistory::Bucket> decodeBucket(const QJsonValue& v) {
+// Every key but "app" must be there as a number; unknown keys are ignored. A
+// start before 2001 or more than a day after `now` makes the bucket bad.
+std::optional<LoadHistory::Bucket> decodeBucket(const QJsonValue& v, Clock::WallTime now) {
     if (!v.isObject()) return std::nullopt;
     const QJsonObject o = v.toObject();
     LoadHistory::Bucket b;
@@ -56,7 +57,7 @@ std::optional<LoadHistory::Bucket> decodeBucket(const QJsonValue& v) {
     }
     const QJsonValue t = o.value(QLatin1String("t"));
     if (!t.isDouble()) return std::nullopt;
-    auto when = JsonFile::fromReferenceSeconds(t.toDouble());
+    auto when = JsonFile::fromReferenceSeconds(t.toDouble(), now);
     if (!when) return std::nullopt;
     b.t = *when;
     const QJsonValue app = o.value(QLatin1String("app"));
@@ -65,11 +66,11 @@ std::optional<LoadHistory::Bucket> decodeBucket(const QJsonValue& v) {
     return b;
 }
 
-std::optional<std::vector<LoadHistory::Bucket>> decodeBuckets(const QJsonValue& v) {
+std::optional<std::vector<LoadHistory::Bucket>> decodeBuckets(const QJsonValue& v, Clock::WallTime now) {
     if (!v.isArray()) return std::nullopt;
     std::vector<LoadHistory::Bucket> out;
     for (const QJsonValue& item : v.toArray()) {
-        auto b = decodeBucket(item);
+        auto b = decodeBucket(item, now);
         if (!b) return std::nullopt;
         out.push_back(std::move(*b));
     }
@@ -143,13 +144,15 @@ double LoadHistory::age(const Bucket& b) const {
 
 void LoadHistory::load() {
     if (!file_) return;
-    const std::optional<QByteArray> bytes = JsonFile::read(*file_);
-    if (!bytes) return;
-    const QJsonDocument doc = QJsonDocument::fromJson(*bytes);
+    const JsonFile::Contents found = JsonFile::read(*file_);
+    writesFile_ = found.writable;
+    if (!found.bytes) return;
+    const QJsonDocument doc = QJsonDocument::fromJson(*found.bytes);
+    const Clock::WallTime now = clock_.wallNow();
     if (doc.isObject()) {
         const QJsonObject o = doc.object();
-        auto m = decodeBuckets(o.value(QLatin1String("minutes")));
-        auto f = decodeBuckets(o.value(QLatin1String("fives")));
+        auto m = decodeBuckets(o.value(QLatin1String("minutes")), now);
+        auto f = decodeBuckets(o.value(QLatin1String("fives")), now);
         if (m && f) {
             std::erase_if(*m, [&](const Bucket& b) { return age(b) >= minutesKept; });
             std::erase_if(*f, [&](const Bucket& b) { return age(b) >= fivesKept; });
@@ -159,12 +162,12 @@ void LoadHistory::load() {
         }
     } else if (doc.isArray()) {
         // An older file held only the five-minute series.
-        if (auto f = decodeBuckets(doc.array())) {
+        if (auto f = decodeBuckets(doc.array(), now)) {
             fives_ = std::move(*f);
             return;
         }
     }
-    JsonFile::setAside(*file_);
+    writesFile_ = JsonFile::setAside(*file_);
 }
 
 void LoadHistory::add(double cpu, std::optional<double> gpu, const std::optional<QString>& app) {
@@ -186,7 +189,7 @@ void LoadHistory::add(double cpu, std::optional<double> gpu, const std::optional
         changedFives = true;
     }
     if (!changedMinutes && !changedFives) return;
-    if (file_) JsonFile::write(*file_, encodeSaved(minutes_, fives_));
+    if (file_ && writesFile_) JsonFile::write(*file_, encodeSaved(minutes_, fives_));
     if (changedMinutes) emit minutesChanged();
     if (changedFives) emit fivesChanged();
 }

@@ -86,4 +86,6 @@ private:
     Acc accMin_;
     Acc accFive_;
     std::optional<std::string> file_;
+    // False once the file's place cannot take the history: it then lives in memory only.
+    bool writesFile_ = true;
 };

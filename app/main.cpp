@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QLabel>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,10 @@ int main(int argc, char** argv) {
     case EntryMode::bench: runBench();
     case EntryMode::snapshots: runSnapshots(entry.argument);
     case EntryMode::application: break;
+    }
+    if (!displayUsable()) {
+        std::fprintf(stderr, "%s\n", noDisplayMessage);
+        return 1;
     }
 
     QApplication app(argc, argv);

@@ -3,6 +3,12 @@
 # peer duplicate finders on the `mktree.py dups` tree (warm cache).
 #   bench/dup_peers.sh BUILD_DIR SHARED_BENCH_DIR [RUNS]
 set -eu
+NEEDS="bench/dup_peers.sh BUILD_DIR SHARED_BENCH_DIR [RUNS] needs a build with bench/dup_search, the shared bench folder (../shared/bench, with mktree.py and hash_floor.cpp) and the peer tools: apt-get install hyperfine jdupes rmlint fdupes python3 g++ libssl-dev"
+ok=1
+[ $# -ge 2 ] && [ -x "$1/bench/dup_search" ] && [ -f "$2/mktree.py" ] && [ -f "$2/hash_floor.cpp" ] || ok=0
+for tool in hyperfine jdupes rmlint fdupes python3 g++ setpriv; do command -v "$tool" >/dev/null || ok=0; done
+[ -f /usr/include/openssl/sha.h ] || ok=0
+[ "$ok" = 1 ] || { echo "$NEEDS" >&2; exit 2; }
 build=$(cd "$1" && pwd); shared=$(cd "$2" && pwd); runs=${3:-5}
 root=${BENCH_ROOT:-${TMPDIR:-/tmp}/scanbench}
 mkdir -p "$root" "$build/bench-bin"

@@ -16,7 +16,18 @@ BUILD="${BUILD:-$HERE/../build}"
 BENCH_ROOT="${BENCH_ROOT:-${TMPDIR:-/tmp}/scanbench-scan}"
 RUNS="${RUNS:-10}"
 WARMUP="${WARMUP:-1}"
-SCAN="$(cd "$BUILD/bench" && pwd)/scan_tree"
+NEEDS="bench/scan_peers.sh needs the shared bench folder (SHARED, default ../shared/bench, with limit_walker.cpp and mktree.py), a build with bench/scan_tree (BUILD, default build) and the peer tools: apt-get install hyperfine gdu python3 g++"
+
+case "${1:-}" in
+  setup|scan|scan2|mem)
+    ok=1
+    [ -f "$SHARED/limit_walker.cpp" ] && [ -f "$SHARED/mktree.py" ] || ok=0
+    [ -x "$BUILD/bench/scan_tree" ] || ok=0
+    for tool in hyperfine gdu du python3 g++ taskset setpriv; do command -v "$tool" >/dev/null || ok=0; done
+    [ "$ok" = 1 ] || { echo "$NEEDS" >&2; exit 2; }
+    ;;
+esac
+SCAN="$(cd "$BUILD/bench" 2>/dev/null && pwd)/scan_tree"
 LW="$BENCH_ROOT/bin/limit_walker"
 mkdir -p "$BENCH_ROOT/results"
 

@@ -1,15 +1,21 @@
-# pelorin_test(NAME <target> LABELS <label>... SOURCES <file>... LIBS <lib>... [ENV VAR=VALUE...] [TIMEOUT s])
+# pelorin_test(NAME <target> LABELS <label>... SOURCES <file>... LIBS <lib>... [ENV VAR=VALUE...] [TIMEOUT s]
+#              [LAUNCHER <command>...])
 # One test executable per unit, registered with CTest under its labels. Tests run
-# with the offscreen platform unless a label says x11.
+# with the offscreen platform unless a label says x11. A launcher runs the test
+# executable as its last argument (dbus-run-session -- for a private session bus).
 function(pelorin_test)
-  cmake_parse_arguments(T "" "NAME;TIMEOUT" "LABELS;SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;TIMEOUT" "LABELS;SOURCES;LIBS;ENV;LAUNCHER" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${T_NAME} PRIVATE
     PELORIN_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     PELORIN_BINARY_DIR="${CMAKE_BINARY_DIR}"
     PELORIN_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures")
-  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  if(T_LAUNCHER)
+    add_test(NAME ${T_NAME} COMMAND ${T_LAUNCHER} $<TARGET_FILE:${T_NAME}>)
+  else()
+    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
@@ -22,8 +28,17 @@ function(pelorin_test)
 endfunction()
 
 # Collects the sources of a layer folder; files added later are picked up at the next build.
+# Ninja's autogen step would not notice a Q_OBJECT header that a re-glob added: the
+# file list is also written to a small list file of this directory, rewritten only
+# when the list changes. Autogen depends on its directory's list files, so it runs
+# again exactly then.
 function(pelorin_glob_sources out dir)
   file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
+  string(MD5 key "${dir}")
+  set(listed ${CMAKE_BINARY_DIR}/source-lists/${key}.cmake)
+  string(REPLACE ";" "\n# " lines "${srcs}")
+  file(CONFIGURE OUTPUT ${listed} CONTENT "# ${lines}\n" @ONLY)
+  include(${listed})
   set(${out} ${srcs} PARENT_SCOPE)
 endfunction()
 

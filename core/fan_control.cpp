@@ -28,6 +28,9 @@ struct FanControl::Shared {
     // The last finished fan command may have left the fans forced: a "max"
     // (re-assertions too), or an "auto" that failed.
     std::atomic<bool> leftForced{false};
+    // A re-assertion is queued or running. Fans that refuse the mode make each
+    // run slow, and a backlog would hold up the user's next command and quit.
+    std::atomic<bool> reasserting{false};
 
     ToolResult run(Mode mode) {
         ToolResult r = runTool({rawValue(mode)});
@@ -130,11 +133,15 @@ void FanControl::runPending() {
 }
 
 void FanControl::reassert(const QList<bool>& fansForced) {
-    if (desired_ != Mode::max || busy_ || !fansForced.contains(false)) return;
+    if (desired_ != Mode::max || busy_ || !fansForced.contains(false) || shared_->reasserting.load()) return;
     const double now = clock_.uptime();
     if (!(now - lastReassert_ > reassertSpacing)) return;
     lastReassert_ = now;
-    queue_->async([shared = shared_] { shared->run(Mode::max); });
+    shared_->reasserting.store(true);
+    queue_->async([shared = shared_] {
+        shared->run(Mode::max);
+        shared->reasserting.store(false);
+    });
 }
 
 void FanControl::applyStartup(bool remember, Completion completion) {

@@ -50,7 +50,8 @@ public:
     // after it; an interactive one is ignored then.
     void set(Mode mode, bool interactive, Completion completion = {});
     // For every sample: the `forced` flag of each fan. Repeats "max" at most
-    // every 5 s while a fan reports automatic control.
+    // every 5 s while a fan reports automatic control, and never while the
+    // previous repeat is still queued or running.
     void reassert(const QList<bool>& fansForced);
     // Once after launch, with the "rememberFan" setting.
     void applyStartup(bool remember, Completion completion = {});

@@ -4,7 +4,8 @@
 #include <string>
 
 // Scans every mounted volume and writes the report to `reportPath` (bytes; a
-// relative path is taken from the current folder).
+// relative path is taken from the current folder). Exit status 0 once the
+// report is written; 1 with one line on standard error when it cannot be.
 [[noreturn]] void runScanTest(const std::string& reportPath);
 [[noreturn]] void runSelfTest();
 [[noreturn]] void runBench();

@@ -10,7 +10,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
+#include "core/process_helpers.h"
 #include "core/sampler.h"
 #include "diagnostics/scan_report.h"
 #include "diagnostics/scan_test_volumes.h"
@@ -40,16 +42,17 @@ SpaceVolume spaceVolumeOf(const VolumeInfo& v, bool fixture) {
     return out;
 }
 
-// The whole text replaces the file at once; a failed write is passed over.
-void save(const QString& fileName, const QString& text) {
+// The whole text replaces the file at once; none when it was written, else why not.
+std::optional<QString> save(const QString& fileName, const QString& text) {
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) return;
-    file.write(text.toUtf8());
-    file.commit();
+    const QByteArray bytes = text.toUtf8();
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit()) return std::nullopt;
+    return file.errorString();
 }
 
-void writeReport(const std::string& reportPath) {
-    const QString fileName = QFile::decodeName(QByteArray::fromStdString(reportPath));
+// A report that cannot be written ends the run at once: the scan would be for
+// nothing, and a caller must not take the missing report for a pass.
+std::optional<QString> writeReport(const QString& fileName) {
     VolumeSource source = volumeSource();
     // Never started: no timer runs in this mode.
     Sampler sampler(1.0, std::move(source.readers));
@@ -62,20 +65,20 @@ void writeReport(const std::string& reportPath) {
         const auto start = std::chrono::steady_clock::now();
         SpaceScanner scanner;
         report += scanReportVolumeLine(volume);
-        save(fileName, report);
+        if (auto error = save(fileName, report)) return error;
 
         VolumeScanPtr scan = scanner.scanVolume(spaceVolumeOf(volume, source.fixture));
         if (!scan) {
             report += scanReportFailureLine();
-            save(fileName, report);
+            if (auto error = save(fileName, report)) return error;
             continue;
         }
         const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
         report += scanReportSection(*scan, seconds.count(), scanner.files());
-        save(fileName, report);
+        if (auto error = save(fileName, report)) return error;
     }
     report += scanReportClosing();
-    save(fileName, report);
+    return save(fileName, report);
 }
 
 }  // namespace
@@ -85,9 +88,16 @@ void runScanTest(const std::string& reportPath) {
     static int argc = 1;
     static char name[] = "pelorin";
     static char* argv[] = {name, nullptr};
+    const QString fileName = QFile::decodeName(QByteArray::fromStdString(reportPath));
+    std::optional<QString> error;
     {
         QCoreApplication app(argc, argv);
-        writeReport(reportPath);
+        error = writeReport(fileName);
+    }
+    if (error) {
+        std::fprintf(stderr, "pelorin: cannot write the scan-test report %s: %s\n",
+                     escapeForLog(fileName).toLocal8Bit().constData(), error->toLocal8Bit().constData());
+        std::exit(1);
     }
     std::exit(0);
 }

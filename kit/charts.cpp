@@ -61,6 +61,7 @@ void paintSeries(QPainter& p, const QRectF& rect, const QList<double>& values, X
 
 constexpr qreal chartRadius = 5;
 
+
 void paintChartBackground(QPainter& p, const QRectF& rect, Palette::Scheme scheme) {
     p.fillPath(PaintRules::roundedRect(rect, chartRadius), PaintRules::withOpacity(Palette::color(Palette::track, scheme), 0.4));
 }
@@ -143,7 +144,7 @@ void Sparkline::paint(QPainter& p) {
     const Palette::Scheme scheme = Palette::scheme(this);
     const QColor color = color_.isValid() ? color_ : Palette::color(Palette::graph, scheme);
     const QSize chart(width(), int(sparklineHeight));
-    const QPixmap& pixmap = cache_.get({values_, chart, color, scheme, p.device()->devicePixelRatioF()},
+    const QPixmap& pixmap = cache_.get({values_, chart, color, scheme, PaintRules::deviceRatio(p)},
                                        [&](QPainter& c) { paintSparkline(c, QRectF(QPointF(), chart), values_, color, scheme); });
     p.drawPixmap(0, 0, pixmap);
     p.setFont(Fonts::ui(captionSize));
@@ -157,7 +158,7 @@ QSize TempChart::sizeHint() const { return QSize(284, int(tempChartHeight)); }
 void TempChart::paint(QPainter& p) {
     const Palette::Scheme scheme = Palette::scheme(this);
     const QSize chart(width(), int(tempChartHeight));
-    const QPixmap& pixmap = cache_.get({values_, chart, QColor(), scheme, p.device()->devicePixelRatioF()},
+    const QPixmap& pixmap = cache_.get({values_, chart, QColor(), scheme, PaintRules::deviceRatio(p)},
                                        [&](QPainter& c) { paintTempChart(c, QRectF(QPointF(), chart), values_, scheme); });
     p.drawPixmap(0, 0, pixmap);
 }

@@ -1,5 +1,8 @@
 #include "kit/paint_rules.h"
 
+#include <QPaintEngine>
+#include <QPainter>
+
 #include <algorithm>
 
 namespace PaintRules {
@@ -25,6 +28,11 @@ QPen dashedPen(const QColor& color, qreal width, qreal on, qreal off) {
     const qreal unit = std::max(width, 1.0);
     p.setDashPattern({on / unit, off / unit});
     return p;
+}
+
+qreal deviceRatio(QPainter& painter) {
+    const QPaintDevice* device = painter.paintEngine() ? painter.paintEngine()->paintDevice() : painter.device();
+    return device ? device->devicePixelRatioF() : 1.0;
 }
 
 QColor withOpacity(QColor color, qreal opacity) {

@@ -8,6 +8,8 @@
 #include <QPen>
 #include <QRectF>
 
+class QPainter;
+
 namespace PaintRules {
 
 inline constexpr qreal miterLimit = 10.0;
@@ -22,6 +24,10 @@ QPainterPath capsule(const QRectF& rect);
 QPen pen(const QColor& color, qreal width, Qt::PenJoinStyle join = Qt::MiterJoin);
 // A dashed pen of `on` and `off` points at `width`, flat caps, miter joins.
 QPen dashedPen(const QColor& color, qreal width, qreal on, qreal off);
+
+// The device pixel ratio of what `painter` really paints on: a widget rendered
+// into an image paints through a painter whose device() is still the widget.
+qreal deviceRatio(QPainter& painter);
 
 // `color` with its alpha multiplied by `opacity`.
 QColor withOpacity(QColor color, qreal opacity);

@@ -17,7 +17,9 @@ struct TrashItem {
 // A modal alert. The real one is a QMessageBox (MessageBoxPrompter); tests answer with a fake.
 class Prompter {
 public:
-    enum class Style { warning, plain };
+    // critical: a caution whose first button is the safe answer: the default, and what
+    // Escape picks.
+    enum class Style { warning, critical, plain };
     struct Alert {
         Style style = Style::plain;
         QString message;

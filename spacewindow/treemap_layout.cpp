@@ -76,28 +76,22 @@ std::vector<Treemap::Box> squarify(const std::vector<SpaceNodePtr>& nodes, doubl
             current = next;
         }
 
-        if (W >= H) {
-            // A column along the left edge.
-            const double t = sum / std::max(H, kFloor);
-            double y = freeY;
-            for (size_t k = i; k < j; ++k) {
-                if (k + kAhead < count) prefetchCounts(nodes[sorted[k + kAhead].index]);
-                const double h = areas[k] / (t > kFloor ? t : kFloor);
-                boxes.push_back({nodes[sorted[k].index], QRectF(freeX, y, t, h), int(k)});
-                y += h;
-            }
+        // A free rectangle at least as wide as tall takes the row as a column along its left
+        // edge, a taller one as a row along its top edge.
+        const bool column = W >= H;
+        const double t = sum / std::max(column ? H : W, kFloor);
+        double along = column ? freeY : freeX;
+        for (size_t k = i; k < j; ++k) {
+            if (k + kAhead < count) prefetchCounts(nodes[sorted[k + kAhead].index]);
+            const double extent = areas[k] / (t > kFloor ? t : kFloor);
+            const QRectF rect = column ? QRectF(freeX, along, t, extent) : QRectF(along, freeY, extent, t);
+            boxes.push_back({nodes[sorted[k].index], rect, int(k)});
+            along += extent;
+        }
+        if (column) {
             freeX += t;
             W -= t;
         } else {
-            // A row along the top edge.
-            const double t = sum / std::max(W, kFloor);
-            double x = freeX;
-            for (size_t k = i; k < j; ++k) {
-                if (k + kAhead < count) prefetchCounts(nodes[sorted[k + kAhead].index]);
-                const double w = areas[k] / (t > kFloor ? t : kFloor);
-                boxes.push_back({nodes[sorted[k].index], QRectF(x, freeY, w, t), int(k)});
-                x += w;
-            }
             freeY += t;
             H -= t;
         }

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -33,10 +32,13 @@ struct HwKey {
 constexpr uint8_t kResultBadArgument = 0x89;
 constexpr size_t kMaxTempKeys = 100;
 
+// A two-letter prefix and two digits: a four-character key.
+static_assert(kMaxTempKeys <= 100);
 std::string keyName(const char* prefix, size_t n) {
-    char b[8];
-    std::snprintf(b, sizeof b, "%s%02zu", prefix, n);
-    return b;
+    std::string key(prefix);
+    key += static_cast<char>('0' + n / 10 % 10);
+    key += static_cast<char>('0' + n % 10);
+    return key;
 }
 
 void putFloat(double v, uint8_t* bytes) {

@@ -14,7 +14,10 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdio>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 #include "platform/runtime/clock.h"
@@ -288,23 +291,24 @@ int affinityCpuCount() {
 namespace {
 std::mutex g_arenaMutex;
 int g_concurrency = 0;
-// Read on every fan-out, so no lock on the fast path. A replaced arena is left
-// alive on purpose: callers may still be running inside it.
-std::atomic<tbb::task_arena*> g_arena{nullptr};
+// Read on every fan-out, so no lock on the fast path. Each fan-out holds the
+// arena it runs in: a replaced arena goes once its last caller is done. The
+// holder itself is never destroyed, since fan-outs may still run at exit.
+auto& g_arena = *new std::atomic<std::shared_ptr<tbb::task_arena>>();
 
-tbb::task_arena& sharedArena() {
-    if (auto* a = g_arena.load(std::memory_order_acquire)) return *a;
+std::shared_ptr<tbb::task_arena> sharedArena() {
+    if (auto a = g_arena.load(std::memory_order_acquire)) return a;
     std::lock_guard lock(g_arenaMutex);
-    auto* a = g_arena.load(std::memory_order_acquire);
+    auto a = g_arena.load(std::memory_order_acquire);
     if (!a) {
-        a = new tbb::task_arena(g_concurrency > 0 ? g_concurrency : affinityCpuCount());
+        a = std::make_shared<tbb::task_arena>(g_concurrency > 0 ? g_concurrency : affinityCpuCount());
         g_arena.store(a, std::memory_order_release);
     }
-    return *a;
+    return a;
 }
 }  // namespace
 
-int concurrency() { return sharedArena().max_concurrency(); }
+int concurrency() { return sharedArena()->max_concurrency(); }
 
 void setConcurrency(int threads) {
     std::lock_guard lock(g_arenaMutex);
@@ -319,5 +323,6 @@ void concurrentPerform(size_t n, const std::function<void(size_t)>& fn) {
         return;
     }
     // A thread already in this arena runs the functor directly, so nesting is safe.
-    sharedArena().execute([&] { tbb::parallel_for(size_t(0), n, [&](size_t i) { fn(i); }); });
+    const auto arena = sharedArena();
+    arena->execute([&] { tbb::parallel_for(size_t(0), n, [&](size_t i) { fn(i); }); });
 }

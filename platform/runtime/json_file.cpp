@@ -10,14 +10,16 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace JsonFile {
 namespace {
 
 // 2001-01-01 00:00:00 UTC in Unix seconds.
 constexpr double referenceEpoch = 978307200.0;
-// About ±3000 years around the reference: beyond it the clock's range is at risk.
-constexpr double plausibleSeconds = 1.0e11;
+// How far ahead of now a stored date may be (a clock set back meanwhile).
+constexpr double futureSlackSeconds = 86400.0;
 
 bool renameNoReplace(const std::string& from, const std::string& to) {
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
@@ -28,24 +30,51 @@ bool renameNoReplace(const std::string& from, const std::string& to) {
     return true;
 }
 
+// Path bytes for a log line: control bytes and the backslash escaped.
+std::string printable(const std::string& path) {
+    static const char hex[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : path) {
+        if (c < 0x20 || c == 0x7f || c == '\\') {
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+void logLine(const std::string& text) { std::fprintf(stderr, "pelorin: %s\n", text.c_str()); }
+
+std::string copyName(const std::string& path, int index) {
+    return path + ".corrupt" + (index == 0 ? std::string() : "." + std::to_string(index));
+}
+
+bool exists(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0 || errno != ENOENT;
+}
+
+// Sets the file aside; a file that stays in place must not be overwritten.
+Contents unusable(const std::string& path) { return Contents{std::nullopt, setAside(path)}; }
+
 }  // namespace
 
-std::optional<QByteArray> read(const std::string& path) {
+Contents read(const std::string& path) {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) {
-        if (errno != ENOENT && errno != ENOTDIR) setAside(path);
-        return std::nullopt;
+        if (errno == ENOENT || errno == ENOTDIR) return {};
+        return unusable(path);
     }
-    if (!S_ISREG(st.st_mode)) return std::nullopt;
-    if (st.st_size > maxBytes) {
-        setAside(path);
-        return std::nullopt;
+    if (S_ISDIR(st.st_mode)) {
+        logLine(printable(path) + " is a folder; the history is kept in memory only");
+        return Contents{std::nullopt, false};
     }
+    if (!S_ISREG(st.st_mode) || st.st_size > maxBytes) return unusable(path);
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        setAside(path);
-        return std::nullopt;
-    }
+    if (fd < 0) return unusable(path);
     QByteArray bytes;
     char buf[65536];
     bool failed = false;
@@ -65,15 +94,33 @@ std::optional<QByteArray> read(const std::string& path) {
         }
     }
     ::close(fd);
-    if (failed) {
-        setAside(path);
-        return std::nullopt;
-    }
-    return bytes;
+    if (failed) return unusable(path);
+    return Contents{std::move(bytes), true};
 }
 
 bool setAside(const std::string& path) {
-    return renameNoReplace(path, path + ".corrupt");
+    std::vector<int> kept;
+    for (int i = 0; i < keptCopies; ++i)
+        if (exists(copyName(path, i))) kept.push_back(i);
+    auto failed = [&](const char* step) {
+        logLine(printable(path) + " cannot be used and " + step + " (" + std::strerror(errno) +
+                "); the history is kept in memory only");
+        return false;
+    };
+    if (kept.size() == keptCopies) {
+        if (::unlink(copyName(path, kept.front()).c_str()) != 0) return failed("the oldest copy could not be removed");
+        kept.erase(kept.begin());
+    }
+    // Close the gaps, so the new copy is the newest name.
+    for (size_t slot = 0; slot < kept.size(); ++slot) {
+        const int from = kept[slot];
+        if (from != static_cast<int>(slot) && !renameNoReplace(copyName(path, from), copyName(path, int(slot))))
+            return failed("the copies could not be renamed");
+    }
+    const std::string copy = copyName(path, static_cast<int>(kept.size()));
+    if (!renameNoReplace(path, copy)) return failed("could not be set aside");
+    logLine(printable(path) + " cannot be used; kept as " + printable(copy));
+    return true;
 }
 
 bool write(const std::string& path, const QByteArray& bytes) {
@@ -93,9 +140,10 @@ double referenceSeconds(Clock::WallTime t) {
     return duration<double>(t.time_since_epoch()).count() - referenceEpoch;
 }
 
-std::optional<Clock::WallTime> fromReferenceSeconds(double seconds) {
+std::optional<Clock::WallTime> fromReferenceSeconds(double seconds, Clock::WallTime now) {
     using namespace std::chrono;
-    if (!std::isfinite(seconds) || std::fabs(seconds) > plausibleSeconds) return std::nullopt;
+    if (!std::isfinite(seconds) || seconds < 0 || seconds > referenceSeconds(now) + futureSlackSeconds)
+        return std::nullopt;
     return Clock::WallTime(duration_cast<Clock::WallTime::duration>(duration<double>(seconds + referenceEpoch)));
 }
 

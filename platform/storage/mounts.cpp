@@ -3,6 +3,7 @@
 #include <sys/statvfs.h>
 
 #include <algorithm>
+#include <limits>
 #include <map>
 
 #include "platform/system/proc_stats.h"
@@ -66,12 +67,14 @@ std::optional<std::vector<MountRecord>> readMountTable() {
         // id parent major:minor root mountPath options [optional fields] - fsType source superOptions
         auto f = splitFields(line);
         auto dash = std::find(f.begin(), f.end(), std::string_view("-"));
-        if (f.size() < 6 || dash == f.end() || dash - f.begin() < 6 || f.end() - dash < 3) continue;
+        // Six fields before the separator; file system type, source and super options after it.
+        if (dash == f.end() || dash - f.begin() < 6 || f.end() - dash < 4) continue;
         MountRecord m;
         auto colon = f[2].find(':');
         auto major = parseU64(f[2].substr(0, colon));
         auto minor = colon == std::string_view::npos ? std::nullopt : parseU64(f[2].substr(colon + 1));
-        if (!major || !minor) continue;
+        constexpr uint64_t deviceNumberMax = std::numeric_limits<unsigned>::max();
+        if (!major || !minor || *major > deviceNumberMax || *minor > deviceNumberMax) continue;
         m.major = static_cast<unsigned>(*major);
         m.minor = static_cast<unsigned>(*minor);
         m.root = decodeMountField(f[3]);

@@ -2,6 +2,7 @@
 #include <QJsonObject>
 #include <QSettings>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -252,7 +253,7 @@ TEST_F(LoadHistoryTest, BucketsOfARangeIncludeTheWindowsEdge) {
     }
 }
 
-TEST_F(LoadHistoryTest, CorruptFileIsKeptAsideOnlyOnce) {
+TEST_F(LoadHistoryTest, CorruptFilesAreEachKeptUnderTheirOwnName) {
     writeFile(file(), "first {");
     {
         LoadHistory h(clock, file(), *defaults);
@@ -263,11 +264,69 @@ TEST_F(LoadHistoryTest, CorruptFileIsKeptAsideOnlyOnce) {
     }
     EXPECT_EQ(readFile(file() + ".corrupt"), "first {");
 
-    // A second bad file does not replace the copy already kept.
-    writeFile(file(), "second {");
+    // Later bad files join it; with five kept the oldest goes, and the names
+    // stay in age order.
+    const std::vector<std::pair<std::string, std::vector<std::string>>> steps = {
+        {"second {", {"first {", "second {"}},
+        {"third {", {"first {", "second {", "third {"}},
+        {"fourth {", {"first {", "second {", "third {", "fourth {"}},
+        {"fifth {", {"first {", "second {", "third {", "fourth {", "fifth {"}},
+        {"sixth {", {"second {", "third {", "fourth {", "fifth {", "sixth {"}},
+        {"seventh {", {"third {", "fourth {", "fifth {", "sixth {", "seventh {"}},
+    };
+    auto keptCopies = [&] {
+        std::vector<std::string> kept;
+        for (const char* suffix : {".corrupt", ".corrupt.1", ".corrupt.2", ".corrupt.3", ".corrupt.4", ".corrupt.5"})
+            if (fs::exists(file() + suffix)) kept.push_back(readFile(file() + suffix));
+        return kept;
+    };
+    for (const auto& [body, kept] : steps) {
+        SCOPED_TRACE(body);
+        writeFile(file(), body);
+        LoadHistory h(clock, file(), *defaults);
+        EXPECT_TRUE(h.minutes().empty());
+        EXPECT_FALSE(fs::exists(file()));
+        EXPECT_EQ(keptCopies(), kept);
+        feed(h, 61);
+        EXPECT_TRUE(readJson(file()).isObject());
+    }
+
+    // A gap left by a removed copy closes up; the new copy is still the newest name.
+    fs::remove(file() + ".corrupt.1");
+    writeFile(file(), "eighth {");
     LoadHistory h(clock, file(), *defaults);
-    EXPECT_EQ(readFile(file() + ".corrupt"), "first {");
-    EXPECT_TRUE(h.minutes().empty());
+    EXPECT_EQ(keptCopies(), (std::vector<std::string>{"third {", "fifth {", "sixth {", "seventh {", "eighth {"}));
+}
+
+TEST_F(LoadHistoryTest, StartsOutsideTheClocksSaneRangeAreBadBuckets) {
+    const double now = JsonFile::referenceSeconds(clock.wallNow());
+    const struct {
+        const char* what;
+        double t;
+        bool kept;
+    } cases[] = {
+        {"a minute ago", now - 60, true},
+        {"a day ahead", now + 86400 - 1, true},
+        {"just past a day ahead", now + 86400 + 60, false},
+        {"before 2001", -1, false},
+        {"past what the clock holds", 75609965576.0, false},
+        {"far before 2001", -75609965576.0, false},
+        {"huge", 1e300, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* suffix : {"", ".corrupt"}) fs::remove(file() + suffix);
+        const std::string bucket = "{\"t\":" + QByteArray::number(c.t, 'g', 17).toStdString() +
+                                   ",\"cpu\":1,\"gpu\":1,\"cpuMax\":1,\"gpuMax\":1}";
+        for (const std::string& body : {"{\"minutes\":[" + bucket + "],\"fives\":[]}", "[" + bucket + "]"}) {
+            SCOPED_TRACE(body);
+            writeFile(file(), body);
+            LoadHistory h(clock, file(), *defaults);
+            EXPECT_EQ(h.minutes().size() + h.fives().size(), c.kept ? 1u : 0u);
+            EXPECT_EQ(fs::exists(file() + ".corrupt"), !c.kept);
+            fs::remove(file() + ".corrupt");
+        }
+    }
 }
 
 TEST_F(LoadHistoryTest, OversizedFileIsSetAsideUnread) {
@@ -291,6 +350,45 @@ TEST_F(LoadHistoryTest, WithoutAFileTheHistoryLivesInMemory) {
 namespace {
 
 class SharedHistoriesTest : public TempHome {};
+
+// A folder where a history file belongs is left as it is: one line on standard
+// error, the history in memory only, nothing written and nothing set aside.
+TEST_F(SharedHistoriesTest, AFolderInPlaceOfTheFileIsKeptAndNeverWritten) {
+    ManualClock clock{1000.0, kNoon};
+    Defaults defaults(Defaults::standardSuite);
+    const struct {
+        std::string name;
+        std::function<void()> run;  // makes the history and gives it enough to write
+    } cases[] = {
+        {"load-history.json",
+         [&] {
+             LoadHistory h(clock, path("load-history.json"), defaults);
+             for (int i = 0; i < 301; ++i, clock.advance(1)) h.add(5, std::nullopt, std::nullopt);
+             EXPECT_EQ(h.minutes().size(), 5u);
+         }},
+        {"battery-health.json",
+         [&] {
+             BatteryLog log(clock, path("battery-health.json"));
+             log.record(90, 3);
+             clock.advance(86400);
+             log.record(89, 4);
+             EXPECT_EQ(log.entries().size(), 2u);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::create_directories(path(c.name) + "/inside");
+        testing::internal::CaptureStderr();
+        c.run();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err, "pelorin: " + path(c.name) + " is a folder; the history is kept in memory only\n");
+        EXPECT_TRUE(fs::is_directory(path(c.name) + "/inside"));
+        EXPECT_FALSE(fs::exists(path(c.name) + ".corrupt"));
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir / "data/Pelorin"), fs::directory_iterator()), 1)
+            << "no temporary file left behind";
+        fs::remove_all(path(c.name));
+    }
+}
 
 TEST_F(SharedHistoriesTest, LiveInTheAppDataFolderKeptPrivate) {
     fs::remove_all(dir / "data");

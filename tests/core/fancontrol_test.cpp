@@ -14,6 +14,7 @@
 #include "platform/runtime/clock.h"
 #include "platform/runtime/defaults.h"
 #include "platform/runtime/paths.h"
+#include "tests/core/qstring_print.h"
 #include "tests/support/qt_app.h"
 #include "tool_test_support.h"
 
@@ -220,6 +221,35 @@ TEST_F(FanTest, ReassertionSpacing) {
     fan->waitForToolRuns();
     EXPECT_EQ(calls().size(), 3);
     EXPECT_EQ(fan->message(), L10n::text("已全開"));  // re-assertions leave the message alone
+}
+
+// Fans that keep refusing the mode make every run slow: samples that come
+// meanwhile queue no further re-assertion, so the user's next command and the
+// quit path wait for one run at most.
+TEST_F(FanTest, OneReassertionAtATimeWhileFansRefuse) {
+    installRecordingTool();
+    writeFile(fake + "/status.max", "1");
+    writeFile(fake + "/hold", "");
+    auto fan = make();
+    fan->setDesired(Mode::max);
+    fan->reassert({false});
+    for (int sample = 0; sample < 6; ++sample) {
+        clock.advance(6);
+        fan->reassert({false, false});
+    }
+    bool done = false;
+    fan->set(Mode::automatic, false, [&] { done = true; });
+    writeFile(fake + "/release", "");
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    fan->waitForToolRuns();
+    EXPECT_EQ(calls(), (QStringList{"max", "auto"}));
+
+    // Once it is over, the next sample after the spacing may try again.
+    fan->setDesired(Mode::max);
+    clock.advance(6);
+    fan->reassert({false});
+    fan->waitForToolRuns();
+    EXPECT_EQ(calls(), (QStringList{"max", "auto", "max"}));
 }
 
 TEST_F(FanTest, StartUp) {

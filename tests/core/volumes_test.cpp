@@ -7,6 +7,7 @@
 #include "core/sampler_readers.h"
 #include "core/sampler_volumes.h"
 #include "fixture_tree.h"
+#include "platform/storage/mounts.h"
 
 namespace {
 
@@ -323,6 +324,64 @@ TEST(Mounts, OctalEscapesAreDecoded) {
     EXPECT_EQ(decodeMountField("/media/a\\040b\\011c\\134d"), "/media/a b\tc\\d");
     EXPECT_EQ(decodeMountField("/trailing\\04"), "/trailing\\04");
     EXPECT_EQ(decodeMountField("/not\\999octal"), "/not\\999octal");
+}
+
+// Short, truncated and over-long lines are passed over; each table line is one
+// mount table of its own, read through the fixture root.
+TEST(Mounts, MalformedLinesArePassedOver) {
+    struct Case {
+        const char* what;
+        std::string table;
+        std::vector<std::string> paths;  // mount paths read, in order
+    };
+    const std::string good = "36 35 98:0 / /mnt rw - ext3 /dev/root rw\n";
+    const std::string longField(70000, 'x');
+    const Case cases[] = {
+        {"a whole line", good, {"/mnt"}},
+        {"optional fields", "36 35 98:0 / /opt rw shared:1 master:2 - ext4 /dev/sda1 rw\n", {"/opt"}},
+        {"no super options", "36 35 98:0 / /mnt rw - ext3 /dev/root\n", {}},
+        {"optional field, no super options", "36 35 98:0 / /mnt rw shared:1 - ext3 /dev/root\n", {}},
+        {"only the type after the separator", "36 35 98:0 / /mnt rw -  ext3\n", {}},
+        {"ends at the separator", "36 35 98:0 / /mnt rw -\n", {}},
+        {"no separator", "36 35 98:0 / /mnt rw ext3 /dev/root rw\n", {}},
+        {"separator too early", "36 35 98:0 / - /mnt rw ext3 /dev/root rw\n", {}},
+        {"five fields", "36 35 98:0 / /mnt\n", {}},
+        {"a lone separator", "-\n", {}},
+        {"empty and blank lines", "\n \n\t\n" + good, {"/mnt"}},
+        {"no line end", good.substr(0, good.size() - 1), {"/mnt"}},
+        {"no minor number", "36 35 98 / /mnt rw - ext3 /dev/root rw\n", {}},
+        {"device numbers past 32 bits", "36 35 4294967296:0 / /mnt rw - ext3 /dev/root rw\n", {}},
+        {"device number of 40 digits", "36 35 1" + std::string(39, '9') + ":0 / /mnt rw - ext3 /a rw\n", {}},
+        {"over-long fields", "36 35 98:0 / /" + longField + " rw - ext3 /dev/" + longField + " rw\n", {"/" + longField}},
+        {"bad lines around a good one", "x\n36 35 98:0 / /mnt rw - ext3\n" + good + "1 2 3:4 / /b rw -\n", {"/mnt"}},
+        {"over-long line of separators", std::string(100000, '-') + "\n" + good, {"/mnt"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FixtureTree tree("");
+        tree.write("/proc/self/mountinfo", c.table);
+        auto table = readMountTable();
+        ASSERT_TRUE(table);
+        std::vector<std::string> paths;
+        for (const auto& m : *table) paths.push_back(m.mountPath);
+        EXPECT_EQ(paths, c.paths);
+    }
+}
+
+TEST(Mounts, FieldsOfALine) {
+    FixtureTree tree("");
+    tree.write("/proc/self/mountinfo", "36 35 259:3 /sub /media/my\\040disk rw,nosuid shared:7 - ext4 /dev/nvme0n1p3 rw,errors=remount-ro\n");
+    auto table = readMountTable();
+    ASSERT_TRUE(table);
+    ASSERT_EQ(table->size(), 1u);
+    const MountRecord& m = table->front();
+    EXPECT_EQ(m.major, 259u);
+    EXPECT_EQ(m.minor, 3u);
+    EXPECT_EQ(m.root, "/sub");
+    EXPECT_EQ(m.mountPath, "/media/my disk");
+    EXPECT_EQ(m.fsType, "ext4");
+    EXPECT_EQ(m.source, "/dev/nvme0n1p3");
+    EXPECT_EQ(m.options, (std::vector<std::string>{"rw", "nosuid", "rw", "errors=remount-ro"}));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -161,14 +162,17 @@ TEST(ScanTestRun, NoVolumesGiveHeaderAndClosing) {
         << report;
 }
 
-TEST(ScanTestRun, MissingReportFolderStillEndsWell) {
+TEST(ScanTestRun, MissingReportFolderFailsWithOneLine) {
     TempTree tree;
     tree.dir("vol");
     tree.file("vol/a.txt", 4096);
     const std::string volumes = tree.path("vol") + "\tVol\t1000000000\t900000000\n";
     const SpawnResult r = runScanTest(tree.root(), tree.root(), volumes, tree.path("missing/report.txt"));
-    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(r.exitStatus, 1) << r.err;
     EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind("pelorin: cannot write the scan-test report " + tree.path("missing/report.txt") + ": ", 0), 0u)
+        << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_FALSE(exists(tree.path("missing")));
 }
 

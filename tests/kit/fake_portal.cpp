@@ -61,15 +61,18 @@ int main(int argc, char** argv) {
         !bus.registerService("org.freedesktop.portal.Desktop"))
         return 1;
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QByteArray pending;
     QObject::connect(&input, &QSocketNotifier::activated, [&] {
         char buf[512];
-        const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf - 1);
+        const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
         if (n <= 0) {
             app.quit();
             return;
         }
-        for (const QString& line : QString::fromUtf8(buf, n).split('\n', Qt::SkipEmptyParts)) {
-            const QStringList f = line.split(' ');
+        pending.append(buf, n);
+        for (qsizetype end; (end = pending.indexOf('\n')) >= 0;) {
+            const QStringList f = QString::fromUtf8(pending.left(end)).split(' ');
+            pending.remove(0, end + 1);
             if (f.size() != 4) continue;
             const QVariant value = typed(f[2], f[3]);
             settings.values[f[0] + '\n' + f[1]] = value;

@@ -14,6 +14,7 @@
 #include "kit/height_reader.h"
 #include "kit/paint_rules.h"
 #include "kit/segmented.h"
+#include "kit/view_render.h"
 #include "tests/kit/visual_env.h"
 #include "tests/support/qt_app.h"
 
@@ -25,9 +26,10 @@ using Palette::Scheme;
 using testsupport::probe;
 constexpr Scheme schemes[] = {Scheme::dark, Scheme::light};
 
-// `view` drawn over an opaque Palette::bg, at one device pixel per point.
-QImage onBackground(QWidget& view, Scheme scheme) {
-    const QImage drawn = testsupport::render(view, {scheme, testsupport::en});
+// `view` drawn over an opaque Palette::bg, at `dpr` device pixels per point.
+QImage onBackground(QWidget& view, Scheme scheme, qreal dpr = 1) {
+    QImage drawn = ViewRender::render(view, scheme, testsupport::en, dpr);
+    drawn.setDevicePixelRatio(1);
     QImage image(drawn.size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Palette::color(Palette::bg, scheme));
     QPainter(&image).drawImage(0, 0, drawn);
@@ -81,6 +83,33 @@ TEST(KitViews, EmptySparklineShowsOnlyItsDashedGuides) {
         // No area and no line near the bottom or between the guides.
         for (QPoint at : {QPoint(130, 31), QPoint(70, 30), QPoint(130, 12)}) EXPECT_TRUE(probe(image, at, plain));
     }
+}
+
+TEST(KitViews, ChartsKeepTheirDrawingPerDevicePixelRatio) {
+    Sparkline chart;
+    chart.resize(139, chart.sizeHint().height());
+    chart.setValues({10, 80, 35, 60, 5, 95});
+    const Scheme scheme = Scheme::dark;
+    onBackground(chart, scheme, 1);  // keeps a drawing at ratio 1
+    const QImage twice = onBackground(chart, scheme, 2);
+    ASSERT_EQ(twice.width(), 278);
+    // The same chart drawn afresh at ratio 2, then over the background.
+    QImage drawn(278, 68, QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    drawn.setDevicePixelRatio(2);
+    {
+        QPainter p(&drawn);
+        paintSparkline(p, QRectF(0, 0, 139, 34), chart.values(), Palette::color(Palette::graph, scheme), scheme);
+    }
+    drawn.setDevicePixelRatio(1);
+    QImage fresh(drawn.size(), QImage::Format_ARGB32_Premultiplied);
+    fresh.fill(Palette::color(Palette::bg, scheme));
+    QPainter(&fresh).drawImage(0, 0, drawn);
+    int off = 0;
+    for (int y = 0; y < 68; ++y)
+        for (int x = 0; x < 278; ++x)
+            if (!probe(twice, {x, y}, fresh.pixelColor(x, y))) ++off;
+    EXPECT_EQ(off, 0) << "pixels that differ from a drawing at ratio 2";
 }
 
 TEST(KitViews, EmptyTempChartShowsOnlyTheNinetyDegreeGuide) {

@@ -4,6 +4,7 @@
 #include "space/trash_confirm_prompter.h"
 
 #include "tests/platform/storage/trash_test_support.h"
+#include "tests/space/scripted_prompter.h"
 #include "core/formatters.h"
 #include "core/l10n.h"
 #include "tests/support/qt_app.h"
@@ -17,20 +18,6 @@
 using namespace trashtest;
 
 namespace {
-
-// Answers each alert with the next scripted index and keeps what it was shown.
-class ScriptedPrompter : public Prompter {
-public:
-    explicit ScriptedPrompter(std::vector<int> answers) : answers_(std::move(answers)) {}
-    int run(const Alert& alert) override {
-        shown.push_back(alert);
-        return answers_.empty() ? -1 : answers_[std::min(shown.size(), answers_.size()) - 1];
-    }
-    std::vector<Alert> shown;
-
-private:
-    std::vector<int> answers_;
-};
 
 QStringList lines(const QString& text) { return text.split('\n'); }
 

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFont>
 #include <QImage>
+#include <QSaveFile>
 
 #include <array>
 #include <cstdlib>
@@ -70,14 +71,17 @@ inline ::testing::AssertionResult probe(const QImage& image, QPoint at, Palette:
     return probe(image, at, below.alpha() == 255 ? over(c, below) : c);
 }
 
-// Saves the picture; returns its path (empty when it could not be written).
+// Saves the picture (whole or not at all: two test processes may write the same
+// one); returns its path, empty when it could not be written.
 inline std::string savePicture(const QImage& image, const std::string& area, const std::string& view, Look look) {
     const QString dir = QStringLiteral(PELORIN_BINARY_DIR "/pictures/") + QString::fromStdString(area);
     QDir().mkpath(dir);
     const QString path = dir + QLatin1Char('/') + QString::fromStdString(view) + QLatin1Char('-') +
                          QLatin1String(schemeName(look.scheme)) + QLatin1Char('-') +
                          QLatin1String(languageName(look.language)) + QStringLiteral(".png");
-    return image.save(path) ? path.toStdString() : std::string();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit()) return std::string();
+    return path.toStdString();
 }
 
 }  // namespace testsupport

@@ -1,0 +1,375 @@
+// The space window's move-to-Trash flows with real files under a temporary home,
+// a real scan store and sampler, and a scripted alert; the caution alert's picture
+// from the real message box.
+#include "spacewindow/trash_flows.h"
+
+#include "core/formatters.h"
+#include "core/l10n.h"
+#include "platform/desktop/appearance.h"
+#include "space/path_profile.h"
+#include "space/trash_confirm.h"
+#include "space/trash_confirm_prompter.h"
+#include "space_window_fixture.h"
+#include "tests/space/scripted_prompter.h"
+#include "spacewindow/relative_date.h"
+#include "spacewindow/space_model.h"
+#include "tests/platform/storage/trash_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+using namespace spacetest;
+using namespace trashtest;
+using Kind = SpaceNode::Kind;
+
+namespace {
+
+// One home for the whole process: the app's rules and protected folders are built once.
+class TrashFlowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        testsupport::qtApp<QApplication>("test_trash_flows");
+        root = makeTempDir("trashflow");
+        home = root + "/home";
+        std::filesystem::create_directories(home + "/.local/share");
+        ::setenv("HOME", home.c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+    }
+    static void TearDownTestSuite() {
+        std::error_code ec;
+        std::filesystem::remove_all(root, ec);
+    }
+    void SetUp() override {
+        L10n::language = 0;
+        static int n = 0;
+        work = home + "/work" + std::to_string(++n);
+        cache = home + "/.cache/app" + std::to_string(n);
+        std::filesystem::create_directories(work);
+        std::filesystem::create_directories(cache);
+        vol = volume(work);
+        world.mount({vol});
+    }
+
+    // Real files `prefix`0.. in `folder`, as nodes of `size` bytes each.
+    std::vector<SpaceNodePtr> makeFiles(const std::string& folder, const std::string& prefix, int count,
+                                        uint64_t size = 1500) {
+        std::vector<SpaceNodePtr> out;
+        for (int i = 0; i < count; ++i) {
+            const std::string path = folder + "/" + prefix + std::to_string(i);
+            writeFile(path, "x");
+            out.push_back(file(path, size));
+        }
+        return out;
+    }
+    // Shows `children` as the volume's root folder and ticks them all.
+    SpaceNodePtr showAndTick(std::vector<SpaceNodePtr> children) {
+        auto scan = world.storeScan(vol, std::move(children));
+        model.select(QString::fromStdString(work));
+        world.settle();
+        model.setChecked({scan->root->children.begin(), scan->root->children.end()});
+        return scan->root;
+    }
+    // Sampler ticks seen once the queue has run what was handed to it.
+    int samples() {
+        world.sampler.queue().runAndWait([] {});
+        return world.readers->samples.load();
+    }
+
+    static inline std::string root, home;
+    std::string work, cache;
+    VolumeInfo vol;
+    SpaceWorld world;
+    SpaceModel model{world.sampler, *world.store};
+};
+
+std::string trashFiles() { return std::string(std::getenv("XDG_DATA_HOME")) + "/Trash/files"; }
+
+TEST(CanTrash, EveryKindAgainstEveryVerdict) {
+    const std::unordered_set<std::string> none;
+    const Kind kinds[] = {Kind::dir, Kind::file, Kind::package, Kind::others,
+                          Kind::system, Kind::snapshots, Kind::hidden, Kind::free};
+    const Safety verdicts[] = {Safety::ok, Safety::app, Safety::maybe, Safety::keep, Safety::auto_};
+    for (Kind k : kinds) {
+        for (Safety v : verdicts) {
+            const bool kindOk = k == Kind::dir || k == Kind::file || k == Kind::package;
+            const bool verdictOk = v == Safety::ok || v == Safety::maybe;
+            EXPECT_EQ(canTrash("/data/x", k, v, none), kindOk && verdictOk) << int(k) << " " << int(v);
+        }
+        EXPECT_FALSE(canTrash("", k, Safety::ok, none));
+    }
+}
+
+TEST(CanTrash, ProtectedPathsExactlyWithOrWithoutOneSlash) {
+    const std::string home = "/Users/ann";
+    const auto mac = macProfile(home).protectedPaths;
+    ASSERT_EQ(mac.size(), 22u);
+    for (const std::string& p : mac) {
+        EXPECT_FALSE(canTrash(p, Kind::dir, Safety::ok, mac)) << p;
+        EXPECT_FALSE(canTrash(p + "/", Kind::dir, Safety::ok, mac)) << p;
+    }
+    const struct {
+        const char* path;
+        bool trashable;
+    } cases[] = {
+        {"/Users/ann/Library/", false}, {"/Users/ann/Library//", true},  // only one slash is dropped
+        {"/Users/ann/Library/Caches", true}, {"/Users/Shared/x", true},   {"/", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(canTrash(c.path, Kind::dir, Safety::ok, mac), c.trashable) << c.path;
+
+    const auto linux = linuxProfile("/home/ann").protectedPaths;
+    for (const char* p : {"/home/ann", "/home/ann/", "/usr/local", "/home", "/media", "/mnt/", "/home/ann/.config",
+                          "/home/ann/.local/share", "/home/ann/Documents", "/home/ann/Templates"})
+        EXPECT_FALSE(canTrash(p, Kind::dir, Safety::maybe, linux)) << p;
+    for (const char* p : {"/home/ann/.config/app", "/mnt/usb/old", "/home/ann/Documents/a.pdf"})
+        EXPECT_TRUE(canTrash(p, Kind::file, Safety::maybe, linux)) << p;
+}
+
+TEST_F(TrashFlowTest, NodesUseTheAppsProtectedFoldersAndVerdicts) {
+    const struct {
+        std::string path;
+        bool trashable;
+    } cases[] = {
+        {home, false},                 // protected
+        {home + "/.config", false},    // protected
+        {home + "/.config/app", false},  // kept: an app's settings
+        {home + "/Templates/", false},   // protected, written with a slash
+        {cache + "/x", true},            // ok
+        {work + "/doc.pdf", true},       // maybe
+    };
+    for (const auto& c : cases) EXPECT_EQ(canTrash(*dir(c.path, {})), c.trashable) << c.path;
+    // The rest of a large folder is never trashable, whatever its folder's verdict.
+    SpaceNodePtr folder = dir(cache, {});
+    SpaceNodePtr others = SpaceNode::make("more", {}, Kind::others, 5, 1);
+    folder->addChild(others);
+    EXPECT_FALSE(canTrash(*others));
+}
+
+TEST_F(TrashFlowTest, OkItemsGoStraightToTheConfirmation) {
+    auto files = makeFiles(cache, "t", 2);
+    SpaceNodePtr folder = dir(cache, files);
+    SpaceNodePtr keep = file(cache + "/keep", 700);
+    writeFile(keep->path, "k");
+    folder->addChild(keep);
+    folder->size += keep->size;
+    SpaceNodePtr top = showAndTick({folder});
+    model.enter(folder);
+    model.setChecked({files[0], files[1]});
+    const uint64_t folderBefore = folder->size, topBefore = top->size;
+    const int samplesBefore = samples();
+
+    ScriptedPrompter prompter({0});
+    trashChecked(model, prompter);
+
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].message, L10n::format(L10n::text("確定移到垃圾桶"), 2LL, formatBytes(3000)));
+    for (const auto& f : files) {
+        EXPECT_FALSE(exists(f->path));
+        EXPECT_TRUE(exists(trashFiles() + "/" + f->name));
+    }
+    EXPECT_EQ(folder->children, std::vector<SpaceNodePtr>{keep});
+    EXPECT_EQ(folder->size, folderBefore - 3000);
+    EXPECT_EQ(top->size, topBefore - 3000);
+    EXPECT_TRUE(model.checked().empty());
+    EXPECT_EQ(samples(), samplesBefore + 1);
+}
+
+TEST_F(TrashFlowTest, TenMaybeItemsAskWithEightLinesFirst) {
+    auto files = makeFiles(work, "m", 10, 2'000'000);
+    showAndTick(files);
+    for (int answer : {0, -1}) {
+        ScriptedPrompter prompter({answer});
+        trashChecked(model, prompter);
+        ASSERT_EQ(prompter.shown.size(), 1u);
+        const Prompter::Alert& alert = prompter.shown[0];
+        EXPECT_EQ(alert.style, Prompter::Style::critical);
+        EXPECT_EQ(alert.message, L10n::format(L10n::text("看情況再確認標題"), 10LL, formatBytes(20'000'000)));
+        QStringList expected;
+        for (int i = 0; i < 8; ++i) expected << QStringLiteral("・m%1（2 MB）").arg(i);
+        expected << L10n::format(L10n::text("還有幾個"), 2LL) << QString() << L10n::text("看情況再確認說明");
+        EXPECT_EQ(alert.informativeText, expected.join('\n'));
+        EXPECT_EQ(alert.buttons, (std::vector<QString>{L10n::text("取消"), L10n::text("我確定不要了")}));
+        for (const auto& f : files) EXPECT_TRUE(exists(f->path));
+        EXPECT_EQ(model.checked().size(), 10u);
+    }
+}
+
+TEST_F(TrashFlowTest, ARunningBlockerStopsTheFlowAfterTheCaution) {
+    const std::string previews = work + "/Catalog Previews.lrdata";
+    std::filesystem::create_directories(previews);
+    writeFile(previews + "/p", "p");
+    auto mine = makeFiles(work, "own", 1);
+    showAndTick({dir(previews, {file(previews + "/p", 10)}), mine[0]});
+    int asked = 0;
+    const RunningBundleIds running = [&] {
+        ++asked;
+        return std::vector<std::string>{"org.gnome.Nautilus", "", "com.adobe.Lightroom7"};
+    };
+
+    ScriptedPrompter prompter({1, 0});
+    trashChecked(model, prompter, running);
+    ASSERT_EQ(prompter.shown.size(), 2u);
+    EXPECT_EQ(prompter.shown[0].style, Prompter::Style::critical);
+    EXPECT_EQ(prompter.shown[1].message, L10n::format(L10n::text("先關掉再刪"), QStringLiteral("Lightroom Classic")));
+    EXPECT_TRUE(prompter.shown[1].buttons.empty());  // one default button
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(exists(previews));
+    EXPECT_TRUE(exists(mine[0]->path));
+    EXPECT_EQ(model.checked().size(), 2u);
+}
+
+TEST_F(TrashFlowTest, OnlyMovedItemsLeaveTheTreeAndTheTicks) {
+    auto files = makeFiles(cache, "p", 4);
+    std::filesystem::remove(files[1]->path);
+    std::filesystem::remove(files[3]->path);
+    ::symlink("p0", files[3]->path.c_str());  // the Trash refuses links
+    SpaceNodePtr top = showAndTick(files);
+    const int samplesBefore = samples();
+
+    ScriptedPrompter prompter({0, 0});
+    trashChecked(model, prompter);
+    ASSERT_EQ(prompter.shown.size(), 2u);  // the confirmation, then the failures
+    EXPECT_EQ(prompter.shown[1].informativeText, "p1\np3");
+    EXPECT_EQ(top->children, (std::vector<SpaceNodePtr>{files[1], files[3]}));
+    EXPECT_EQ(top->size, 3000u);
+    EXPECT_EQ(model.checked(), (std::set<SpaceNodePtr>{files[1], files[3]}));
+    EXPECT_EQ(samples(), samplesBefore + 1);
+}
+
+TEST_F(TrashFlowTest, AResultReplacedDuringAnAlertLosesTheMovedItem) {
+    // Replaced while the caution (a maybe item) or while the confirmation (ok items) was open.
+    for (bool caution : {true, false}) {
+        SCOPED_TRACE(caution ? "caution" : "confirmation");
+        const std::string folder = caution ? work + "/own" : cache + "/r";
+        std::filesystem::create_directories(folder);
+        auto files = makeFiles(folder, "r", 2);
+        showAndTick({dir(folder, files)});
+        model.enter(model.currentNode()->children[0]);
+        model.setChecked({files[0]});
+        SpaceNodePtr fresh;
+        ScriptedPrompter prompter(caution ? std::vector<int>{1, 0} : std::vector<int>{0});
+        prompter.beforeAnswer = [&](const Prompter::Alert&) {
+            if (fresh) return;
+            // A scan finished while the alert was open.
+            fresh = dir(folder, {file(files[0]->path, 1500), file(files[1]->path, 1500)});
+            world.storeScan(vol, {fresh});
+        };
+        trashChecked(model, prompter);
+        ASSERT_EQ(prompter.shown.size(), caution ? 2u : 1u);
+        EXPECT_FALSE(exists(files[0]->path));
+        EXPECT_FALSE(childAt(fresh, files[0]->path));
+        EXPECT_TRUE(childAt(fresh, files[1]->path));
+        EXPECT_EQ(fresh->size, 1500u);
+        EXPECT_EQ(world.store->result(work)->root->size, 1500u);
+        EXPECT_EQ(model.path(), std::vector<SpaceNodePtr>{fresh});
+    }
+}
+
+TEST_F(TrashFlowTest, DuplicatesNeverMoveTheFirstCopyAndLeaveTheStoreAlone) {
+    const std::string content(300'000, 'd');
+    std::vector<BigFile> copies;
+    for (int i = 0; i < 3; ++i) {
+        const std::string path = work + "/copy" + std::to_string(i) + ".mov";
+        writeFile(path, content);
+        copies.push_back(BigFile::make("copy" + std::to_string(i) + ".mov", path, content.size(), spaceDate(1'000'000 + i)));
+    }
+    auto scan = world.storeScan(vol, {});
+    scan->dupCandidates = copies;
+    model.select(QString::fromStdString(work));
+    model.dups().start(*scan);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return model.dups().done(); }));
+    ASSERT_EQ(model.dups().groups().size(), 1u);
+    ASSERT_EQ(model.dups().groups()[0].files.size(), 3u);
+    ASSERT_EQ(model.dups().groups()[0].files[0].path, copies[0].path);
+    model.setDupChecked({copies[0].path, copies[1].path, work + "/elsewhere"});
+    const int samplesBefore = samples();
+
+    ScriptedPrompter prompter({0});
+    trashCheckedDuplicates(model, prompter);
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].message, L10n::format(L10n::text("確定移到垃圾桶"), 1LL, formatBytes(300'000)));
+    EXPECT_TRUE(exists(copies[0].path));
+    EXPECT_FALSE(exists(copies[1].path));
+    EXPECT_EQ(model.dupChecked(), (std::set<std::string>{copies[0].path, work + "/elsewhere"}));
+    ASSERT_EQ(model.dups().groups().size(), 1u);
+    std::vector<std::string> left;
+    for (const auto& f : model.dups().groups()[0].files) left.push_back(f.path);
+    EXPECT_EQ(left, (std::vector<std::string>{copies[0].path, copies[2].path}));
+    EXPECT_EQ(world.store->result(work), scan);
+    EXPECT_EQ(scan->dupCandidates.size(), 3u);
+    EXPECT_EQ(samples(), samplesBefore + 1);
+
+    // Cancelled: nothing changes.
+    ScriptedPrompter cancel({1});
+    model.setDupChecked({copies[2].path});
+    trashCheckedDuplicates(model, cancel);
+    EXPECT_TRUE(exists(copies[2].path));
+    EXPECT_EQ(model.dupChecked().size(), 1u);
+}
+
+TEST(RelativeDateText, Table) {
+    L10n::language = 0;
+    const auto now = std::chrono::system_clock::time_point(std::chrono::seconds(1'800'000'000));
+    const auto ago = [&](double days) {
+        return std::chrono::floor<std::chrono::seconds>(now - std::chrono::duration_cast<std::chrono::seconds>(
+                                                                  std::chrono::duration<double>(days * 86'400)));
+    };
+    const struct {
+        double days;
+        QString text;
+    } cases[] = {
+        {23.0 / 24, L10n::text("今天")},
+        {-3, L10n::text("今天")},
+        {1, L10n::format(L10n::text("幾天前"), 1LL)},
+        {29.9, L10n::format(L10n::text("幾天前"), 29LL)},
+        {30, L10n::format(L10n::text("幾個月前"), 1LL)},
+        {364, L10n::format(L10n::text("幾個月前"), 12LL)},
+        {365, L10n::format(L10n::text("幾年前"), 1LL)},
+        {800, L10n::format(L10n::text("幾年前"), 2LL)},
+    };
+    for (const auto& c : cases) EXPECT_EQ(relativeDateText(ago(c.days), now), c.text) << c.days;
+    EXPECT_EQ(L10n::format(L10n::text("幾天前"), 29LL), QStringLiteral("29 天前"));
+}
+
+// The real caution alert: Escape takes the safe first button; a picture per appearance and language.
+TEST_F(TrashFlowTest, CautionAlertPicture) {
+    auto files = makeFiles(work, "Interview 2024-0", 10, 1'234'000'000);
+    showAndTick(files);
+    const std::string folder = std::string(PELORIN_BINARY_DIR) + "/pictures/spacewindow";
+    std::filesystem::create_directories(folder);
+    for (auto scheme : {Appearance::Scheme::dark, Appearance::Scheme::light}) {
+        for (int language : {0, 1}) {
+            L10n::language = language;
+            qApp->setPalette(Appearance::palette(scheme));
+            const std::string name = std::string("trashalert-") + (scheme == Appearance::Scheme::dark ? "dark" : "light") +
+                                     "-" + (language == 0 ? "zh" : "en") + ".png";
+            bool saved = false;
+            int boxes = 0;
+            // Every box that comes up is answered with Escape; only the first should come.
+            QTimer answer;
+            QObject::connect(&answer, &QTimer::timeout, [&] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (!box) return;
+                if (++boxes == 1) saved = box->grab().save(QString::fromStdString(folder + "/" + name));
+                QTest::keyClick(box, Qt::Key_Escape);
+            });
+            answer.start(10);
+            MessageBoxPrompter prompter;
+            trashChecked(model, prompter);
+            answer.stop();
+            EXPECT_TRUE(saved) << name;
+            EXPECT_EQ(boxes, 1);
+            for (const auto& f : files) EXPECT_TRUE(exists(f->path));
+            EXPECT_EQ(model.checked().size(), 10u);
+        }
+    }
+    L10n::language = 0;
+}
+
+}  // namespace
