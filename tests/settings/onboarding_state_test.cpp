@@ -1,30 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QTemporaryDir>
-
-#include <cstdlib>
 
 #include "core/l10n.h"
 #include "settings/onboarding_access.h"
 #include "settings/onboarding_state.h"
-#include "tests/core/tool_test_support.h"
+#include "tests/settings/onboarding_support.h"
 #include "tests/support/qt_app.h"
 
 namespace {
 
 using namespace toolsupport;
 
-// A temporary HOME; the previous one comes back afterwards.
-struct TempHome {
-    QTemporaryDir dir;
-    std::string saved = std::getenv("HOME") ? std::getenv("HOME") : "";
-    explicit TempHome(const std::string& below = "") {
-        const std::string home = dir.path().toStdString() + below;
-        setenv("HOME", home.c_str(), 1);
-    }
-    ~TempHome() { setenv("HOME", saved.c_str(), 1); }
-};
+using onboardingsupport::Sandbox;
 
 // Counts every change signal of a state.
 struct ChangeCount {
@@ -46,24 +34,24 @@ protected:
 TEST_F(OnboardingStateTest, FolderAccessFollowsTheHomeFolder) {
     struct Case {
         const char* name;
-        const char* below;  // appended to a fresh temporary folder
+        bool makeHome;
+        bool homeIsAFile;
         bool expected;
     } cases[] = {
-        {"existing home", "", true},
-        {"missing home", "/gone", false},
-        {"home is a file", "/file", false},
+        {"existing home", true, false, true},
+        {"missing home", false, false, false},
+        {"home is a file", false, true, false},
     };
     for (const auto& c : cases) {
-        TempHome home(c.below);
-        if (std::string(c.below) == "/file") writeFile(home.dir.path().toStdString() + "/file", "x");
+        Sandbox box(c.makeHome);
+        if (c.homeIsAFile) writeFile(box.home, "x");
         EXPECT_EQ(hasFullDiskAccess(), c.expected) << c.name;
         EXPECT_EQ(OnboardingState().fda(), c.expected) << c.name;
     }
 }
 
 TEST_F(OnboardingStateTest, RefreshSendsSignalsOnlyOnARealChange) {
-    TempHome home;
-    ToolSandbox box;
+    Sandbox box;
     OnboardingState state;
     EXPECT_TRUE(state.fda());
     EXPECT_FALSE(state.helper());
@@ -72,7 +60,7 @@ TEST_F(OnboardingStateTest, RefreshSendsSignalsOnlyOnARealChange) {
     EXPECT_EQ(count.any, 0);
 
     // The home folder goes away: one change, then quiet again.
-    ASSERT_TRUE(home.dir.remove());
+    ASSERT_TRUE(QDir(QString::fromStdString(box.home)).removeRecursively());
     state.refresh();
     state.refresh();
     EXPECT_FALSE(state.fda());
@@ -80,7 +68,7 @@ TEST_F(OnboardingStateTest, RefreshSendsSignalsOnlyOnARealChange) {
     EXPECT_EQ(count.any, 1);
 
     if (!isRoot()) GTEST_SKIP() << "a ready tool must be root-owned";
-    box.installFake("#!/bin/sh\necho 2\n");
+    box.installReadyTool();
     state.refresh();
     state.refresh();
     EXPECT_TRUE(state.helper());
@@ -90,15 +78,7 @@ TEST_F(OnboardingStateTest, RefreshSendsSignalsOnlyOnARealChange) {
 
 TEST_F(OnboardingStateTest, CancelledInstallLeavesTheNoteAndNoTool) {
     if (!isRoot()) GTEST_SKIP() << "a ready tool must be root-owned";
-    TempHome home;
-    ToolSandbox box;
-    // The prompt is a fake pkexec that reports a dismissed dialog.
-    box.paths.admin.pkexec = box.root + "/fake-pkexec";
-    box.paths.admin.directWhenRoot = false;
-    box.apply();
-    writeFile(box.paths.admin.pkexec, "#!/bin/sh\nexit 126\n", 0755);
-    writeFile(box.paths.bundledTool, "#!/bin/sh\necho 2\n", 0755);
-
+    Sandbox box;  // its prompt reports a dismissed dialog
     OnboardingState state;
     ASSERT_FALSE(state.helper());
     ChangeCount count(state);
@@ -109,10 +89,10 @@ TEST_F(OnboardingStateTest, CancelledInstallLeavesTheNoteAndNoTool) {
     EXPECT_EQ(count.installing, 1);
 
     // While it runs, a ready tool appearing does not touch `helper`.
-    box.installFake("#!/bin/sh\necho 2\n");
+    box.installReadyTool();
     state.refresh();
     EXPECT_FALSE(state.helper());
-    ::unlink(box.paths.toolPath.c_str());
+    ::unlink(box.tool.paths.toolPath.c_str());
 
     ASSERT_TRUE(testsupport::waitUntil([&] { return !state.installing(); }));
     EXPECT_EQ(state.helperNote(), L10n::text("已取消授權"));
@@ -126,20 +106,19 @@ TEST_F(OnboardingStateTest, CancelledInstallLeavesTheNoteAndNoTool) {
     EXPECT_EQ(state.helperNote(), L10n::text("已取消授權"));
 
     // Not installing: the refresh picks up a ready tool.
-    box.installFake("#!/bin/sh\necho 2\n");
+    box.installReadyTool();
     state.refresh();
     EXPECT_TRUE(state.helper());
 }
 
 TEST_F(OnboardingStateTest, PollingTicksRefreshAndStops) {
-    TempHome home;
-    ToolSandbox box;
+    Sandbox box;
     OnboardingState state;
     EXPECT_FALSE(state.polling());
     state.startPolling();
     state.startPolling();  // restarting replaces the timer
     EXPECT_TRUE(state.polling());
-    ASSERT_TRUE(home.dir.remove());
+    ASSERT_TRUE(QDir(QString::fromStdString(box.home)).removeRecursively());
     ASSERT_TRUE(testsupport::waitUntil([&] { return !state.fda(); }));
     state.stopPolling();
     EXPECT_FALSE(state.polling());
