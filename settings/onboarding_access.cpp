@@ -24,6 +24,7 @@ bool listable(const std::string& path) {
     return errno == 0;
 }
 
+// Anything but "no such file" counts as there, so that the listing decides.
 bool exists(const std::string& path) {
     struct stat st;
     return ::lstat(path.c_str(), &st) == 0 || errno != ENOENT;
