@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "core/l10n.h"
+#include "settings/onboarding_state.h"
+#include "settings/onboarding_view.h"
+#include "settings/permission_card.h"
+#include "tests/settings/onboarding_support.h"
+#include "tests/support/view_pictures.h"
+
+namespace {
+
+using onboardingsupport::Sandbox;
+using namespace testsupport;
+
+class OnboardingViewTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { guiApp("test_onboarding_view"); }
+};
+
+// Every state of the pictures in each look, with the colours the page fixes.
+TEST_F(OnboardingViewTest, Pictures) {
+    struct Case {
+        const char* picture;
+        bool makeHome;
+        std::function<void(Sandbox&, OnboardingState&, Prefs&)> setUp;
+    } cases[] = {
+        {"onboarding", false, [](Sandbox&, OnboardingState&, Prefs&) {}},
+        {"onboarding-done", true,
+         [](Sandbox& box, OnboardingState& state, Prefs& prefs) {
+             if (toolsupport::isRoot()) box.installReadyTool();
+             prefs.setLaunchAtLogin(true);
+             state.refresh();
+         }},
+        {"onboarding-installing", true, [](Sandbox&, OnboardingState& state, Prefs&) { state.install(); }},
+        {"onboarding-error", true,
+         [](Sandbox&, OnboardingState& state, Prefs&) {
+             state.install();
+             waitUntil([&] { return !state.installing(); });
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.picture);
+        Sandbox box(c.makeHome);
+        Prefs& prefs = box.makePrefs();
+        OnboardingState state;
+        c.setUp(box, state, prefs);
+        OnboardingView view(state, prefs, [] {});
+        for (const Look look : allLooks) {
+            L10n::language = look.language;
+            view.rebuild();
+            const QImage image = render(view, look);
+            EXPECT_EQ(image.width(), OnboardingView::pageWidth);
+            EXPECT_FALSE(savePicture(image, "onboarding", c.picture, look).empty());
+            EXPECT_TRUE(probe(image, QPoint(3, 3), Palette::bg, look.scheme));
+            const QRect card = view.card(0)->geometry();
+            EXPECT_TRUE(probe(image, card.topLeft() + QPoint(80, 5), Palette::card, look.scheme));
+        }
+    }
+    L10n::language = 0;
+}
+
+}  // namespace
