@@ -1,6 +1,10 @@
 #include "app/app_delegate.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QPropertyAnimation>
+#include <QScreen>
 #include <QCoreApplication>
 #include <QIcon>
 #include <QPainter>
@@ -12,7 +16,13 @@
 #include "app/panel_stand_in.h"
 #include "kit/motion.h"
 #include "kit/palette.h"
+#include "core/tool_client.h"
+#include "platform/desktop/activation_policy.h"
 #include "platform/desktop/pointer_press_monitor.h"
+#include "settings/onboarding_state.h"
+#include "settings/onboarding_window_controller.h"
+#include "settings/settings_view.h"
+#include "spacewindow/space_window_controller.h"
 #include "platform/desktop/popover_window.h"
 #include "platform/desktop/power_inhibitor.h"
 #include "platform/desktop/status_item.h"
@@ -63,6 +73,7 @@ AppDelegate::AppDelegate(AppComponents components)
 
 AppDelegate::~AppDelegate() {
     if (panelContainer_ && panelContainer_->shrinkWork) panelContainer_->shrinkWork->cancel();
+    delete settingsWindow_.data();
 }
 
 Sampler& AppDelegate::sampler() {
@@ -189,7 +200,7 @@ PopoverWindow& AppDelegate::popover() {
         popover_->setContent(panelContainer_);
         QPointer<AppDelegate> self(this);
         panelContainer_->setHost(new PanelStandIn(
-            sampler(), [] {}, [] { AppDelegate::quit(); },
+            sampler(), [self] { if (self) self->openSettings(); }, [] { AppDelegate::quit(); },
             [self](double h) {
                 if (self) self->panelHeightChanged(h);
             }));
@@ -286,5 +297,144 @@ void AppDelegate::flyoutInside(bool inside) {
 
 void AppDelegate::openSpaceWindow(const QString& volumeID) {
     popover().performClose();
-    if (showSpaceWindow) showSpaceWindow(volumeID);
+    spaceWindow().show(volumeID);
+}
+
+namespace {
+
+// The settings window: the card colour behind its views; closing only hides it.
+class SettingsWindow final : public QWidget {
+public:
+    std::function<void()> willClose;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter(this).fillRect(rect(), Palette::color(Palette::cardNS, this));
+    }
+    void closeEvent(QCloseEvent* e) override {
+        if (willClose) willClose();
+        QWidget::closeEvent(e);
+    }
+};
+
+int viewHeight(QWidget* view, int width) {
+    const int h = view->hasHeightForWidth() ? view->heightForWidth(width) : view->sizeHint().height();
+    return h > 0 ? h : view->sizeHint().height();
+}
+
+}  // namespace
+
+void AppDelegate::openSettings() {
+    if (popover_) popover_->performClose();
+    if (!settingsWindow_) {
+        auto* window = new SettingsWindow;
+        QPointer<AppDelegate> self(this);
+        window->willClose = [self, window] {
+            if (self) self->windowWillClose(window);
+        };
+        // One readiness answer for all five views (a hung tool costs one timeout).
+        const bool ready = components_.toolReady ? components_.toolReady() : toolReady();
+        auto make = [&](std::optional<int> page) -> QWidget* {
+            if (components_.makeSettingsView) return components_.makeSettingsView(page, ready);
+            std::function<void(int)> onTab;
+            std::function<void()> onCheck;
+            if (!page) onTab = [self](int i) { if (self) self->selectSettingsTab(i); };
+            if (page && updater->controller()) onCheck = [self] { if (self) self->checkForUpdates(); };
+            return new SettingsView(prefs, &fan, [] { AppDelegate::quit(); }, onTab, onCheck,
+                                    page ? SettingsPart::page(*page) : SettingsPart::tabs(), page.value_or(0), ready);
+        };
+        settingsTabsHost = make(std::nullopt);
+        settingsTabsHost->setParent(window);
+        settingsPages.clear();
+        for (int i = 0; i < 4; ++i) {
+            QWidget* page = make(i);
+            page->setParent(window);
+            settingsPages.append(page);
+        }
+        window->setWindowTitle(QStringLiteral("Pelorin"));
+        window->setFixedWidth(SettingsView::viewWidth);
+        settingsWindow_ = window;
+        settingsTab = 0;
+        for (int i = 0; i < settingsPages.size(); ++i) settingsPages[i]->setVisible(i == 0);
+        window->resize(SettingsView::viewWidth, 560);
+        resizeSettingsWindow(false);
+        if (QScreen* screen = QGuiApplication::primaryScreen())
+            window->move(screen->availableGeometry().center() - window->rect().center());
+    }
+    ActivationPolicy::set(ActivationPolicy::Policy::regular);
+    settingsWindow_->show();
+    settingsWindow_->raise();
+    settingsWindow_->activateWindow();
+}
+
+void AppDelegate::resizeSettingsWindow(bool animated) {
+    QWidget* w = settingsWindow_;
+    if (!w || !settingsTabsHost || settingsTab < 0 || settingsTab >= settingsPages.size()) return;
+    const int width = SettingsView::viewWidth;
+    const int stripH = viewHeight(settingsTabsHost, width);
+    QWidget* page = settingsPages[settingsTab];
+    const int pageH = viewHeight(page, width);
+    settingsTabsHost->setGeometry(0, 0, width, stripH);
+    page->setGeometry(0, stripH, width, pageH);
+    // The title bar's height: frame minus client (0 without a window manager).
+    const int chrome = w->isVisible() ? w->frameGeometry().height() - w->geometry().height() : 0;
+    const long target = std::lround(double(chrome + stripH + pageH));
+    const int frameH = w->height() + chrome;
+    if (std::abs(frameH - target) <= 0.5) return;
+    // The top edge stays where it is.
+    const QRect to(w->geometry().topLeft(), QSize(width, int(target) - chrome));
+    if (animated && w->isVisible()) {
+        auto* anim = new QPropertyAnimation(w, "geometry", w);
+        anim->setDuration(200);
+        anim->setEndValue(to);
+        anim->start(QAbstractAnimation::DeleteWhenStopped);
+    } else {
+        w->setGeometry(to);
+    }
+}
+
+void AppDelegate::selectSettingsTab(int index) {
+    if (index < 0 || index >= settingsPages.size()) return;
+    settingsTab = index;
+    for (int i = 0; i < settingsPages.size(); ++i) settingsPages[i]->setVisible(i == index);
+    resizeSettingsWindow(true);
+}
+
+void AppDelegate::checkForUpdates() {
+    // Sets the manual flag, then asks the service when there is one.
+    updater->checkForUpdates();
+}
+
+void AppDelegate::windowWillClose(QWidget* window) {
+    if (window != settingsWindow_) return;
+    if (spaceWindow_ && spaceWindow_->isWindowVisible()) return;
+    ActivationPolicy::set(ActivationPolicy::Policy::accessory);
+}
+
+void AppDelegate::spaceWindowClosed() {
+    if (settingsWindow_ && settingsWindow_->isVisible()) return;
+    ActivationPolicy::set(ActivationPolicy::Policy::accessory);
+}
+
+OnboardingWindowController& AppDelegate::onboarding() {
+    if (!onboarding_) {
+        onboardingState_ = std::make_unique<OnboardingState>();
+        onboarding_ = std::make_unique<OnboardingWindowController>(prefs, *onboardingState_);
+    }
+    return *onboarding_;
+}
+
+void AppDelegate::showOnboarding() { onboarding().show(); }
+
+SpaceWindowController& AppDelegate::spaceWindow() {
+    if (!spaceWindow_) {
+        spaceWindow_ = std::make_unique<SpaceWindowController>(std::make_unique<SpaceModel>(sampler()));
+        QPointer<AppDelegate> self(this);
+        spaceWindow_->onClose = [self] {
+            mainQueue().async([self] {
+                if (self) self->spaceWindowClosed();
+            });
+        };
+    }
+    return *spaceWindow_;
 }

@@ -31,7 +31,10 @@
 
 class Clock;
 class Defaults;
+class OnboardingState;
+class OnboardingWindowController;
 class PanelContainer;
+class SpaceWindowController;
 class PointerPressMonitor;
 class PopoverWindow;
 class PowerInhibitor;
@@ -52,6 +55,11 @@ struct AppComponents {
     std::function<std::unique_ptr<NetWatcher>()> makeNetWatcher;
     // The build's feed when none.
     std::function<std::unique_ptr<Updater>()> makeUpdater;
+    // The settings window's five views (tab strip: part none; pages 0-3); the
+    // real SettingsView when none.
+    std::function<QWidget*(std::optional<int> page, bool helperInstalled)> makeSettingsView;
+    // Whether the tool is ready; the tool client's answer when none.
+    std::function<bool()> toolReady;
 };
 
 class AppDelegate final : public QObject {
@@ -91,6 +99,24 @@ public:
     QWidget* flyoutHostView();
     void flyoutInside(bool inside);
     void openSpaceWindow(const QString& volumeID);
+    // The settings window: built on first use, kept when closed.
+    void openSettings();
+    void resizeSettingsWindow(bool animated);
+    void selectSettingsTab(int index);
+    void checkForUpdates();
+    void windowWillClose(QWidget* window);
+    void spaceWindowClosed();
+    QWidget* settingsWindow() const { return settingsWindow_; }
+    int settingsTab = 0;
+    QWidget* settingsTabsHost = nullptr;
+    QList<QWidget*> settingsPages;
+
+    // Built on first use.
+    OnboardingWindowController& onboarding();
+    void showOnboarding();
+    SpaceWindowController& spaceWindow();
+    bool hasSpaceWindow() const { return spaceWindow_ != nullptr; }
+
     // Whether the pointer press monitor is installed (none without XInput2).
     bool hasOutsideClickMonitor() const { return outsideClick_ != nullptr; }
 
@@ -121,8 +147,6 @@ public:
     PanelState panelState;
     // Monotonic seconds of the popover's last close.
     double lastClose = -1e300;
-    // Opens the disk-space window for a volume (the window's controller).
-    std::function<void(const QString&)> showSpaceWindow;
 
 signals:
     // A click on the bar or the tray icon (the popover's toggle).
@@ -139,4 +163,8 @@ private:
     PanelContainer* panelContainer_ = nullptr;
     std::unique_ptr<PointerPressMonitor> outsideClick_;
     double reportedHeight_ = 0;
+    QPointer<QWidget> settingsWindow_;
+    std::unique_ptr<OnboardingState> onboardingState_;
+    std::unique_ptr<OnboardingWindowController> onboarding_;
+    std::unique_ptr<SpaceWindowController> spaceWindow_;
 };

@@ -98,7 +98,11 @@ void SettingsView::follow() {
     update();
 }
 
-int SettingsView::heightForWidth(int width) const { return column_->heightForWidth(width); }
+int SettingsView::heightForWidth(int width) const {
+    // A column without wrapping text (the tab strip) has no height for width.
+    const int h = column_->heightForWidth(width);
+    return h >= 0 ? h : column_->sizeHint().height();
+}
 
 QSize SettingsView::sizeHint() const { return QSize(viewWidth, heightForWidth(viewWidth)); }
 

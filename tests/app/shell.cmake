@@ -18,3 +18,5 @@ pelorin_test(NAME test_app_bar_x11 LABELS x11 statusitem_x11 app
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/app_bar_x11_test.cpp LIBS Qt6::Core)
 target_compile_definitions(test_app_bar_x11 PRIVATE PELORIN_EXE="$<TARGET_FILE:pelorin>")
 add_dependencies(test_app_bar_x11 pelorin)
+pelorin_test(NAME test_settings_shell LABELS settings_shell app
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/settings_shell_test.cpp LIBS pelorin_app)

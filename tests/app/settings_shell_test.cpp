@@ -1,0 +1,148 @@
+// The settings window shell over stand-in pages of fixed heights, and the
+// activation policy's rules.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include "app/app_delegate.h"
+#include "core/l10n.h"
+#include "platform/desktop/activation_policy.h"
+#include "platform/desktop/popover_window.h"
+#include "platform/runtime/clock.h"
+#include "platform/runtime/defaults.h"
+#include "settings/settings_view.h"
+#include "spacewindow/space_window_controller.h"
+#include "tests/support/view_pictures.h"
+
+namespace {
+
+using Policy = ActivationPolicy::Policy;
+
+class FixedView final : public QWidget {
+public:
+    explicit FixedView(int h) : h_(h) {}
+    QSize sizeHint() const override { return {320, h_}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int) const override { return h_; }
+
+private:
+    int h_;
+};
+
+class SettingsShell : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testsupport::guiApp();
+        ASSERT_TRUE(dir.isValid());
+        setenv("XDG_CONFIG_HOME", dir.path().toLocal8Bit().constData(), 1);
+        defaults = std::make_unique<Defaults>("shell");
+        ActivationPolicy::set(Policy::accessory);
+    }
+    std::unique_ptr<AppDelegate> make(bool standIns = true) {
+        AppComponents c;
+        c.defaults = defaults.get();
+        c.clock = &clock;
+        c.loginItem = LoginItem(dir.path().toStdString() + "/a/p.desktop", "/bin/true");
+        c.makeNetWatcher = [this] { return std::make_unique<NetWatcher>(clock); };
+        c.makeSampler = [this](double interval) {
+            return std::make_unique<Sampler>(interval, makeSystemReaders(clock), clock);
+        };
+        c.toolReady = [this] { ++readinessChecks; return false; };
+        if (standIns) {
+            c.makeSettingsView = [](std::optional<int> page, bool) -> QWidget* {
+                static const int heights[] = {300, 200, 450, 250};
+                return new FixedView(page ? heights[*page] : 40);
+            };
+        }
+        return std::make_unique<AppDelegate>(std::move(c));
+    }
+    QTemporaryDir dir;
+    ManualClock clock;
+    std::unique_ptr<Defaults> defaults;
+    int readinessChecks = 0;
+};
+
+TEST_F(SettingsShell, OneWindowForTwoOpeningsAndOneReadinessCheck) {
+    auto d = make();
+    d->createStatusItem();
+    d->togglePanel();
+    d->openSettings();
+    EXPECT_FALSE(d->popover().isShown()) << "opening the settings closes the popover";
+    QWidget* w = d->settingsWindow();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->windowTitle(), "Pelorin");
+    EXPECT_EQ(w->width(), 320);
+    EXPECT_EQ(w->height(), 340);
+    d->openSettings();
+    EXPECT_EQ(d->settingsWindow(), w);
+    EXPECT_EQ(readinessChecks, 1);
+    EXPECT_EQ(ActivationPolicy::current(), Policy::regular);
+}
+
+TEST_F(SettingsShell, TabsOutOfRangeAreIgnoredAndTheTopEdgeStays) {
+    auto d = make();
+    d->openSettings();
+    QWidget* w = d->settingsWindow();
+    const int top = w->geometry().top();
+    d->selectSettingsTab(7);
+    d->selectSettingsTab(-1);
+    EXPECT_EQ(d->settingsTab, 0);
+    d->selectSettingsTab(2);
+    EXPECT_EQ(d->settingsTab, 2);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(d->settingsPages[i]->isVisible(), i == 2);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return w->height() == 490; }));
+    EXPECT_EQ(w->geometry().top(), top);
+    EXPECT_EQ(d->settingsPages[2]->geometry(), QRect(0, 40, 320, 450));
+}
+
+TEST_F(SettingsShell, PolicyTableAndTheLastTabOnReopening) {
+    auto d = make();
+    d->openSettings();
+    d->selectSettingsTab(3);
+    d->settingsWindow()->close();
+    EXPECT_EQ(ActivationPolicy::current(), Policy::accessory) << "closing it alone";
+
+    d->openSettings();
+    EXPECT_EQ(d->settingsTab, 3);
+    EXPECT_TRUE(d->settingsPages[3]->isVisible());
+    d->spaceWindow().show(std::nullopt);
+    d->settingsWindow()->close();
+    EXPECT_EQ(ActivationPolicy::current(), Policy::regular) << "the space window is still open";
+    d->spaceWindow().window()->close();
+    QApplication::processEvents();  // the close report arrives on the next turn
+    EXPECT_EQ(ActivationPolicy::current(), Policy::accessory);
+
+    d->openSettings();
+    d->spaceWindow().show(std::nullopt);
+    d->spaceWindow().window()->close();
+    QApplication::processEvents();
+    EXPECT_EQ(ActivationPolicy::current(), Policy::regular) << "the settings window is still open";
+}
+
+TEST_F(SettingsShell, NoUpdateButtonWithoutAController) {
+    auto d = make(false);
+    ASSERT_FALSE(d->updater->controller());
+    d->openSettings();
+    const QString check = L10n::text("檢查更新…");
+    for (QWidget* page : d->settingsPages)
+        for (QAbstractButton* b : page->findChildren<QAbstractButton*>()) EXPECT_NE(b->text(), check);
+}
+
+TEST_F(SettingsShell, Pictures) {
+    auto d = make(false);
+    d->openSettings();
+    EXPECT_GT(d->settingsTabsHost->height(), 20) << "the tab strip has its height";
+    EXPECT_EQ(d->settingsPages[0]->y(), d->settingsTabsHost->height());
+    for (const auto& look : testsupport::allLooks) {
+        // The views follow the language setting.
+        d->prefs.setLanguage(look.language);
+        QApplication::processEvents();
+        d->resizeSettingsWindow(false);
+        testsupport::savePicture(testsupport::render(*d->settingsWindow(), look), "shell", "settings", look);
+    }
+    d->prefs.setLanguage(0);
+}
+
+}  // namespace
