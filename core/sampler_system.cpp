@@ -17,7 +17,13 @@ namespace {
 class SystemReaders final : public SamplerReaders {
 public:
     explicit SystemReaders(Clock& clock)
-        : volumes_(clock), disk_(clock), network_(clock), temps_(smc_), fans_(smc_), battery_(smc_, clock) {}
+        : disk_(clock),
+          memory_(disk_.blockListGeneration()),
+          volumes_(clock),
+          network_(clock),
+          temps_(smc_),
+          fans_(smc_),
+          battery_(smc_, clock) {}
 
     void start() override {
         if (auto size = hostPageSize()) memory_.pageSize = *size;
@@ -37,9 +43,9 @@ public:
 
 private:
     CpuReader cpu_;
+    DiskIoReader disk_;  // before memory_, which follows its list of block devices
     MemoryReader memory_;
     VolumeReader volumes_;
-    DiskIoReader disk_;
     NetworkReader network_;
     SmcValues smc_;
     TempReader temps_;

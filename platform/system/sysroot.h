@@ -16,6 +16,9 @@ const std::string& prefix();
 // Tests in the same process may switch the prefix; never used by the programs.
 void setPrefixForTesting(std::string prefix);
 
+// Grows with every prefix switch, so files kept open under an old prefix are let go.
+uint64_t generation();
+
 // `absolute` must start with '/'; returns the path under the prefix.
 std::string path(std::string_view absolute);
 
