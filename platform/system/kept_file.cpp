@@ -35,6 +35,7 @@ KeptFile::KeptFile(KeptFile&& other) noexcept
       limit_(other.limit_),
       fd_(std::exchange(other.fd_, -1)),
       plainFile_(other.plainFile_),
+      sysfs_(other.sysfs_),
       generation_(other.generation_),
       buf_(std::move(other.buf_)) {}
 
@@ -45,6 +46,7 @@ KeptFile& KeptFile::operator=(KeptFile&& other) noexcept {
         limit_ = other.limit_;
         fd_ = std::exchange(other.fd_, -1);
         plainFile_ = other.plainFile_;
+        sysfs_ = other.sysfs_;
         generation_ = other.generation_;
         buf_ = std::move(other.buf_);
     }
@@ -61,7 +63,9 @@ bool KeptFile::open() {
     fd_ = ::open(SysRoot::path(absolute_).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (fd_ < 0) return false;
     struct statfs fs {};
-    plainFile_ = ::fstatfs(fd_, &fs) != 0 || (fs.f_type != PROC_SUPER_MAGIC && fs.f_type != SYSFS_MAGIC);
+    const bool known = ::fstatfs(fd_, &fs) == 0;
+    sysfs_ = known && fs.f_type == SYSFS_MAGIC;
+    plainFile_ = !known || (fs.f_type != PROC_SUPER_MAGIC && !sysfs_);
     if (buf_.empty()) buf_.resize(std::min(kFirstSize, limit_));
     return true;
 }
@@ -87,6 +91,7 @@ std::optional<std::string_view> KeptFile::read() {
         }
         if (n == 0) break;
         got += size_t(n);
+        if (sysfs_ && got < buf_.size()) break;
     }
     return std::string_view(buf_.data(), got);
 }

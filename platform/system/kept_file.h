@@ -38,6 +38,8 @@ private:
     // Not procfs or sysfs (a fixture tree): such a file can be replaced or
     // removed under its name, which an open descriptor would never see.
     bool plainFile_ = false;
+    // A sysfs attribute comes whole from one read: a short read is the end.
+    bool sysfs_ = false;
     uint64_t generation_ = 0;
     std::string buf_;
 };

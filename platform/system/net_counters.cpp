@@ -1,27 +1,9 @@
 #include "platform/system/net_counters.h"
 
-#include <charconv>
-#include <optional>
 
 #include "platform/system/proc_stats.h"
 #include "platform/system/sysroot.h"
 #include "platform/runtime/text_lines.h"
-
-namespace {
-
-// A sysfs number in the given base ("0x1003" for flags, "1" for carrier).
-std::optional<int64_t> readNumber(KeptFile& file, int base) {
-    auto line = file.readLine();
-    if (!line) return std::nullopt;
-    std::string_view v = *line;
-    if (base == 16 && v.size() > 2 && v[0] == '0' && (v[1] == 'x' || v[1] == 'X')) v.remove_prefix(2);
-    int64_t value = 0;
-    auto [ptr, ec] = std::from_chars(v.data(), v.data() + v.size(), value, base);
-    if (ec != std::errc() || ptr != v.data() + v.size() || v.empty()) return std::nullopt;
-    return value;
-}
-
-}  // namespace
 
 InterfaceCounterSource::Known::Known(const std::string& name)
     : physical(SysRoot::exists("/sys/class/net/" + name + "/device")),
@@ -55,7 +37,7 @@ bool InterfaceCounterSource::read(std::vector<InterfaceCounters>& out) {
         known->pass = pass_;
         InterfaceCounters c{name, *in, *outBytes, false, false, known->physical, known->wireless};
         if (known->physical) {
-            auto flags = readNumber(known->flags, 16);
+            auto flags = readInteger(known->flags, 16);
             if (!flags) {
                 // The interface went away and may be back as something else: look again.
                 it->second = Known(it->first);
@@ -63,10 +45,10 @@ bool InterfaceCounterSource::read(std::vector<InterfaceCounters>& out) {
                 known->pass = pass_;
                 c.physical = known->physical;
                 c.wireless = known->wireless;
-                flags = known->physical ? readNumber(known->flags, 16) : std::nullopt;
+                flags = known->physical ? readInteger(known->flags, 16) : std::nullopt;
             }
             c.up = (flags.value_or(0) & 0x1) != 0;
-            c.running = known->physical && readNumber(known->carrier, 10).value_or(0) == 1;
+            c.running = known->physical && readInteger(known->carrier, 10).value_or(0) == 1;
         }
         out.push_back(c);
     }
