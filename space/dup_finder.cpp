@@ -13,16 +13,23 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 
 namespace {
 
 constexpr size_t kMebibyte = 1'048'576;
-constexpr size_t kChunk = 8 * kMebibyte;
+constexpr size_t kPiece = 8 * kMebibyte;  // one read of the full hash
+constexpr size_t kPieces = 2;             // one hashed while the next is read
+using PieceBuffers = std::array<std::vector<unsigned char>, kPieces>;
 
 std::string hexDigest(const unsigned char* digest, unsigned length) {
     static constexpr char hex[] = "0123456789abcdef";
@@ -152,26 +159,122 @@ std::optional<std::string> fingerprint(const std::string& path, DupFinder::ReadF
     return sha.hex();
 }
 
+// Reads one file in 8 MiB pieces on a thread of its own, one piece ahead of the
+// hashing: while one buffer is hashed the other is filled. Reading copies from
+// the page cache (or waits on the disk) at a few GB/s, hashing runs at about
+// 1.5 GB/s: overlapped, the whole hash costs little more than the hashing.
+class PieceReader {
+public:
+    struct Piece {
+        const unsigned char* data = nullptr;
+        ssize_t size = 0;  // 0 at the end, -1 after a failed read
+    };
+
+    PieceReader(int fd, DupFinder::ReadFunction read, const CacheKeeper& cache, const std::atomic<bool>& cancelled,
+                PieceBuffers& buffers)
+        : fd_(fd), read_(read), cache_(cache), cancelled_(cancelled), buffers_(buffers) {
+        try {
+            thread_ = std::thread([this] { run(); });
+        } catch (const std::system_error&) {
+            // No thread to be had: next() reads each piece itself.
+        }
+    }
+    ~PieceReader() {
+        if (!thread_.joinable()) return;
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    PieceReader(const PieceReader&) = delete;
+    PieceReader& operator=(const PieceReader&) = delete;
+
+    // The next piece in file order; hands the previous piece's buffer back for reading.
+    Piece next() {
+        const size_t slot = taken_ % kPieces;
+        if (!thread_.joinable()) {
+            const ssize_t n = readPiece(slot);
+            ++taken_;
+            return {buffers_[slot].data(), n};
+        }
+        std::unique_lock lock(mutex_);
+        if (taken_ > 0) {
+            filled_[(taken_ - 1) % kPieces].reset();
+            changed_.notify_all();
+        }
+        changed_.wait(lock, [&] { return filled_[slot].has_value(); });
+        ++taken_;
+        return {buffers_[slot].data(), *filled_[slot]};
+    }
+
+private:
+    // Fills one buffer; the pages that were not cached before go again once read.
+    ssize_t readPiece(size_t slot) {
+        ssize_t n = 0;
+        if (cancelled_.load(std::memory_order_relaxed)) return 0;
+        do n = read_(fd_, buffers_[slot].data(), kPiece);
+        while (n < 0 && errno == EINTR);
+        if (n > 0) {
+            cache_.read(offset_, uint64_t(n));
+            offset_ += uint64_t(n);
+        }
+        return n;
+    }
+
+    void run() {
+        for (size_t piece = 0;; ++piece) {
+            const size_t slot = piece % kPieces;
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [&] { return stop_ || !filled_[slot].has_value(); });
+                if (stop_) return;
+            }
+            const ssize_t n = readPiece(slot);
+            {
+                std::lock_guard lock(mutex_);
+                filled_[slot] = n;
+            }
+            changed_.notify_all();
+            if (n <= 0) return;
+        }
+    }
+
+    const int fd_;
+    const DupFinder::ReadFunction read_;
+    const CacheKeeper& cache_;
+    const std::atomic<bool>& cancelled_;
+    PieceBuffers& buffers_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::array<std::optional<ssize_t>, kPieces> filled_;  // bytes in each buffer, none while it is free
+    size_t taken_ = 0;     // pieces handed out (hashing side)
+    uint64_t offset_ = 0;  // bytes read so far (reading side)
+    bool stop_ = false;
+    std::thread thread_;
+};
+
 // SHA-256 of the whole file in 8 MiB chunks. None when it cannot be opened, a read
 // fails, it ends before its length (a prefix must never stand for the file), or the
 // search was cancelled.
 std::optional<std::string> fullDigest(const std::string& path, DupFinder::ReadFunction read,
-                                      std::vector<unsigned char>& buf, const std::atomic<bool>& cancelled) {
+                                      PieceBuffers& buffers,
+                                      const std::atomic<bool>& cancelled) {
     File file(path);
     if (!file.isOpen()) return std::nullopt;
     ::posix_fadvise(file.fd(), 0, 0, POSIX_FADV_SEQUENTIAL);
     Sha256 sha;
     CacheKeeper cache(file.fd(), file.length());
+    PieceReader reader(file.fd(), read, cache, cancelled, buffers);
     uint64_t done = 0;
     for (;;) {
+        const PieceReader::Piece piece = reader.next();
         if (cancelled.load(std::memory_order_relaxed)) return std::nullopt;
-        ssize_t n = read(file.fd(), buf.data(), kChunk);
-        if (n < 0 && errno == EINTR) continue;
-        if (n > 0) cache.read(done, uint64_t(n));
-        if (n < 0) return std::nullopt;
-        if (n == 0) break;
-        sha.add(buf.data(), size_t(n));
-        done += uint64_t(n);
+        if (piece.size < 0) return std::nullopt;
+        if (piece.size == 0) break;
+        sha.add(piece.data, size_t(piece.size));
+        done += uint64_t(piece.size);
     }
     if (done != file.length()) return std::nullopt;
     return sha.hex();
@@ -273,7 +376,8 @@ void DupFinder::start(const VolumeScan& scan) {
             if (self) self->publishTotal(search, total);
         });
 
-        std::vector<unsigned char> buf(kChunk);
+        PieceBuffers buffers;
+        for (auto& b : buffers) b.resize(kPiece);
         std::vector<DupGroup> found;
         for (auto& group : sizeGroups) {
             if (search->cancelled.load()) break;
@@ -289,7 +393,7 @@ void DupFinder::start(const VolumeScan& scan) {
 
             DigestLists byFingerprint;
             for (auto& file : files) {
-                if (auto digest = fingerprint(file.path, read, buf)) byFingerprint.add(std::move(*digest), std::move(file));
+                if (auto digest = fingerprint(file.path, read, buffers[0])) byFingerprint.add(std::move(*digest), std::move(file));
             }
 
             for (auto& candidates : byFingerprint.lists()) {
@@ -297,7 +401,7 @@ void DupFinder::start(const VolumeScan& scan) {
                 DigestLists byContent;
                 for (auto& file : candidates) {
                     if (search->cancelled.load()) break;
-                    if (auto digest = fullDigest(file.path, read, buf, search->cancelled))
+                    if (auto digest = fullDigest(file.path, read, buffers, search->cancelled))
                         byContent.add(std::move(*digest), std::move(file));
                 }
                 for (auto& same : byContent.lists()) {
