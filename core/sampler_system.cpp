@@ -30,7 +30,7 @@ public:
         if (smc_.open()) temps_.discoverKeys();
     }
     void readCPU(Snapshot& s) override { cpu_.read(s); }
-    std::optional<double> readGPU() override { return readGPULoad(); }
+    std::optional<double> readGPU() override { return gpu_.read(); }
     void readMemory(Snapshot& s) override { memory_.read(s); }
     void readVolumes(Snapshot& s) override { volumes_.read(s); }
     void readDiskIO(Snapshot& s) override { disk_.read(s); }
@@ -43,6 +43,7 @@ public:
 
 private:
     CpuReader cpu_;
+    GpuReader gpu_;
     DiskIoReader disk_;  // before memory_, which follows its list of block devices
     MemoryReader memory_;
     VolumeReader volumes_;

@@ -25,7 +25,9 @@ public:
     using StatFs = std::function<std::optional<FsStats>(const std::string&)>;
     explicit VolumeReader(const Clock& clock, StatFs statFs = fsStats) : clock_(clock), statFs_(std::move(statFs)) {}
 
-    // Appends the volumes to the sample and sorts them.
+    // Appends the volumes to the sample and sorts them. The mount table and the
+    // block devices under it are read again only after the kernel reports a
+    // mount change; sizes come from statvfs on every call.
     void read(Snapshot& s);
 
     static constexpr double importantUsePeriod = 10;  // seconds

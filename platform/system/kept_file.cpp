@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -100,4 +101,38 @@ std::optional<std::string_view> KeptFile::readLine() {
     auto text = read();
     if (!text) return std::nullopt;
     return trimmed(text->substr(0, text->find('\n')));
+}
+
+KeptFolder::~KeptFolder() { close(); }
+
+void KeptFolder::close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+bool KeptFolder::changed() {
+    if (fd_ >= 0 && generation_ != SysRoot::generation()) close();
+    if (fd_ >= 0 && plainFolder_) {
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0 || st.st_nlink == 0) close();
+    }
+    if (fd_ < 0) {
+        generation_ = SysRoot::generation();
+        fd_ = ::open(SysRoot::path(absolute_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        struct statfs fs {};
+        plainFolder_ = fd_ >= 0 && (::fstatfs(fd_, &fs) != 0 || fs.f_type != SYSFS_MAGIC);
+    }
+    listing_.clear();
+    if (fd_ >= 0 && ::lseek(fd_, 0, SEEK_SET) == 0) {
+        char buf[8192];
+        for (;;) {
+            const long n = ::syscall(SYS_getdents64, fd_, buf, sizeof buf);
+            if (n <= 0) break;
+            listing_.append(buf, size_t(n));
+        }
+    }
+    const bool differs = first_ || listing_ != last_;
+    first_ = false;
+    last_.swap(listing_);
+    return differs;
 }

@@ -46,3 +46,28 @@ private:
 
 // The text without surrounding blanks and line ends.
 std::string_view trimmed(std::string_view text);
+
+// A /sys folder whose listing is compared with the previous one through a
+// descriptor kept open: cheaper than listing it by name, for folders whose
+// entries come and go rarely (graphics cards).
+class KeptFolder {
+public:
+    explicit KeptFolder(std::string absolute) : absolute_(std::move(absolute)) {}
+    ~KeptFolder();
+    KeptFolder(const KeptFolder&) = delete;
+    KeptFolder& operator=(const KeptFolder&) = delete;
+
+    // True on the first call and whenever the entries changed since the last
+    // call (a folder that cannot be opened has none).
+    bool changed();
+
+private:
+    void close();
+
+    std::string absolute_;
+    int fd_ = -1;
+    bool plainFolder_ = false;
+    bool first_ = true;
+    uint64_t generation_ = 0;
+    std::string last_, listing_;
+};

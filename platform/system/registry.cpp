@@ -20,17 +20,22 @@ bool isPhysicalDisk(const std::string& name) {
 
 }  // namespace
 
-std::vector<AcceleratorStats> accelerators() {
-    std::vector<AcceleratorStats> out;
-    for (const auto& name : SysRoot::listDir("/sys/class/drm")) {
-        if (!isCardName(name) || !SysRoot::exists("/sys/class/drm/" + name + "/device")) continue;
-        AcceleratorStats a{name, std::nullopt};
-        if (auto busy = SysRoot::readInt("/sys/class/drm/" + name + "/device/gpu_busy_percent");
-            busy && *busy >= 0 && *busy <= 100)
-            a.deviceUtilization = static_cast<double>(*busy);
-        out.push_back(std::move(a));
+const std::vector<AcceleratorStats>& AcceleratorSource::read() {
+    if (drm_.changed()) {
+        cards_.clear();
+        for (const auto& name : SysRoot::listDir("/sys/class/drm")) {
+            if (!isCardName(name) || !SysRoot::exists("/sys/class/drm/" + name + "/device")) continue;
+            cards_.push_back({name, KeptFile("/sys/class/drm/" + name + "/device/gpu_busy_percent", 64 * 1024)});
+        }
     }
-    return out;
+    stats_.resize(cards_.size());
+    for (size_t i = 0; i < cards_.size(); ++i) {
+        stats_[i].name = cards_[i].name;
+        stats_[i].deviceUtilization.reset();
+        if (auto busy = readInteger(cards_[i].busy); busy && *busy >= 0 && *busy <= 100)
+            stats_[i].deviceUtilization = static_cast<double>(*busy);
+    }
+    return stats_;
 }
 
 bool BlockStorageDrivers::read(std::vector<BlockStorageStats>& out) {

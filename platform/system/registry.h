@@ -17,7 +17,22 @@ struct AcceleratorStats {
     // absent when the driver gives none or the file is malformed.
     std::optional<double> deviceUtilization;
 };
-std::vector<AcceleratorStats> accelerators();
+// The cards of /sys/class/drm with their load files kept open; the folder is
+// listed again only when its entries changed.
+class AcceleratorSource {
+public:
+    // Valid until the next read.
+    const std::vector<AcceleratorStats>& read();
+
+private:
+    struct Card {
+        std::string name;
+        KeptFile busy;
+    };
+    KeptFolder drm_{"/sys/class/drm"};
+    std::vector<Card> cards_;
+    std::vector<AcceleratorStats> stats_;
+};
 
 // One physical disk (an entry of /sys/block with a device link): partitions,
 // loop, ram, zram, dm and md devices are left out, which would count the same

@@ -138,6 +138,28 @@ TEST(GpuReader, HighestLoadFallbackAndAbsent) {
     }
 }
 
+// One reader over many ticks: loads rewritten, a card plugged in and pulled out.
+TEST(GpuReader, CardsAndLoadsChangeBetweenTicks) {
+    FixtureTree tree("sampler-desktop-amd");  // card0 at 35 %, card1 at 20 %
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        std::optional<double> load;
+    };
+    const Step steps[] = {
+        {"as recorded", [] {}, 35},
+        {"load rewritten", [&] { tree.write("/sys/class/drm/card0/device/gpu_busy_percent", "5\n"); }, 20},
+        {"card plugged in", [&] { tree.write("/sys/class/drm/card2/device/gpu_busy_percent", "80\n"); }, 80},
+        {"card pulled out", [&] { tree.remove("/sys/class/drm/card2"); }, 20},
+        {"no cards left", [&] { tree.remove("/sys/class/drm"); }, std::nullopt},
+    };
+    Readers rd;
+    for (const auto& step : steps) {
+        step.change();
+        EXPECT_EQ(rd.r->readGPU(), step.load) << step.what;
+    }
+}
+
 TEST(MemoryReader, FormulaAndPressureLevels) {
     constexpr uint64_t kB = 1024;
     struct Case {
