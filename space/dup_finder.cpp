@@ -85,11 +85,14 @@ private:
 
 // Hashing gigabytes must not push the user's files out of the page cache: the
 // pages that were not cached when the file was opened are dropped again once read.
+// Only the part of the file that will be read is looked at.
 class CacheKeeper {
 public:
-    CacheKeeper(int fd, uint64_t length) : fd_(fd), page_(uint64_t(::sysconf(_SC_PAGESIZE))) {
-        if (length == 0) return;
-        void* map = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, 0);
+    CacheKeeper(int fd, uint64_t begin, uint64_t end) : fd_(fd), page_(uint64_t(::sysconf(_SC_PAGESIZE))) {
+        first_ = begin / page_;
+        if (end <= begin) return;
+        const uint64_t from = first_ * page_, length = end - from;
+        void* map = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, off_t(from));
         if (map == MAP_FAILED) return;
         resident_.resize((length + page_ - 1) / page_);
         if (::mincore(map, length, resident_.data()) != 0) resident_.clear();
@@ -98,24 +101,25 @@ public:
     }
     // Called after [offset, offset + length) was read.
     void read(uint64_t offset, uint64_t length) const {
-        if (!cold_) return;
-        const size_t first = size_t(offset / page_);
-        const size_t end = std::min(resident_.size(), size_t((offset + length + page_ - 1) / page_));
-        for (size_t i = first; i < end;) {
-            if (resident_[i] & 1) {
-                ++i;
+        if (!cold_ || length == 0) return;
+        const uint64_t firstPage = std::max(offset / page_, first_);
+        const uint64_t endPage = std::min(first_ + resident_.size(), (offset + length + page_ - 1) / page_);
+        for (uint64_t p = firstPage; p < endPage;) {
+            if (resident_[p - first_] & 1) {
+                ++p;
                 continue;
             }
-            size_t j = i;
-            while (j < end && !(resident_[j] & 1)) ++j;
-            ::posix_fadvise(fd_, off_t(i * page_), off_t((j - i) * page_), POSIX_FADV_DONTNEED);
-            i = j;
+            uint64_t q = p;
+            while (q < endPage && !(resident_[q - first_] & 1)) ++q;
+            ::posix_fadvise(fd_, off_t(p * page_), off_t((q - p) * page_), POSIX_FADV_DONTNEED);
+            p = q;
         }
     }
 
 private:
     int fd_;
     uint64_t page_;
+    uint64_t first_ = 0;  // the page resident_[0] stands for
     std::vector<unsigned char> resident_;
     bool cold_ = false;
 };
@@ -142,27 +146,31 @@ std::optional<std::string> fingerprint(const std::string& path, DupFinder::ReadF
     Sha256 sha;
     // No read-ahead past the two mebibytes: it would cache pages nobody asked for.
     ::posix_fadvise(file.fd(), 0, 0, POSIX_FADV_RANDOM);
-    CacheKeeper cache(file.fd(), file.length());
     const size_t head = size_t(std::min<uint64_t>(file.length(), kMebibyte));
+    CacheKeeper headCache(file.fd(), 0, head);
     ssize_t n = readUpTo(read, file.fd(), buf.data(), kMebibyte);
-    cache.read(0, head);
+    headCache.read(0, head);
     if (n != ssize_t(head)) return std::nullopt;
     sha.add(buf.data(), size_t(n));
     if (file.length() > 2 * kMebibyte) {
         const uint64_t tail = file.length() - kMebibyte;
+        CacheKeeper tailCache(file.fd(), tail, file.length());
         if (::lseek(file.fd(), off_t(tail), SEEK_SET) < 0) return std::nullopt;
         n = readUpTo(read, file.fd(), buf.data(), kMebibyte);
-        cache.read(tail, kMebibyte);
+        tailCache.read(tail, kMebibyte);
         if (n != ssize_t(kMebibyte)) return std::nullopt;
         sha.add(buf.data(), size_t(n));
     }
     return sha.hex();
 }
 
-// Reads one file in 8 MiB pieces on a thread of its own, one piece ahead of the
-// hashing: while one buffer is hashed the other is filled. Reading copies from
-// the page cache (or waits on the disk) at a few GB/s, hashing runs at about
-// 1.5 GB/s: overlapped, the whole hash costs little more than the hashing.
+// Reads one file in 8 MiB pieces ahead of the hashing: while one buffer is
+// hashed a thread of its own fills the other. Reading copies from the page cache
+// (or waits on the disk) at a few GB/s, hashing runs at about 1.5 GB/s, so
+// overlapped the whole hash costs little more than the hashing. On a busy
+// machine the helper may not get a processor in time: then the hashing side
+// reads the piece itself rather than wait for it. One read at a time, in file
+// order, whoever makes it.
 class PieceReader {
 public:
     struct Piece {
@@ -176,7 +184,7 @@ public:
         try {
             thread_ = std::thread([this] { run(); });
         } catch (const std::system_error&) {
-            // No thread to be had: next() reads each piece itself.
+            // No helper to be had: next() reads every piece itself.
         }
     }
     ~PieceReader() {
@@ -193,52 +201,50 @@ public:
 
     // The next piece in file order; hands the previous piece's buffer back for reading.
     Piece next() {
-        const size_t slot = taken_ % kPieces;
-        if (!thread_.joinable()) {
-            const ssize_t n = readPiece(slot);
-            ++taken_;
-            return {buffers_[slot].data(), n};
-        }
         std::unique_lock lock(mutex_);
         if (taken_ > 0) {
             filled_[(taken_ - 1) % kPieces].reset();
             changed_.notify_all();
         }
-        changed_.wait(lock, [&] { return filled_[slot].has_value(); });
+        const size_t slot = taken_ % kPieces;
+        // Not read yet and nobody reading: this is the piece to read next.
+        changed_.wait(lock, [&] { return filled_[slot].has_value() || !reading_; });
+        if (!filled_[slot]) readNext(lock);
         ++taken_;
         return {buffers_[slot].data(), *filled_[slot]};
     }
 
 private:
-    // Fills one buffer; the pages that were not cached before go again once read.
-    ssize_t readPiece(size_t slot) {
+    void run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [&] { return stop_ || ended_ || (!reading_ && !filled_[nextRead_ % kPieces]); });
+            if (stop_ || ended_) return;
+            readNext(lock);
+        }
+    }
+
+    // Reads piece `nextRead_` into its free buffer, without the lock while reading.
+    void readNext(std::unique_lock<std::mutex>& lock) {
+        const size_t slot = nextRead_ % kPieces;
+        reading_ = true;
+        lock.unlock();
         ssize_t n = 0;
-        if (cancelled_.load(std::memory_order_relaxed)) return 0;
-        do n = read_(fd_, buffers_[slot].data(), kPiece);
-        while (n < 0 && errno == EINTR);
+        if (!cancelled_.load(std::memory_order_relaxed)) {
+            do n = read_(fd_, buffers_[slot].data(), kPiece);
+            while (n < 0 && errno == EINTR);
+        }
+        // The pages that were not cached before go again once read.
         if (n > 0) {
             cache_.read(offset_, uint64_t(n));
             offset_ += uint64_t(n);
         }
-        return n;
-    }
-
-    void run() {
-        for (size_t piece = 0;; ++piece) {
-            const size_t slot = piece % kPieces;
-            {
-                std::unique_lock lock(mutex_);
-                changed_.wait(lock, [&] { return stop_ || !filled_[slot].has_value(); });
-                if (stop_) return;
-            }
-            const ssize_t n = readPiece(slot);
-            {
-                std::lock_guard lock(mutex_);
-                filled_[slot] = n;
-            }
-            changed_.notify_all();
-            if (n <= 0) return;
-        }
+        lock.lock();
+        reading_ = false;
+        filled_[slot] = n;
+        ++nextRead_;
+        if (n <= 0) ended_ = true;
+        changed_.notify_all();
     }
 
     const int fd_;
@@ -248,10 +254,15 @@ private:
     PieceBuffers& buffers_;
     std::mutex mutex_;
     std::condition_variable changed_;
+    // Under mutex_:
     std::array<std::optional<ssize_t>, kPieces> filled_;  // bytes in each buffer, none while it is free
-    size_t taken_ = 0;     // pieces handed out (hashing side)
-    uint64_t offset_ = 0;  // bytes read so far (reading side)
+    size_t taken_ = 0;     // pieces handed to the hashing
+    size_t nextRead_ = 0;  // the piece the next read fills
+    bool reading_ = false;
+    bool ended_ = false;  // a read gave the end or failed
     bool stop_ = false;
+    // Only by whoever reads (one at a time):
+    uint64_t offset_ = 0;
     std::thread thread_;
 };
 
@@ -265,7 +276,7 @@ std::optional<std::string> fullDigest(const std::string& path, DupFinder::ReadFu
     if (!file.isOpen()) return std::nullopt;
     ::posix_fadvise(file.fd(), 0, 0, POSIX_FADV_SEQUENTIAL);
     Sha256 sha;
-    CacheKeeper cache(file.fd(), file.length());
+    CacheKeeper cache(file.fd(), 0, file.length());
     PieceReader reader(file.fd(), read, cache, cancelled, buffers);
     uint64_t done = 0;
     for (;;) {
