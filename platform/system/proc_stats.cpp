@@ -49,24 +49,6 @@ bool FieldReader::skip(size_t n) {
     return true;
 }
 
-std::optional<int64_t> parseInteger(std::string_view v, int base) {
-    bool negative = false;
-    if (!v.empty() && v.front() == '-') {
-        negative = true;
-        v.remove_prefix(1);
-    }
-    if ((base == 0 || base == 16) && v.size() > 2 && v[0] == '0' && (v[1] == 'x' || v[1] == 'X')) {
-        v.remove_prefix(2);
-        base = 16;
-    }
-    if (base == 0) base = 10;
-    uint64_t value = 0;
-    auto [ptr, ec] = std::from_chars(v.data(), v.data() + v.size(), value, base);
-    if (ec != std::errc() || ptr != v.data() + v.size() || v.empty()) return std::nullopt;
-    if (value > static_cast<uint64_t>(INT64_MAX)) return std::nullopt;
-    return negative ? -static_cast<int64_t>(value) : static_cast<int64_t>(value);
-}
-
 bool isPlainName(std::string_view name) {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos;
 }
@@ -199,5 +181,5 @@ std::optional<uint64_t> hostPageSize() {
 std::optional<int64_t> readInteger(KeptFile& file, int base) {
     auto line = file.readLine();
     if (!line) return std::nullopt;
-    return parseInteger(*line, base);
+    return SysRoot::parseInt(*line, base);
 }

@@ -89,11 +89,8 @@ private:
 };
 std::optional<uint64_t> parseU64(std::string_view text);
 std::optional<double> parseDouble(std::string_view text);
-// A sysfs integer as SysRoot::readInt reads it: an optional '-', decimal, or
-// hexadecimal (with or without "0x") when `base` is 16 ("0x" also with base 0).
-std::optional<int64_t> parseInteger(std::string_view text, int base = 10);
 // A single path component the kernel gave us (not empty, no '/', not "." or "..").
 bool isPlainName(std::string_view name);
 
-// parseInteger of the first line of a kept file; none when it cannot be read.
+// The first line of a kept file as SysRoot::readInt reads an integer file.
 std::optional<int64_t> readInteger(KeptFile& file, int base = 10);

@@ -84,7 +84,10 @@ std::optional<std::string> readLine(std::string_view absolute) {
 std::optional<int64_t> readInt(std::string_view absolute, int base) {
     auto line = readLine(absolute);
     if (!line) return std::nullopt;
-    std::string_view v = *line;
+    return parseInt(*line, base);
+}
+
+std::optional<int64_t> parseInt(std::string_view v, int base) {
     bool negative = false;
     if (!v.empty() && v.front() == '-') {
         negative = true;

@@ -31,6 +31,8 @@ std::optional<std::string> readLine(std::string_view absolute);
 
 // A decimal (or 0x-prefixed hexadecimal when `base` is 0 or 16) integer file.
 std::optional<int64_t> readInt(std::string_view absolute, int base = 10);
+// The same rule for a text already read: an optional '-', then the digits.
+std::optional<int64_t> parseInt(std::string_view text, int base = 10);
 
 // Names in a folder, sorted, without "." and "..".
 std::vector<std::string> listDir(std::string_view absolute);

@@ -137,7 +137,7 @@ TEST(FieldReader, FieldsOneAtATime) {
     for (const Case& c : {Case{"0x1003", 16, 0x1003}, Case{"1003", 16, 0x1003}, Case{"-5", 10, -5},
                           Case{"0x10", 0, 16}, Case{"12a", 10, std::nullopt}, Case{"", 10, std::nullopt},
                           Case{"99999999999999999999", 10, std::nullopt}})
-        EXPECT_EQ(parseInteger(c.text, c.base), c.value) << c.text;
+        EXPECT_EQ(SysRoot::parseInt(c.text, c.base), c.value) << c.text;
 }
 
 }  // namespace
