@@ -1,20 +1,18 @@
 #include "platform/desktop/appearance.h"
 
 #include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusReply>
 #include <QDBusVariant>
 #include <QGuiApplication>
+#include <QPointer>
 
 #include <atomic>
+
+#include "platform/desktop/portal_settings.h"
 
 namespace Appearance {
 namespace {
 
 std::atomic<Scheme> applied{Scheme::light};
-
-// A blocked portal must not hold up the main thread for long.
-constexpr int portalTimeoutMs = 500;
 
 QPalette darkPalette() {
     QPalette p;
@@ -57,27 +55,54 @@ QPalette lightPalette() {
     return p;
 }
 
+void setScheme(Scheme scheme) {
+    QGuiApplication::setPalette(palette(scheme));
+    applied.store(scheme);
+}
+
+// Listens for the portal's SettingChanged while the appearance follows the system.
+class SystemWatch : public QObject {
+    Q_OBJECT
+public:
+    static SystemWatch& instance() {
+        // Parented to the application so that it lives on the main thread and goes with it.
+        static QPointer<SystemWatch> watch;
+        if (!watch) watch = new SystemWatch(QCoreApplication::instance());
+        return *watch;
+    }
+    void setFollowing(bool following) {
+        following_ = following;
+        if (following && !connected_) {
+            connected_ = QDBusConnection::sessionBus().connect(
+                PortalSettings::service, PortalSettings::path, PortalSettings::interface, "SettingChanged", this,
+                SLOT(settingChanged(QString, QString, QDBusVariant)));
+        }
+    }
+
+private slots:
+    void settingChanged(const QString& ns, const QString& key, const QDBusVariant& value) {
+        if (!following_ || ns != "org.freedesktop.appearance" || key != "color-scheme") return;
+        const QVariant v = PortalSettings::unwrap(value.variant());
+        setScheme(schemeForPortalValue(v.typeId() == QMetaType::UInt ? std::optional<unsigned>(v.toUInt()) : std::nullopt));
+    }
+
+private:
+    using QObject::QObject;
+    bool following_ = false;
+    bool connected_ = false;
+};
+
 }  // namespace
 
 std::optional<unsigned> portalColorScheme(const QDBusConnection& bus) {
-    if (!bus.isConnected()) return std::nullopt;
-    QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop",
-                                                       "org.freedesktop.portal.Settings", "Read");
-    call << QString("org.freedesktop.appearance") << QString("color-scheme");
-    const QDBusMessage reply = bus.call(call, QDBus::Block, portalTimeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return std::nullopt;
-    // Read answers a variant that holds another variant with the uint32.
-    QVariant v = reply.arguments().first();
-    for (int depth = 0; depth < 3 && v.canConvert<QDBusVariant>() && v.typeId() == qMetaTypeId<QDBusVariant>(); ++depth)
-        v = v.value<QDBusVariant>().variant();
-    if (v.typeId() != QMetaType::UInt) return std::nullopt;
-    return v.toUInt();
+    const auto v = PortalSettings::read(bus, "org.freedesktop.appearance", "color-scheme");
+    if (!v || v->typeId() != QMetaType::UInt) return std::nullopt;
+    return v->toUInt();
 }
 
-Scheme systemScheme() {
-    const auto scheme = portalColorScheme(QDBusConnection::sessionBus());
-    return scheme && *scheme == 1 ? Scheme::dark : Scheme::light;
-}
+Scheme schemeForPortalValue(std::optional<unsigned> value) { return value && *value == 1 ? Scheme::dark : Scheme::light; }
+
+Scheme systemScheme() { return schemeForPortalValue(portalColorScheme(QDBusConnection::sessionBus())); }
 
 Scheme resolve(int appearance, Scheme system) {
     if (appearance == 1) return Scheme::light;
@@ -89,11 +114,13 @@ QPalette palette(Scheme scheme) { return scheme == Scheme::dark ? darkPalette() 
 
 void apply(int appearance) {
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
-    const Scheme scheme = resolve(appearance, appearance == 1 || appearance == 2 ? Scheme::light : systemScheme());
-    QGuiApplication::setPalette(palette(scheme));
-    applied.store(scheme);
+    const bool follow = appearance != 1 && appearance != 2;
+    SystemWatch::instance().setFollowing(follow);
+    setScheme(resolve(appearance, follow ? systemScheme() : Scheme::light));
 }
 
 Scheme current() { return applied.load(); }
 
 }  // namespace Appearance
+
+#include "appearance.moc"

@@ -14,13 +14,17 @@ enum class Scheme { light, dark };
 // The portal's color-scheme (1 prefers dark, 2 prefers light, 0 none) read
 // from the given bus; none when there is no answer.
 std::optional<unsigned> portalColorScheme(const QDBusConnection& bus);
+// The scheme the portal's color-scheme value stands for (light when unknown).
+Scheme schemeForPortalValue(std::optional<unsigned> value);
 // The system's scheme: the portal on the session bus, light when unknown.
 Scheme systemScheme();
 // 1 light, 2 dark, any other value follows `system`.
 Scheme resolve(int appearance, Scheme system);
 QPalette palette(Scheme scheme);
 
-// Sets the application palette when a GUI application object exists.
+// Sets the application palette when a GUI application object exists. With
+// appearance 0 the system's scheme is followed live: a change the portal
+// announces on the session bus is applied at once.
 void apply(int appearance);
 // What apply() last put in place (light before any call).
 Scheme current();

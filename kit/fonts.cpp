@@ -1,0 +1,45 @@
+#include "kit/fonts.h"
+
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QHash>
+#include <QScreen>
+
+namespace Fonts {
+namespace {
+
+constexpr const char* monoDigitFamily = "DejaVu Sans";
+
+// The DPI Qt converts point sizes with (96 on xcb and offscreen with high-DPI
+// scaling, which Qt 6 always applies).
+qreal fontDpi() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const qreal dpi = screen ? screen->logicalDotsPerInchY() : 96.0;
+    return dpi > 0 ? dpi : 96.0;
+}
+
+}  // namespace
+
+bool digitsShareAdvance(const QFont& font) {
+    const QFontMetricsF m(font);
+    const qreal zero = m.horizontalAdvance(QLatin1Char('0'));
+    for (char d = '1'; d <= '9'; ++d)
+        if (std::abs(m.horizontalAdvance(QLatin1Char(d)) - zero) > 0.01) return false;
+    return true;
+}
+
+QFont ui(qreal size, QFont::Weight weight, bool monoDigits) {
+    QFont font = QGuiApplication::font();
+    font.setPointSizeF(size * 72.0 / fontDpi());
+    font.setWeight(weight);
+    if (monoDigits) {
+        // Asked per family once; fonts are made on the main thread only.
+        static QHash<QString, bool> tabular;
+        auto it = tabular.find(font.family());
+        if (it == tabular.end()) it = tabular.insert(font.family(), digitsShareAdvance(font));
+        if (!*it) font.setFamily(monoDigitFamily);
+    }
+    return font;
+}
+
+}  // namespace Fonts

@@ -1,0 +1,26 @@
+#pragma once
+// The application's text fonts. Sizes are the design's points, where one point
+// is one Qt device-independent pixel: "system font 11.5" is 11.5 px tall text
+// whatever the font DPI, and the device pixel ratio scales it with the geometry.
+//
+//   painter.setFont(Fonts::ui(13.5, Fonts::semibold, true));
+#include <QFont>
+
+namespace Fonts {
+
+inline constexpr QFont::Weight light = QFont::Light;
+inline constexpr QFont::Weight regular = QFont::Normal;
+inline constexpr QFont::Weight medium = QFont::Medium;
+inline constexpr QFont::Weight semibold = QFont::DemiBold;
+inline constexpr QFont::Weight bold = QFont::Bold;
+
+// The application font's family at `size` points of the design. With
+// `monoDigits` the ten digits share one advance: a family whose digits differ
+// is replaced by DejaVu Sans for that text. CJK glyphs come from fontconfig's
+// fallback (WenQuanYi Micro Hei).
+QFont ui(qreal size, QFont::Weight weight = regular, bool monoDigits = false);
+
+// Whether the ten digits of `font` have one advance.
+bool digitsShareAdvance(const QFont& font);
+
+}  // namespace Fonts

@@ -1,0 +1,305 @@
+// The small views and styles on screen: pixels where the design fixes them,
+// and what clicks do.
+#include <gtest/gtest.h>
+
+#include <QPainter>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "kit/bars.h"
+#include "kit/block.h"
+#include "kit/buttons.h"
+#include "kit/charts.h"
+#include "kit/fade_blur.h"
+#include "kit/height_reader.h"
+#include "kit/paint_rules.h"
+#include "kit/segmented.h"
+#include "kit/view_render.h"
+#include "tests/kit/visual_env.h"
+#include "tests/support/qt_app.h"
+
+namespace {
+
+[[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new visualtest::Environment("test_kit"));
+
+using Palette::Scheme;
+using testsupport::probe;
+constexpr Scheme schemes[] = {Scheme::dark, Scheme::light};
+
+// `view` drawn over an opaque Palette::bg, at `dpr` device pixels per point.
+QImage onBackground(QWidget& view, Scheme scheme, qreal dpr = 1) {
+    QImage drawn = ViewRender::render(view, scheme, testsupport::en, dpr);
+    drawn.setDevicePixelRatio(1);
+    QImage image(drawn.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Palette::color(Palette::bg, scheme));
+    QPainter(&image).drawImage(0, 0, drawn);
+    return image;
+}
+
+// The pixel at `at` is more than 2 off `plain` in some channel.
+::testing::AssertionResult differs(const QImage& image, QPoint at, const QColor& plain) {
+    const QColor c = image.pixelColor(at);
+    if (std::abs(c.red() - plain.red()) > 2 || std::abs(c.green() - plain.green()) > 2 ||
+        std::abs(c.blue() - plain.blue()) > 2)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "(" << at.x() << ", " << at.y() << ") is " << c.name().toStdString()
+                                         << ", like the plain " << plain.name().toStdString();
+}
+
+TEST(KitViews, LimitMarkStandsAboveAndBelowTheBarAtTheLimit) {
+    for (Scheme scheme : schemes) {
+        LimitBar bar;
+        bar.resize(200, int(limitMarkHeight));
+        bar.setFraction(0.5);
+        bar.setLimit(0.8);
+        const QImage image = onBackground(bar, scheme);
+        for (int y : {0, 1, 4, 7, 8}) {
+            EXPECT_TRUE(probe(image, {159, y}, Palette::hot, scheme)) << y;
+            EXPECT_TRUE(probe(image, {160, y}, Palette::hot, scheme)) << y;
+        }
+        // Beside the mark, above the bar: background.
+        EXPECT_TRUE(probe(image, {162, 0}, Palette::bg, scheme));
+        EXPECT_TRUE(probe(image, {157, 0}, Palette::bg, scheme));
+        bar.setLimit(std::nullopt);
+        const QImage none = onBackground(bar, scheme);
+        EXPECT_TRUE(probe(none, {159, 0}, Palette::bg, scheme));
+        EXPECT_TRUE(probe(none, {160, 8}, Palette::bg, scheme));
+    }
+}
+
+TEST(KitViews, EmptySparklineShowsOnlyItsDashedGuides) {
+    for (Scheme scheme : schemes) {
+        Sparkline chart;
+        chart.resize(139, chart.sizeHint().height());
+        const QImage image = onBackground(chart, scheme);
+        const QColor plain = testsupport::over(PaintRules::withOpacity(Palette::color(Palette::track, scheme), 0.4),
+                                               Palette::color(Palette::bg, scheme));
+        // Guides at 25 %, 50 % and 75 % of 34: dashes of 2 pt from x 0, gaps of 3.
+        for (int y : {8, 17, 25}) {
+            EXPECT_TRUE(differs(image, {1, y}, plain)) << "dash at row " << y;
+            EXPECT_TRUE(differs(image, {6, y}, plain)) << "dash at row " << y;
+            EXPECT_TRUE(probe(image, {3, y}, plain)) << "gap at row " << y;
+        }
+        // No area and no line near the bottom or between the guides.
+        for (QPoint at : {QPoint(130, 31), QPoint(70, 30), QPoint(130, 12)}) EXPECT_TRUE(probe(image, at, plain));
+    }
+}
+
+TEST(KitViews, ChartsKeepTheirDrawingPerDevicePixelRatio) {
+    Sparkline chart;
+    chart.resize(139, chart.sizeHint().height());
+    chart.setValues({10, 80, 35, 60, 5, 95});
+    const Scheme scheme = Scheme::dark;
+    onBackground(chart, scheme, 1);  // keeps a drawing at ratio 1
+    const QImage twice = onBackground(chart, scheme, 2);
+    ASSERT_EQ(twice.width(), 278);
+    // The same chart drawn afresh at ratio 2, then over the background.
+    QImage drawn(278, 68, QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    drawn.setDevicePixelRatio(2);
+    {
+        QPainter p(&drawn);
+        paintSparkline(p, QRectF(0, 0, 139, 34), chart.values(), Palette::color(Palette::graph, scheme), scheme);
+    }
+    drawn.setDevicePixelRatio(1);
+    QImage fresh(drawn.size(), QImage::Format_ARGB32_Premultiplied);
+    fresh.fill(Palette::color(Palette::bg, scheme));
+    QPainter(&fresh).drawImage(0, 0, drawn);
+    int off = 0;
+    for (int y = 0; y < 68; ++y)
+        for (int x = 0; x < 278; ++x)
+            if (!probe(twice, {x, y}, fresh.pixelColor(x, y))) ++off;
+    EXPECT_EQ(off, 0) << "pixels that differ from a drawing at ratio 2";
+}
+
+TEST(KitViews, EmptyTempChartShowsOnlyTheNinetyDegreeGuide) {
+    for (Scheme scheme : schemes) {
+        TempChart chart;
+        chart.resize(284, int(tempChartHeight));
+        const QImage image = onBackground(chart, scheme);
+        const QColor plain = testsupport::over(PaintRules::withOpacity(Palette::color(Palette::track, scheme), 0.4),
+                                               Palette::color(Palette::bg, scheme));
+        // At one seventh of 28: y 4, dashes of 3 on and 3 off.
+        EXPECT_TRUE(differs(image, {1, 4}, plain));
+        EXPECT_TRUE(probe(image, {4, 4}, plain));
+        for (QPoint at : {QPoint(280, 26), QPoint(140, 20), QPoint(140, 10)}) EXPECT_TRUE(probe(image, at, plain));
+    }
+}
+
+TEST(KitViews, FullTempChartFillsUnderItsLine) {
+    TempChart chart;
+    chart.resize(284, int(tempChartHeight));
+    chart.setValues(QList<double>(360, 65.0));  // the middle of the range: y 14
+    const QImage image = onBackground(chart, Scheme::dark);
+    const QColor plain = testsupport::over(PaintRules::withOpacity(Palette::color(Palette::track, Scheme::dark), 0.4),
+                                           Palette::color(Palette::bg, Scheme::dark));
+    EXPECT_TRUE(differs(image, {140, 22}, plain)) << "area";
+    EXPECT_TRUE(probe(image, {140, 10}, plain)) << "nothing above the line";
+}
+
+TEST(KitViews, SwitchFlipsAtTheClickAndTheKnobSettlesAtTheEnd) {
+    for (Scheme scheme : schemes) {
+        DSSwitch sw;
+        Palette::setScheme(&sw, scheme);
+        sw.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&sw));
+        EXPECT_EQ(sw.size(), QSize(32, 18));
+        QTest::mouseClick(&sw, Qt::LeftButton);
+        EXPECT_TRUE(sw.isChecked()) << "the value flips at once";
+        ASSERT_TRUE(testsupport::waitUntil([&] { return sw.knobPosition() == 1.0 && sw.scale() == 1.0; }));
+        QImage on = onBackground(sw, scheme);
+        EXPECT_TRUE(probe(on, {23, 9}, Qt::white)) << "knob at the trailing end";
+        EXPECT_TRUE(probe(on, {6, 9}, Palette::accent, scheme));
+        QTest::mouseClick(&sw, Qt::LeftButton);
+        EXPECT_FALSE(sw.isChecked());
+        ASSERT_TRUE(testsupport::waitUntil([&] { return sw.knobPosition() == 0.0 && sw.scale() == 1.0; }));
+        QImage off = onBackground(sw, scheme);
+        EXPECT_TRUE(probe(off, {9, 9}, Qt::white)) << "knob at the leading end";
+        EXPECT_TRUE(probe(off, {26, 9}, testsupport::over(Palette::color(Palette::track, scheme),
+                                                          Palette::color(Palette::bg, scheme))));
+    }
+}
+
+struct SegmentedFixture {
+    SegmentedFixture() {
+        seg.setOptions({{"1 s", 1}, {"2 s", 2}, {"5 s", 5}});
+        seg.setSelection(1);
+        seg.setOnSelect([this](const QVariant& v) { calls.append(v); });
+        seg.resize(150, seg.sizeHint().height());
+        seg.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&seg));
+    }
+    void clickSegment(int i) {
+        const QRectF r = segmentRects(seg.size(), 3)[i];
+        QTest::mouseClick(&seg, Qt::LeftButton, {}, r.center().toPoint());
+    }
+    Segmented seg;
+    QVariantList calls;
+};
+
+TEST(KitViews, SegmentedCallsOnlyForAnotherSegment) {
+    SegmentedFixture f;
+    f.clickSegment(0);
+    EXPECT_TRUE(f.calls.isEmpty()) << "the selected segment calls nothing";
+    f.clickSegment(2);
+    EXPECT_EQ(f.calls, QVariantList{5});
+    EXPECT_EQ(f.seg.selection(), QVariant(1)) << "the caller changes the selection, not the control";
+}
+
+TEST(KitViews, SegmentedWithoutAMatchHasNoKnobAndCallsForEveryClick) {
+    SegmentedFixture f;
+    f.seg.setSelection(7);
+    EXPECT_FALSE(f.seg.knobRect());
+    for (int i : {0, 1, 2}) f.clickSegment(i);
+    EXPECT_EQ(f.calls, (QVariantList{1, 2, 5}));
+}
+
+TEST(KitViews, DisabledSegmentedIgnoresClicksAndPaintsAtHalfOpacity) {
+    SegmentedFixture f;
+    const QImage enabled = testsupport::render(f.seg, {Scheme::light, testsupport::en});
+    f.seg.setDisabled(true);
+    f.clickSegment(2);
+    EXPECT_TRUE(f.calls.isEmpty());
+    const QImage disabled = testsupport::render(f.seg, {Scheme::light, testsupport::en});
+    // A track pixel between two segments: the opaque track at half alpha.
+    const QPoint between(qRound(segmentRects(f.seg.size(), 3)[2].left()) - 1, 3);
+    EXPECT_EQ(enabled.pixelColor(between).alpha(), 255);
+    EXPECT_NEAR(disabled.pixelColor(between).alpha(), 128, 2);
+}
+
+TEST(KitViews, SegmentedKnobSlidesToTheNewSelection) {
+    SegmentedFixture f;
+    const QRectF target = segmentRects(f.seg.size(), 3)[2];
+    f.seg.setSelection(5);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return f.seg.knobRect() && f.seg.knobRect()->left() == target.left(); }));
+}
+
+TEST(KitViews, ChipButtonGrowsWideNotTallAndPressesWithinItsCapsule) {
+    ChipButton shortChip("OK");
+    ChipButton longChip("Open the disk-space window for this volume");
+    EXPECT_GT(longChip.sizeHint().width(), shortChip.sizeHint().width() + 150);
+    EXPECT_EQ(longChip.sizeHint().height(), shortChip.sizeHint().height());
+    for (Scheme scheme : schemes) {
+        ChipButton chip("Settings");
+        Palette::setScheme(&chip, scheme);
+        chip.resize(chip.sizeHint());
+        chip.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&chip));
+        const int w = chip.width(), h = chip.height();
+        EXPECT_FALSE(chip.hitButton(QPoint(0, 0))) << "outside the capsule's corner";
+        EXPECT_FALSE(chip.hitButton(QPoint(w - 1, h - 1)));
+        EXPECT_TRUE(chip.hitButton(QPoint(w / 2, h / 2)));
+        EXPECT_TRUE(chip.hitButton(QPoint(h / 2, h / 2)));
+        QTest::mousePress(&chip, Qt::LeftButton, {}, QPoint(w / 2, h / 2));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return std::abs(chip.scale() - 0.9) < 1e-9; }));
+        const QImage held = onBackground(chip, scheme);
+        // Between the scaled capsule's left end and the text.
+        EXPECT_TRUE(probe(held, QPoint(qRound(0.05 * w + 0.9 * 4.5), h / 2), Palette::chipPressed, scheme));
+        QTest::mouseRelease(&chip, Qt::LeftButton, {}, QPoint(w / 2, h / 2));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return chip.scale() == 1.0; }));
+        EXPECT_TRUE(probe(onBackground(chip, scheme), QPoint(5, h / 2), testsupport::over(Palette::color(Palette::chip, scheme), Palette::color(Palette::bg, scheme))));
+    }
+}
+
+TEST(KitViews, IntroCarriesItsEffectOnlyWhileMoving) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* row = new QWidget;
+    layout->addWidget(row);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    Intro intro(row, 6);
+    EXPECT_EQ(row->graphicsEffect(), nullptr);
+    intro.setShown(false);
+    EXPECT_NE(row->graphicsEffect(), nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return intro.effect() && intro.effect()->hidden() == 1.0; }));
+    intro.setShown(true);
+    EXPECT_NE(row->graphicsEffect(), nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return row->graphicsEffect() == nullptr; }));
+}
+
+TEST(KitViews, HeightReaderReportsEachNewHeightOnce) {
+    QWidget view;
+    HeightReader reader(&view);
+    QList<qreal> heights;
+    QObject::connect(&reader, &HeightReader::heightChanged, [&](qreal h) { heights.append(h); });
+    view.resize(100, 20);
+    view.show();
+    view.resize(100, 40);
+    view.resize(120, 40);  // wider only: nothing to report
+    view.resize(120, 64);
+    EXPECT_EQ(heights, (QList<qreal>{20, 40, 64}));
+}
+
+TEST(KitViews, BlockKeepsItsTitleLineHeightWithAndWithoutTrailingText) {
+    Block with("CPU", new HBar);
+    with.setTrailing(QString("42 %"));
+    Block without("CPU", new HBar);
+    with.resize(200, 80);
+    without.resize(200, 80);
+    with.show();
+    without.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&with));
+    EXPECT_EQ(with.titleLine()->height(), without.titleLine()->height());
+    EXPECT_EQ(with.content()->y(), without.content()->y());
+    EXPECT_EQ(with.titleLine()->y(), Block::padding);
+    EXPECT_EQ(with.content()->y(), Block::padding + with.titleLine()->height() + Block::spacing);
+    // Swapping without `swap` replaces the text at once.
+    with.setTrailing(QString("43 %"));
+    EXPECT_EQ(with.titleLine()->trailing(), QString("43 %"));
+}
+
+TEST(KitViews, BlockCardHasAHardLowerEdgeInLightOnly) {
+    for (Scheme scheme : schemes) {
+        Block block("GPU", new HBar);
+        block.resize(200, 60);
+        const QImage image = onBackground(block, scheme);
+        EXPECT_TRUE(probe(image, {100, 48}, Palette::card, scheme)) << "below the content";
+        // The lower edge: cardShadow in light, nothing in dark.
+        const QColor edge = scheme == Scheme::light ? Palette::color(Palette::cardShadow, scheme)
+                                                    : Palette::color(Palette::bg, scheme);
+        EXPECT_TRUE(probe(image, {100, 59}, edge));
+    }
+}
+
+}  // namespace

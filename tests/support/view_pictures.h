@@ -1,0 +1,83 @@
+#pragma once
+// Views in tests: a GUI application with one fixed font family, rendering a
+// view in a scheme and language, probing a pixel against a palette role, and
+// saving the picture as <build>/pictures/<area>/<view>-<dark|light>-<zh|en>.png.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFont>
+#include <QImage>
+
+#include <array>
+#include <cstdlib>
+#include <string>
+
+#include "kit/palette.h"
+#include "kit/symbols.h"
+#include "kit/view_render.h"
+#include "tests/support/qt_app.h"
+
+namespace testsupport {
+
+inline constexpr int zh = 0;  // Traditional Chinese
+inline constexpr int en = 1;  // English
+
+struct Look {
+    Palette::Scheme scheme;
+    int language;
+};
+inline constexpr std::array<Look, 4> allLooks{{
+    {Palette::Scheme::dark, zh}, {Palette::Scheme::dark, en}, {Palette::Scheme::light, zh}, {Palette::Scheme::light, en}}};
+
+inline const char* schemeName(Palette::Scheme s) { return s == Palette::Scheme::dark ? "dark" : "light"; }
+inline const char* languageName(int language) { return language == zh ? "zh" : "en"; }
+
+// The QApplication of a view test, with DejaVu Sans as the application font so
+// that pictures and measures do not depend on the machine's font settings.
+inline QApplication& guiApp(const char* name = "test") {
+    auto& app = static_cast<QApplication&>(qtApp<QApplication>(name));
+    QApplication::setFont(QFont(QStringLiteral("DejaVu Sans")));
+    Symbols::load();
+    return app;
+}
+
+inline QImage render(QWidget& view, Look look) { return ViewRender::render(view, look.scheme, look.language, 1.0); }
+
+// `top` drawn over the opaque `below`.
+inline QColor over(const QColor& top, const QColor& below) {
+    const float a = top.alphaF();
+    return QColor::fromRgbF(top.redF() * a + below.redF() * (1 - a), top.greenF() * a + below.greenF() * (1 - a),
+                            top.blueF() * a + below.blueF() * (1 - a));
+}
+
+// The pixel at `at` (device pixels) within 2 of `expected` in each channel.
+inline ::testing::AssertionResult probe(const QImage& image, QPoint at, const QColor& expected) {
+    if (!image.rect().contains(at))
+        return ::testing::AssertionFailure() << "(" << at.x() << ", " << at.y() << ") is outside the image";
+    const QColor got = image.pixelColor(at);
+    const bool near = std::abs(got.red() - expected.red()) <= 2 && std::abs(got.green() - expected.green()) <= 2 &&
+                      std::abs(got.blue() - expected.blue()) <= 2 && std::abs(got.alpha() - expected.alpha()) <= 2;
+    if (near) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "(" << at.x() << ", " << at.y() << ") is "
+                                         << got.name(QColor::HexArgb).toStdString() << ", expected "
+                                         << expected.name(QColor::HexArgb).toStdString();
+}
+
+inline ::testing::AssertionResult probe(const QImage& image, QPoint at, Palette::Role role, Palette::Scheme scheme,
+                                        const QColor& below = Qt::transparent) {
+    const QColor c = Palette::color(role, scheme);
+    return probe(image, at, below.alpha() == 255 ? over(c, below) : c);
+}
+
+// Saves the picture; returns its path (empty when it could not be written).
+inline std::string savePicture(const QImage& image, const std::string& area, const std::string& view, Look look) {
+    const QString dir = QStringLiteral(PELORIN_BINARY_DIR "/pictures/") + QString::fromStdString(area);
+    QDir().mkpath(dir);
+    const QString path = dir + QLatin1Char('/') + QString::fromStdString(view) + QLatin1Char('-') +
+                         QLatin1String(schemeName(look.scheme)) + QLatin1Char('-') +
+                         QLatin1String(languageName(look.language)) + QStringLiteral(".png");
+    return image.save(path) ? path.toStdString() : std::string();
+}
+
+}  // namespace testsupport
