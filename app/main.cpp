@@ -1,9 +1,10 @@
 #include <QApplication>
-#include <QLabel>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "app/app_delegate.h"
 #include "app/entry_dispatch.h"
 #include "diagnostics/modes.h"
 
@@ -18,10 +19,13 @@ int main(int argc, char** argv) {
     case EntryMode::application: break;
     }
 
+    // Windows placed under the status item need X11 (or XWayland).
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "xcb", 1);
     QApplication app(argc, argv);
     app.setApplicationName("Pelorin");
-    QLabel label("Pelorin");
-    label.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-    label.show();
+    app.setQuitOnLastWindowClosed(false);
+    // Lives until the process ends: callbacks hold it weakly.
+    static AppDelegate* delegate = new AppDelegate;
+    delegate->applicationDidFinishLaunching();
     return app.exec();
 }

@@ -62,6 +62,15 @@ const std::map<std::string_view, char32_t>& glyphs() {
         {"thermometer", 0xf076},            // thermostat
         {"trash", 0xe92e},                  // delete_outline
         {"wifi", 0xe63e},                   // wifi
+        // The toasts' symbols.
+        {"checkmark.seal.fill", 0xef76},          // verified
+        {"exclamationmark.octagon.fill", 0xe160}, // report
+        {"exclamationmark.triangle.fill", 0xe002},// warning
+        {"flame.fill", 0xef55},                   // local_fire_department
+        {"memorychip.fill", 0xe322},              // memory
+        {"sdcard.fill", 0xe623},                  // sd_card
+        {"thermometer.sun.fill", 0xe1ff},         // device_thermostat
+        {"wifi.slash", 0xe648},                   // wifi_off
     };
     return table;
 }

@@ -1,0 +1,284 @@
+#include "app/app_delegate.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
+
+#include <cmath>
+
+#include "app/panel_container.h"
+#include "app/panel_stand_in.h"
+#include "kit/motion.h"
+#include "kit/palette.h"
+#include "platform/desktop/pointer_press_monitor.h"
+#include "platform/desktop/popover_window.h"
+#include "platform/desktop/power_inhibitor.h"
+#include "platform/desktop/status_item.h"
+#include "platform/runtime/clock.h"
+#include "platform/runtime/defaults.h"
+#include "platform/runtime/dispatch.h"
+
+namespace {
+
+Defaults& defaultsOf(const AppComponents& c) { return c.defaults ? *c.defaults : Defaults::standard(); }
+Clock& clockOf(const AppComponents& c) { return c.clock ? *c.clock : Clock::system(); }
+
+// The tray shows a square: the bar's image, else the gauge, centred and tinted.
+QIcon trayIcon(const StatusImage& image, const QColor& ink) {
+    const StatusImage shown = image.kind == StatusImage::none ? StatusImage{StatusImage::gauge} : image;
+    const qreal dpr = 2;
+    const QImage glyph = tintedStatusImage(shown, ink, dpr);
+    const QSizeF size = statusImageSize(shown);
+    const qreal side = std::max(size.width(), size.height());
+    QPixmap square(QSize(int(side * dpr), int(side * dpr)));
+    square.setDevicePixelRatio(dpr);
+    square.fill(Qt::transparent);
+    QPainter p(&square);
+    p.drawImage(QPointF((side - size.width()) / 2, (side - size.height()) / 2), glyph);
+    p.end();
+    return QIcon(square);
+}
+
+}  // namespace
+
+AppDelegate::AppDelegate(AppComponents components)
+    : clock(clockOf(components)),
+      defaults(defaultsOf(components)),
+      prefs(defaults, components.loginItem ? *components.loginItem : LoginItem::mainApp()),
+      fan(defaults, clock),
+      charge(defaults, clock, components.chargeTool ? components.chargeTool() : ChargeTool::installed()),
+      render(components.makeRenderWatcher ? components.makeRenderWatcher() : std::make_unique<RenderWatcher>()),
+      alerts(clock),
+      alertMonitor(clock),
+      sleepGuard(components.inhibitor ? *components.inhibitor : PowerInhibitor::system()),
+      components_(std::move(components)) {}
+
+AppDelegate::~AppDelegate() {
+    if (panelContainer_ && panelContainer_->shrinkWork) panelContainer_->shrinkWork->cancel();
+}
+
+Sampler& AppDelegate::sampler() {
+    if (!sampler_) {
+        sampler_ = components_.makeSampler ? components_.makeSampler(prefs.interval())
+                                           : std::make_unique<Sampler>(prefs.interval());
+    }
+    return *sampler_;
+}
+
+void AppDelegate::applyInterval(double seconds) {
+    sampler().setInterval(seconds);
+    sampler().scheduleTimer();
+}
+
+Appearance::Scheme AppDelegate::popoverScheme() const {
+    const Appearance::Scheme system =
+        components_.systemScheme ? components_.systemScheme() : Appearance::systemScheme();
+    return Appearance::resolve(prefs.appearance(), system);
+}
+
+void AppDelegate::applyPopoverAppearance() {
+    Palette::setScheme(&popover(), popoverScheme());
+    if (statusItem_) statusItem_->anchor()->update();
+}
+
+void AppDelegate::fanStartupDone() { sampler().refreshNow(); }
+
+void AppDelegate::refreshStatusItem(const Snapshot& s) {
+    const bool compact = prefs.compactMenuBar();
+    StatusTitle title = menuBarTitle(s, prefs, compact);
+    bool changed = false;
+    if (!lastTitle || title != *lastTitle) {
+        lastTitle = std::move(title);
+        changed = true;
+    }
+
+    std::optional<BatteryInfo> battery;
+    if (prefs.showBattery() && !compact) battery = s.battery;
+    QString key;
+    StatusImage image;
+    if (compact) {
+        key = lastTitle->isEmpty() ? QStringLiteral("glyph") : QString();
+        if (lastTitle->isEmpty()) image.kind = StatusImage::gauge;
+    } else if (battery) {
+        key = batteryIconKey(*battery);
+        image = {StatusImage::battery, battery->charging ? Charging::yes : Charging::no, battery->percent};
+    }
+    if (key != lastIconKey) {
+        lastIconKey = key;
+        lastImage = image;
+        changed = true;
+        if (statusItem_) statusItem_->setTrayIcon(trayIcon(image, Palette::color(Palette::ink, Appearance::current())));
+    }
+    if (changed) showStatusContent();
+}
+
+void AppDelegate::showStatusContent() {
+    if (!statusItem_ || !lastTitle) return;
+    const StatusTitle title = *lastTitle;
+    const StatusImage image = lastImage;
+    const bool imageLeft = prefs.compactMenuBar();
+    const StatusBarLayout layout = statusBarLayout(title.isEmpty() ? QSizeF() : statusTitleSize(title),
+                                                   statusImageSize(image), imageLeft);
+    QWidget* bar = statusItem_->anchor();
+    statusItem_->setContent(layout.size, [title, image, layout, bar](QPainter& p, const QRectF& content) {
+        p.fillRect(p.window(), Palette::color(Palette::bg, bar));
+        const QColor ink = Palette::color(Palette::ink, bar);
+        if (!layout.title.isEmpty()) paintStatusTitle(p, title, content.topLeft() + layout.title.topLeft(), ink);
+        if (!layout.image.isEmpty()) {
+            const QImage glyph = tintedStatusImage(image, ink, p.device()->devicePixelRatioF());
+            p.drawImage(content.topLeft() + layout.image.topLeft(), glyph);
+        }
+    });
+    statusItem_->setToolTip(title.plainText());
+}
+
+void AppDelegate::createStatusItem() {
+    statusItem_ = std::make_unique<StatusItem>();
+    QPointer<AppDelegate> self(this);
+    statusItem_->setAction([self] {
+        if (self) emit self->statusItemClicked();
+    });
+    // The placeholder until the first sample.
+    lastTitle = StatusTitle{{{QStringLiteral("Pelorin"), StatusRun::value, false}}};
+    showStatusContent();
+    lastTitle.reset();
+    statusItem_->setTrayIcon(trayIcon({}, Palette::color(Palette::ink, Appearance::current())));
+    statusItem_->show();
+}
+
+void AppDelegate::applicationDidFinishLaunching() {
+    Appearance::apply(prefs.appearance());
+    createStatusItem();
+
+    QPointer<AppDelegate> self(this);
+    sampler().onUpdate = [self](const Snapshot& s) {
+        if (self) self->refreshStatusItem(s);
+    };
+    connect(this, &AppDelegate::statusItemClicked, this, &AppDelegate::togglePanel);
+    connect(&prefs, &Prefs::appearanceChanged, this, [this](int appearance) {
+        mainQueue().async([self = QPointer<AppDelegate>(this), appearance] {
+            if (!self) return;
+            Appearance::apply(appearance);
+            self->applyPopoverAppearance();
+        });
+    });
+    connect(&prefs, &Prefs::intervalChanged, this, [this](double v) { applyInterval(v); });
+    connect(&prefs, &Prefs::changed, this, [self] {
+        mainQueue().async([self] {
+            if (self && self->hasSampler()) self->refreshStatusItem(self->sampler().latest());
+        });
+    });
+    sampler().start();
+}
+
+void AppDelegate::quit() { QCoreApplication::quit(); }
+
+PopoverWindow& AppDelegate::popover() {
+    if (!popover_) {
+        popover_ = std::make_unique<PopoverWindow>();
+        panelContainer_ = new PanelContainer;
+        panelContainer_->setPopover(popover_.get());
+        popover_->setContent(panelContainer_);
+        QPointer<AppDelegate> self(this);
+        panelContainer_->setHost(new PanelStandIn(
+            sampler(), [] {}, [] { AppDelegate::quit(); },
+            [self](double h) {
+                if (self) self->panelHeightChanged(h);
+            }));
+        connect(popover_.get(), &PopoverWindow::willShow, this, &AppDelegate::popoverWillShow);
+        connect(popover_.get(), &PopoverWindow::didShow, this, &AppDelegate::popoverDidShow);
+        connect(popover_.get(), &PopoverWindow::didClose, this, &AppDelegate::popoverDidClose);
+    }
+    return *popover_;
+}
+
+PanelContainer& AppDelegate::panelContainer() {
+    popover();
+    return *panelContainer_;
+}
+
+void AppDelegate::togglePanel() {
+    if (!statusItem_) return;
+    PopoverWindow& p = popover();
+    if (p.isShown()) {
+        p.performClose();
+        return;
+    }
+    if (clock.uptime() - lastClose < 0.3) return;
+    PanelContainer& c = panelContainer();
+    if (c.shrinkWork) c.shrinkWork->cancel();
+    if (c.host()) {
+        const double h = std::ceil(reportedHeight_);
+        if (h > 1) c.setHeight(h);
+    }
+    p.showRelativeTo(statusItem_->anchor());
+}
+
+void AppDelegate::popoverWillShow() {
+    applyPopoverAppearance();
+    sampler().setPublishing(true);
+    sampler().publish();
+    panelState.raise();
+}
+
+void AppDelegate::popoverDidShow() {
+    popover().setAnimates(true);
+    if (outsideClick_) return;
+    QPointer<AppDelegate> self(this);
+    outsideClick_ = PointerPressMonitor::start([self](QPoint at) {
+        if (!self || !self->popover().isShown()) return;
+        if (self->popover().behaviour() != PopoverWindow::Behaviour::transient) return;
+        // Presses on any of the application's own windows are not outside.
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->frameGeometry().contains(at)) return;
+        self->popover().performClose();
+    });
+}
+
+void AppDelegate::popoverDidClose() {
+    popover().setAnimates(false);
+    outsideClick_.reset();
+    sampler().setPublishing(false);
+    lastClose = clock.uptime();
+    popover().setBehaviour(PopoverWindow::Behaviour::transient);
+}
+
+void AppDelegate::panelHeightChanged(double height) {
+    reportedHeight_ = height;
+    mainQueue().async([self = QPointer<AppDelegate>(this), height] {
+        if (self) self->applyPanelHeight(height);
+    });
+}
+
+void AppDelegate::applyPanelHeight(double value) {
+    PanelContainer& c = panelContainer();
+    const double h = std::ceil(value);
+    if (h <= 1) return;
+    if (std::abs(h - c.appliedHeight()) < 0.5) {
+        if (c.shrinkWork) c.shrinkWork->cancel();
+        return;
+    }
+    if (c.shrinkWork) c.shrinkWork->cancel();
+    if (h > c.appliedHeight() || !popover().isShown()) {
+        c.setHeight(h);
+        return;
+    }
+    QPointer<PanelContainer> container(&c);
+    c.shrinkWork = after(0.42 * Motion::slowFactor(), mainQueue(), [container, h] {
+        if (container) container->setHeight(h);
+    }, clock);
+}
+
+QWidget* AppDelegate::flyoutHostView() { return panelContainer().host(); }
+
+void AppDelegate::flyoutInside(bool inside) {
+    popover().setBehaviour(inside ? PopoverWindow::Behaviour::applicationDefined
+                                  : PopoverWindow::Behaviour::transient);
+}
+
+void AppDelegate::openSpaceWindow(const QString& volumeID) {
+    popover().performClose();
+    if (showSpaceWindow) showSpaceWindow(volumeID);
+}

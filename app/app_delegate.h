@@ -1,0 +1,128 @@
+#pragma once
+// The application's spine: builds every long-lived component in a fixed order,
+// owns them for the life of the process and wires them together at start-up.
+// Main thread only; callbacks it hands out hold it weakly.
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+#include "app/alert_center.h"
+#include "app/alert_monitor.h"
+#include "app/panel_state.h"
+#include "app/render_watcher.h"
+#include "app/sleep_guard.h"
+#include "app/status_bar.h"
+#include "app/status_title.h"
+#include "core/charge_limiter.h"
+#include "core/energy_monitor.h"
+#include "core/fan_control.h"
+#include "core/prefs.h"
+#include "core/sampler.h"
+#include "platform/desktop/appearance.h"
+#include "platform/desktop/login_item.h"
+
+class Clock;
+class Defaults;
+class PanelContainer;
+class PointerPressMonitor;
+class PopoverWindow;
+class PowerInhibitor;
+class StatusItem;
+
+// What the delegate is built from; the defaults are the real ones, tests
+// replace the clock, the settings store, the sampler's readers and the tools.
+struct AppComponents {
+    Defaults* defaults = nullptr;  // the standard user defaults when none
+    Clock* clock = nullptr;        // the system clock when none
+    std::function<std::unique_ptr<Sampler>(double interval)> makeSampler;
+    std::function<ChargeTool()> chargeTool;
+    std::function<std::unique_ptr<RenderWatcher>()> makeRenderWatcher;
+    PowerInhibitor* inhibitor = nullptr;
+    std::optional<LoginItem> loginItem;
+    std::function<Appearance::Scheme()> systemScheme;  // the portal's when none
+};
+
+class AppDelegate final : public QObject {
+    Q_OBJECT
+public:
+    explicit AppDelegate(AppComponents components = {});
+    ~AppDelegate() override;
+
+    // Built on first use with the current interval; not started.
+    Sampler& sampler();
+    bool hasSampler() const { return sampler_ != nullptr; }
+
+    void applicationDidFinishLaunching();
+    // The bar and tray icon with the placeholder title.
+    void createStatusItem();
+
+    void applyInterval(double seconds);
+    // The scheme the popover takes: the chosen appearance, the system's for 0.
+    Appearance::Scheme popoverScheme() const;
+    void applyPopoverAppearance();
+    void fanStartupDone();
+    void refreshStatusItem(const Snapshot& snapshot);
+
+    // Asks the application to end; the quit steps run before it does.
+    static void quit();
+
+    // The popover and its panel container, built on first use.
+    PopoverWindow& popover();
+    PanelContainer& panelContainer();
+    // Shows or closes the popover under the status item.
+    void togglePanel();
+    void popoverWillShow();
+    void popoverDidShow();
+    void popoverDidClose();
+    // The panel's measured height; applied on the next main-queue turn.
+    void panelHeightChanged(double height);
+    QWidget* flyoutHostView();
+    void flyoutInside(bool inside);
+    void openSpaceWindow(const QString& volumeID);
+    // Whether the pointer press monitor is installed (none without XInput2).
+    bool hasOutsideClickMonitor() const { return outsideClick_ != nullptr; }
+
+    StatusItem* statusItem() const { return statusItem_.get(); }
+
+    // Fields, in construction order.
+    Clock& clock;
+    Defaults& defaults;
+    Prefs prefs;
+    FanControl fan;
+    ChargeLimiter charge;
+    std::unique_ptr<RenderWatcher> render;
+    AlertCenter alerts;
+    AlertMonitor alertMonitor;
+    bool renderBoosted = false;
+    SleepGuard sleepGuard;
+    EnergyMonitor energy;
+
+    // What the status item shows now.
+    std::optional<StatusTitle> lastTitle;  // none before the first refresh
+    QString lastIconKey;
+    StatusImage lastImage;
+    PanelState panelState;
+    // Monotonic seconds of the popover's last close.
+    double lastClose = -1e300;
+    // Opens the disk-space window for a volume (the window's controller).
+    std::function<void(const QString&)> showSpaceWindow;
+
+signals:
+    // A click on the bar or the tray icon (the popover's toggle).
+    void statusItemClicked();
+
+private:
+    void showStatusContent();
+    void applyPanelHeight(double value);
+
+    AppComponents components_;
+    std::unique_ptr<Sampler> sampler_;
+    std::unique_ptr<StatusItem> statusItem_;
+    std::unique_ptr<PopoverWindow> popover_;
+    PanelContainer* panelContainer_ = nullptr;
+    std::unique_ptr<PointerPressMonitor> outsideClick_;
+    double reportedHeight_ = 0;
+};

@@ -1,0 +1,60 @@
+#pragma once
+// The popover: a frameless, opaque tool window under the status item that holds
+// one content widget. Transient behaviour closes it on Escape, when the
+// application loses the focus, and on presses outside the application's
+// windows (reported by the owner through performClose); application-defined
+// behaviour leaves it open. Main thread only.
+#include <QRect>
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+// Where a popover of w × h goes: its top 4 px below the anchor, centred on it,
+// kept 8 px inside the available area.
+QRect popoverFrame(QRect anchor, std::optional<QRect> available, int w, int h);
+
+class PopoverWindow final : public QWidget {
+    Q_OBJECT
+public:
+    enum class Behaviour { transient, applicationDefined };
+    static constexpr int panelWidth = 300;
+
+    PopoverWindow();
+
+    void setContent(QWidget* content);
+    QWidget* content() const { return content_; }
+    // The content's size; the window follows it and keeps its place.
+    void setContentSize(QSize size);
+
+    void setBehaviour(Behaviour b) { behaviour_ = b; }
+    Behaviour behaviour() const { return behaviour_; }
+    // Closing fades out (0.15 s) when set and a compositing manager runs.
+    void setAnimates(bool on) { animates_ = on; }
+    bool animates() const { return animates_; }
+
+    bool isShown() const { return shown_; }
+    // Shows under `anchor` and takes the keyboard focus.
+    void showRelativeTo(QWidget* anchor);
+    void performClose();
+
+signals:
+    void willShow();
+    void didShow();
+    void didClose();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void place();
+    void finishClose();
+
+    QWidget* content_ = nullptr;
+    QPointer<QWidget> anchor_;
+    Behaviour behaviour_ = Behaviour::transient;
+    bool animates_ = false;
+    bool shown_ = false;
+    bool closing_ = false;
+};

@@ -1,0 +1,176 @@
+// The popover's life and the panel container's height rule, offscreen, on a
+// manual clock.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <cmath>
+
+#include "app/app_delegate.h"
+#include "app/panel_container.h"
+#include "core/l10n.h"
+#include "kit/motion.h"
+#include "platform/desktop/popover_window.h"
+#include "platform/desktop/status_item.h"
+#include "platform/runtime/clock.h"
+#include "platform/runtime/defaults.h"
+#include "tests/support/view_pictures.h"
+
+namespace {
+
+class PopoverTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testsupport::guiApp();
+        ASSERT_TRUE(dir.isValid());
+        setenv("XDG_CONFIG_HOME", dir.path().toLocal8Bit().constData(), 1);
+        defaults = std::make_unique<Defaults>("popover");
+        AppComponents c;
+        c.defaults = defaults.get();
+        c.clock = &clock;
+        c.loginItem = LoginItem(dir.path().toStdString() + "/a/p.desktop", "/bin/true");
+        c.makeSampler = [this](double interval) {
+            return std::make_unique<Sampler>(interval, makeSystemReaders(clock), clock);
+        };
+        d = std::make_unique<AppDelegate>(std::move(c));
+        d->createStatusItem();
+    }
+    // Runs the main queue's pending turn.
+    void turn() { QApplication::processEvents(); }
+    double shown() { return d->panelContainer().appliedHeight(); }
+
+    QTemporaryDir dir;
+    ManualClock clock;
+    std::unique_ptr<Defaults> defaults;
+    std::unique_ptr<AppDelegate> d;
+};
+
+TEST_F(PopoverTest, OpeningPublishesOnceAndRaisesOpenID) {
+    int published = 0;
+    QObject::connect(&d->sampler(), &Sampler::snapChanged, [&] { ++published; });
+    EXPECT_FALSE(d->popover().animates()) << "the first opening is not animated";
+    d->togglePanel();
+    EXPECT_TRUE(d->popover().isShown());
+    EXPECT_TRUE(d->sampler().publishing());
+    EXPECT_EQ(published, 1);
+    EXPECT_EQ(d->panelState.openID(), 1);
+    EXPECT_TRUE(d->popover().animates());
+    EXPECT_EQ(Palette::scheme(&d->popover()), d->popoverScheme());
+
+    d->flyoutInside(true);
+    d->togglePanel();  // closes
+    EXPECT_FALSE(d->popover().isShown());
+    EXPECT_FALSE(d->sampler().publishing());
+    EXPECT_EQ(d->lastClose, clock.uptime());
+    EXPECT_EQ(d->popover().behaviour(), PopoverWindow::Behaviour::transient);
+    EXPECT_FALSE(d->popover().animates());
+    EXPECT_FALSE(d->hasOutsideClickMonitor());
+}
+
+TEST_F(PopoverTest, ToggleSoonAfterACloseDoesNothing) {
+    d->togglePanel();
+    d->togglePanel();
+    clock.advance(0.29);
+    d->togglePanel();
+    EXPECT_FALSE(d->popover().isShown());
+    clock.advance(0.02);
+    d->togglePanel();
+    EXPECT_TRUE(d->popover().isShown());
+    EXPECT_EQ(d->panelState.openID(), 2);
+}
+
+TEST_F(PopoverTest, HeightRule) {
+    // Each step: a reported height, whether the popover is shown, then the
+    // applied height at once and after the shrink delay.
+    struct Step {
+        double report;
+        bool open;
+        double now;
+        double later;
+    };
+    const Step steps[] = {
+        {500.2, false, 501, 501},  // closed: applied at once
+        {500.7, false, 501, 501},  // rounds to the same height
+        {501.3, false, 502, 502},
+        {1, false, 502, 502},  // ignored
+        {0, false, 502, 502},
+        {600, true, 600, 600},  // growth at once
+        {400, true, 600, 400},  // shrink while shown: later
+    };
+    for (const Step& s : steps) {
+        if (s.open != d->popover().isShown()) {
+            if (!s.open) {
+                d->popover().performClose();
+            } else {
+                clock.advance(1);
+                d->togglePanel();
+            }
+        }
+        d->panelHeightChanged(s.report);
+        EXPECT_EQ(d->panelContainer().appliedHeight(), shown()) << "nothing before the next turn";
+        turn();
+        EXPECT_EQ(shown(), s.now) << s.report;
+        clock.advance(0.42);
+        EXPECT_EQ(shown(), s.later) << s.report;
+    }
+    EXPECT_EQ(d->popover().height(), 400);
+    EXPECT_EQ(d->popover().width(), 300);
+}
+
+TEST_F(PopoverTest, GrowingBackCancelsAPendingShrink) {
+    d->togglePanel();
+    d->panelHeightChanged(600);
+    turn();
+    d->panelHeightChanged(400);
+    turn();
+    clock.advance(0.2);
+    d->panelHeightChanged(600);
+    turn();
+    clock.advance(1);
+    EXPECT_EQ(shown(), 600);
+}
+
+TEST_F(PopoverTest, SlowFactorStretchesTheShrink) {
+    Defaults slow("slow");
+    slow.setDouble("debugAnimSlow", 3);
+    const double factor = Motion::slowFactorFrom(slow);
+    ASSERT_EQ(factor, 3);
+    // The delegate reads the process-wide factor: measure its delay against it.
+    d->togglePanel();
+    d->panelHeightChanged(600);
+    turn();
+    d->panelHeightChanged(400);
+    turn();
+    clock.advance(0.42 * Motion::slowFactor() - 0.01);
+    EXPECT_EQ(shown(), 600);
+    clock.advance(0.02);
+    EXPECT_EQ(shown(), 400);
+}
+
+TEST_F(PopoverTest, PopoverFrameTable) {
+    const QRect screen(0, 0, 1600, 1000);
+    struct Case { QRect anchor; std::optional<QRect> avail; QRect expected; };
+    const Case cases[] = {
+        {QRect(700, 0, 200, 24), screen, QRect(650, 28, 300, 500)},
+        {QRect(1500, 0, 100, 24), screen, QRect(1292, 28, 300, 500)},
+        {QRect(0, 0, 40, 24), screen, QRect(8, 28, 300, 500)},
+        {QRect(700, 30, 200, 24), std::nullopt, QRect(650, 58, 300, 500)},
+    };
+    for (const Case& c : cases) EXPECT_EQ(popoverFrame(c.anchor, c.avail, 300, 500), c.expected);
+}
+
+TEST_F(PopoverTest, Pictures) {
+    for (const auto& look : testsupport::allLooks) {
+        L10n::language = look.language;
+        PopoverWindow& p = d->popover();
+        turn();  // the panel's own height report
+        ASSERT_GT(p.height(), 100);
+        ASSERT_LT(p.height(), 400);
+        QImage img = testsupport::render(p, look);
+        testsupport::savePicture(img, "shell", "popover", look);
+    }
+    L10n::language = 0;
+}
+
+}  // namespace

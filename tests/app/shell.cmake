@@ -1,0 +1,16 @@
+pelorin_test(NAME test_alerts LABELS alerts app
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/alerts_test.cpp LIBS pelorin_app)
+pelorin_test(NAME test_toast LABELS toast app
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/toast_test.cpp LIBS pelorin_app Qt6::Test)
+pelorin_test(NAME test_toast_x11 LABELS x11 toast_x11 app
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/toast_x11_test.cpp LIBS pelorin_app)
+pelorin_test(NAME test_title LABELS title app
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/title_test.cpp LIBS pelorin_app)
+pelorin_test(NAME test_glyph LABELS glyph app
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/glyph_test.cpp LIBS pelorin_app)
+pelorin_test(NAME test_statusitem LABELS statusitem app
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/statusitem_test.cpp LIBS pelorin_app)
+pelorin_test(NAME test_statusitem_x11 LABELS x11 statusitem_x11 app
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/statusitem_x11_test.cpp LIBS pelorin_app)
+pelorin_test(NAME test_popover LABELS popover app
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/popover_test.cpp LIBS pelorin_app)
