@@ -13,6 +13,9 @@
 
 namespace {
 
+// Between title and trailing text: the line's spacing, the spacer's minimum, the spacing.
+constexpr qreal trailingGap = 5 + 6 + 5;
+
 QFont titleFont() { return Fonts::ui(11.5, Fonts::semibold); }
 QFont trailingFont() { return Fonts::ui(11, Fonts::medium, true); }
 
@@ -59,7 +62,7 @@ int BlockTitle::lineHeight() {
 
 QSize BlockTitle::sizeHint() const {
     qreal w = QFontMetricsF(titleFont()).horizontalAdvance(title_);
-    if (trailing_) w += 5 + 6 + 5 + QFontMetricsF(trailingFont()).horizontalAdvance(*trailing_);
+    if (trailing_) w += trailingGap + QFontMetricsF(trailingFont()).horizontalAdvance(*trailing_);
     return QSize(qCeil(w), lineHeight());
 }
 
@@ -99,8 +102,8 @@ void BlockTitle::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const QFontMetricsF trailingMetrics(trailingFont());
     const qreal trailingWidth = trailing_ ? trailingMetrics.horizontalAdvance(*trailing_) : 0;
-    // The title gives way to the trailing text and the 6-pt spacer between them.
-    const qreal titleRoom = trailing_ ? std::max(0.0, width() - trailingWidth - 5 - 6 - 5) : width();
+    // The title gives way to the trailing text.
+    const qreal titleRoom = trailing_ ? std::max(0.0, width() - trailingWidth - trailingGap) : width();
     p.setFont(titleFont());
     p.setPen(Palette::color(Palette::ink2, this));
     const QString title = QFontMetricsF(titleFont()).elidedText(title_, Qt::ElideRight, titleRoom);

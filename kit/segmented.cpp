@@ -42,11 +42,6 @@ void Segmented::setSelection(const QVariant& selection) {
     update();
 }
 
-void Segmented::setDisabled(bool disabled) {
-    disabled_ = disabled;
-    update();
-}
-
 std::optional<QRectF> Segmented::knobRect() const {
     if (!selectedIndex()) return std::nullopt;
     const QList<QRectF> rects = segmentRects(size(), int(options_.size()));
@@ -70,13 +65,13 @@ std::optional<int> Segmented::segmentAt(const QPointF& pos) const {
 }
 
 void Segmented::mousePressEvent(QMouseEvent* event) {
-    if (disabled_ || event->button() != Qt::LeftButton) return;
+    if (event->button() != Qt::LeftButton) return;
     pressed_ = segmentAt(event->position());
     if (pressed_) press_->setTarget(0.95, &Motion::press());
 }
 
 void Segmented::mouseReleaseEvent(QMouseEvent* event) {
-    if (disabled_ || !pressed_) return;
+    if (!pressed_) return;
     const int pressed = *pressed_;
     press_->setTarget(1, &Motion::press());
     if (segmentAt(event->position()) != pressed) return;
@@ -88,7 +83,7 @@ void Segmented::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const Palette::Scheme scheme = Palette::scheme(this);
-    if (disabled_) p.setOpacity(0.5);
+    if (!isEnabled()) p.setOpacity(0.5);
     p.fillPath(PaintRules::roundedRect(rect(), 9), Palette::color(Palette::segTrack, scheme));
     if (auto knob = knobRect()) p.fillPath(PaintRules::roundedRect(*knob, 7), Palette::color(Palette::segKnob, scheme));
     const std::optional<int> selected = selectedIndex();

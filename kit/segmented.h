@@ -29,8 +29,7 @@ public:
     // Moves the knob to the matching option (none: no knob).
     void setSelection(const QVariant& selection);
     QVariant selection() const { return selection_; }
-    // Disabled: half opacity, clicks do nothing.
-    void setDisabled(bool disabled);
+    // Disabled (QWidget::setDisabled), it paints at half opacity and takes no clicks.
     void setOnSelect(std::function<void(const QVariant&)> onSelect) { onSelect_ = std::move(onSelect); }
     // The position of the first option equal to the selection.
     std::optional<int> selectedIndex() const;
@@ -48,7 +47,6 @@ private:
 
     QList<Option> options_;
     QVariant selection_;
-    bool disabled_ = false;
     std::function<void(const QVariant&)> onSelect_;
     Tween* knob_;  // the knob's place in segments
     Tween* press_; // the pressed segment's scale
