@@ -78,7 +78,8 @@ void PanelBlock::recolor() {
     applyColors();
 }
 
-void PanelBlock::setTrailingText(const std::optional<TrailingText>& trailing) {
+void PanelBlock::setHeading(const QString& title, const std::optional<TrailingText>& trailing) {
+    setTitle(title);
     trailing_ = trailing;
     setTrailing(trailing ? std::optional<QString>(trailing->text) : std::nullopt);
 }
@@ -96,8 +97,7 @@ LoadTile::LoadTile(QWidget* parent) : PanelBlock(QString(), nullptr, parent) {
 void LoadTile::setModel(const LoadTileModel& model) {
     if (model == model_) return;
     model_ = model;
-    setTitle(model.title);
-    setTrailingText(model.trailing);
+    setHeading(model.title, model.trailing);
     number_->setValue(model.value);
     number_->setUnit(model.unit);
     sparkline_->setValues(model.history);
@@ -117,8 +117,7 @@ TempBlock::TempBlock(QWidget* parent) : PanelBlock(QString(), nullptr, parent) {
 void TempBlock::setModel(const TempBlockModel& model) {
     if (model == model_) return;
     model_ = model;
-    setTitle(model.title);
-    setTrailingText(model.trailing);
+    setHeading(model.title, model.trailing);
     chart_->setValues(model.history);
     recolor();
 }
@@ -148,8 +147,7 @@ MemBlock::MemBlock(QWidget* parent) : PanelBlock(QString(), nullptr, parent) {
 void MemBlock::setModel(const MemBlockModel& model) {
     if (model == model_) return;
     model_ = model;
-    setTitle(model.title);
-    setTrailingText(model.trailing);
+    setHeading(model.title, model.trailing);
     used_->setValue(model.used);
     used_->setUnit(model.unit);
     total_->setText(model.total);

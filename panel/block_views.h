@@ -50,7 +50,8 @@ protected:
     // Gives the child views the colours of the current roles.
     virtual void applyColors() = 0;
     void recolor();
-    void setTrailingText(const std::optional<TrailingText>& trailing);
+    // The title line: the title and the trailing text with its role.
+    void setHeading(const QString& title, const std::optional<TrailingText>& trailing);
     QColor color(Palette::Role role) const { return Palette::color(role, this); }
 
 private:
