@@ -184,7 +184,8 @@ PopoverWindow& AppDelegate::popover() {
         QPointer<AppDelegate> self(this);
         panelContainer_->setHost(new PanelView({.sampler = sampler(), .fan = fan, .charge = charge, .prefs = prefs,
                                                 .state = panelState, .render = render.get(), .sleep = sleepGuard,
-                                                .energy = energy, .onSettings = [] {}, .onQuit = [] { AppDelegate::quit(); },
+                                                .energy = energy, .onSettings = [] {},
+                                                .onQuit = [] { AppDelegate::quit(); },
                                                 .onHeight = [self](double h) {
                                                     if (self) self->panelHeightChanged(h);
                                                 }}));

@@ -163,7 +163,8 @@ void MemBlock::applyColors() {
     bar_->setColor(color(model_.barRole));
 }
 
-PlaceholderBlock::PlaceholderBlock(PanelItem item, QWidget* parent) : PanelBlock(QString(), nullptr, parent), item_(item) {
+PlaceholderBlock::PlaceholderBlock(PanelItem item, QWidget* parent)
+    : PanelBlock(QString(), nullptr, parent), item_(item) {
     refresh();
 }
 

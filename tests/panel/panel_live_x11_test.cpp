@@ -54,6 +54,8 @@ std::vector<XWindow> windowsOf(qint64 pid) {
 }
 
 TEST(PanelLiveX11, ClickOnTheBarOpensThePanel) {
+    // `ctest -L panelview` matches this test's label too: without a display it has nothing to run on.
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
     testsupport::guiApp();
     if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs X11";
     if (!QFile::exists("/usr/bin/xdotool")) GTEST_SKIP() << "xdotool is not installed";
