@@ -9,9 +9,9 @@
 #include <cmath>
 
 #include "app/panel_container.h"
-#include "app/panel_stand_in.h"
 #include "kit/motion.h"
 #include "kit/palette.h"
+#include "panel/panel_view.h"
 #include "platform/desktop/pointer_press_monitor.h"
 #include "platform/desktop/popover_window.h"
 #include "platform/desktop/power_inhibitor.h"
@@ -188,11 +188,13 @@ PopoverWindow& AppDelegate::popover() {
         panelContainer_->setPopover(popover_.get());
         popover_->setContent(panelContainer_);
         QPointer<AppDelegate> self(this);
-        panelContainer_->setHost(new PanelStandIn(
-            sampler(), [] {}, [] { AppDelegate::quit(); },
-            [self](double h) {
-                if (self) self->panelHeightChanged(h);
-            }));
+        panelContainer_->setHost(new PanelView({.sampler = sampler(), .fan = fan, .charge = charge, .prefs = prefs,
+                                                .state = panelState, .render = render.get(), .sleep = sleepGuard,
+                                                .energy = energy, .onSettings = [] {},
+                                                .onQuit = [] { AppDelegate::quit(); },
+                                                .onHeight = [self](double h) {
+                                                    if (self) self->panelHeightChanged(h);
+                                                }}));
         connect(popover_.get(), &PopoverWindow::willShow, this, &AppDelegate::popoverWillShow);
         connect(popover_.get(), &PopoverWindow::didShow, this, &AppDelegate::popoverDidShow);
         connect(popover_.get(), &PopoverWindow::didClose, this, &AppDelegate::popoverDidClose);
