@@ -13,11 +13,11 @@
 #include <cmath>
 
 #include "app/panel_container.h"
-#include "app/panel_stand_in.h"
 #include "kit/motion.h"
 #include "kit/palette.h"
 #include "core/tool_client.h"
 #include "platform/desktop/activation_policy.h"
+#include "panel/panel_view.h"
 #include "platform/desktop/pointer_press_monitor.h"
 #include "settings/onboarding_state.h"
 #include "settings/onboarding_window_controller.h"
@@ -199,11 +199,13 @@ PopoverWindow& AppDelegate::popover() {
         panelContainer_->setPopover(popover_.get());
         popover_->setContent(panelContainer_);
         QPointer<AppDelegate> self(this);
-        panelContainer_->setHost(new PanelStandIn(
-            sampler(), [self] { if (self) self->openSettings(); }, [] { AppDelegate::quit(); },
-            [self](double h) {
-                if (self) self->panelHeightChanged(h);
-            }));
+        panelContainer_->setHost(new PanelView({.sampler = sampler(), .fan = fan, .charge = charge, .prefs = prefs,
+                                                .state = panelState, .render = render.get(), .sleep = sleepGuard,
+                                                .energy = energy, .onSettings = [self] { if (self) self->openSettings(); },
+                                                .onQuit = [] { AppDelegate::quit(); },
+                                                .onHeight = [self](double h) {
+                                                    if (self) self->panelHeightChanged(h);
+                                                }}));
         connect(popover_.get(), &PopoverWindow::willShow, this, &AppDelegate::popoverWillShow);
         connect(popover_.get(), &PopoverWindow::didShow, this, &AppDelegate::popoverDidShow);
         connect(popover_.get(), &PopoverWindow::didClose, this, &AppDelegate::popoverDidClose);

@@ -2,6 +2,7 @@
 # One hyperfine series: dup_search against the single-thread SHA-256 floor and the
 # peer duplicate finders on the `mktree.py dups` tree (warm cache).
 #   bench/dup_peers.sh BUILD_DIR SHARED_BENCH_DIR [RUNS]
+# DUP_SEARCH_BEFORE=path/to/an/older/dup_search adds that build to the same series.
 set -eu
 NEEDS="bench/dup_peers.sh BUILD_DIR SHARED_BENCH_DIR [RUNS] needs a build with bench/dup_search, the shared bench folder (../shared/bench, with mktree.py and hash_floor.cpp) and the peer tools: apt-get install hyperfine jdupes rmlint fdupes python3 g++ libssl-dev"
 ok=1
@@ -11,6 +12,15 @@ for tool in hyperfine jdupes rmlint fdupes python3 g++ setpriv; do command -v "$
 [ "$ok" = 1 ] || { echo "$NEEDS" >&2; exit 2; }
 build=$(cd "$1" && pwd); shared=$(cd "$2" && pwd); runs=${3:-5}
 root=${BENCH_ROOT:-${TMPDIR:-/tmp}/scanbench}
+# The peers are measured, never built on: installed here, not by scripts/test.
+missing=""
+for tool in hyperfine rmlint fdupes jdupes; do command -v "$tool" >/dev/null || missing="$missing $tool"; done
+if [ -n "$missing" ]; then
+  sudo=""; [ "$(id -u)" = 0 ] || sudo=sudo
+  $sudo apt-get update -qq
+  # shellcheck disable=SC2086
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing >/dev/null
+fi
 mkdir -p "$root" "$build/bench-bin"
 [ -d "$root/dups" ] || python3 "$shared/mktree.py" dups "$root/dups"
 [ -x "$build/bench-bin/hash_floor" ] || g++ -O2 -o "$build/bench-bin/hash_floor" "$shared/hash_floor.cpp" -lcrypto
@@ -28,8 +38,10 @@ for f in "$@"; do floor="$floor '$f'"; done
 nocap=""
 [ "$(id -u)" = 0 ] && nocap="setpriv --inh-caps=-dac_override,-dac_read_search --bounding-set=-dac_override,-dac_read_search"
 cd "$root"
+set --
+[ -n "${DUP_SEARCH_BEFORE:-}" ] && set -- -n "dup_search (older build)" "$nocap $DUP_SEARCH_BEFORE dups"
 hyperfine -N -i --style basic --warmup 1 --runs "$runs" --export-json "$build/dups-compare.json" \
-  -n "dup_search (DupFinder)" "$nocap $build/bench/dup_search dups" \
+  -n "dup_search (DupFinder)" "$nocap $build/bench/dup_search dups" "$@" \
   -n "sha256 floor: hash_floor on the full-hash set" "$floor" \
   -n "jdupes -r" "$nocap jdupes -r dups" \
   -n "rmlint -a sha256" "$nocap rmlint -a sha256 -o fdupes:/dev/null dups" \

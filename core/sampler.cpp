@@ -71,11 +71,11 @@ void Sampler::setInterval(double seconds) {
 }
 
 template <class F>
-auto Sampler::timed(const char* name, F&& step) {
+auto Sampler::timed(const QString& name, F&& step) {
     const auto begin = std::chrono::steady_clock::now();
     auto finish = [&] {
         const std::chrono::duration<double, std::milli> ms = std::chrono::steady_clock::now() - begin;
-        timings_.push_back({QString::fromUtf8(name), ms.count()});
+        timings_.push_back({name, ms.count()});
     };
     if constexpr (std::is_void_v<std::invoke_result_t<F>>) {
         step();
@@ -91,24 +91,24 @@ Snapshot Sampler::sample(bool force) {
     Snapshot s = Snapshot::empty(clock_);
     timings_.clear();
 
-    timed("CPU", [&] { readers_->readCPU(s); });
-    s.gpu = timed("GPU", [&] { return readers_->readGPU(); });
-    timed("記憶體", [&] { readers_->readMemory(s); });
-    timed("硬碟容量", [&] { readers_->readVolumes(s); });
-    timed("硬碟讀寫", [&] { readers_->readDiskIO(s); });
-    timed("網路", [&] { readers_->readNetwork(s); });
+    timed(QStringLiteral("CPU"), [&] { readers_->readCPU(s); });
+    s.gpu = timed(QStringLiteral("GPU"), [&] { return readers_->readGPU(); });
+    timed(QStringLiteral("記憶體"), [&] { readers_->readMemory(s); });
+    timed(QStringLiteral("硬碟容量"), [&] { readers_->readVolumes(s); });
+    timed(QStringLiteral("硬碟讀寫"), [&] { readers_->readDiskIO(s); });
+    timed(QStringLiteral("網路"), [&] { readers_->readNetwork(s); });
 
     const double now = clock_.uptime();
     if (force || now - lastHID_ >= hidPeriod) {
         lastHID_ = now;
-        timed("HID溫度", [&] { readers_->readHIDTemps(hid_); });
+        timed(QStringLiteral("HID溫度"), [&] { readers_->readHIDTemps(hid_); });
     }
     if (force || now - lastSlow_ >= slowPeriod) {
         lastSlow_ = now;
         Snapshot fresh = Snapshot::empty(clock_);
-        timed("SMC溫度", [&] { readers_->readSMCTemps(fresh); });
-        timed("風扇", [&] { readers_->readFans(fresh); });
-        fresh.battery = timed("電池", [&] { return readers_->readBattery(); });
+        timed(QStringLiteral("SMC溫度"), [&] { readers_->readSMCTemps(fresh); });
+        timed(QStringLiteral("風扇"), [&] { readers_->readFans(fresh); });
+        fresh.battery = timed(QStringLiteral("電池"), [&] { return readers_->readBattery(); });
         slow_ = std::move(fresh);
     }
 

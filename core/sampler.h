@@ -91,7 +91,7 @@ signals:
 private:
     void tick();
     template <class F>
-    auto timed(const char* name, F&& step);
+    auto timed(const QString& name, F&& step);  // a literal name: no allocation per tick
 
     Clock& clock_;
     std::unique_ptr<SamplerReaders> readers_;

@@ -3,14 +3,13 @@
 #include "core/sampler_readers.h"
 
 void CpuReader::read(Snapshot& s) {
-    auto ticks = readCpuTicks();
-    if (!ticks) return;
+    if (!readCpuTicks(procStat_, ticks_)) return;
     // A change of core count costs one sample.
-    if (ticks->size() == prevCPU.size()) {
+    if (ticks_.size() == prevCPU.size()) {
         uint64_t sumUser = 0, sumSys = 0, sumTotal = 0;
-        s.cores.reserve(ticks->size());
-        for (size_t i = 0; i < ticks->size(); ++i) {
-            const CpuTicks& now = (*ticks)[i];
+        s.cores.reserve(ticks_.size());
+        for (size_t i = 0; i < ticks_.size(); ++i) {
+            const CpuTicks& now = ticks_[i];
             const CpuTicks& was = prevCPU[i];
             const uint64_t du = counterDelta(now.user, was.user);
             const uint64_t ds = counterDelta(now.sys, was.sys);
@@ -29,5 +28,6 @@ void CpuReader::read(Snapshot& s) {
             s.cpuTotal = s.cpuUser + s.cpuSystem;
         }
     }
-    prevCPU = std::move(*ticks);
+    // The old counters' storage takes the next sample's.
+    prevCPU.swap(ticks_);
 }

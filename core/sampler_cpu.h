@@ -12,4 +12,6 @@ public:
 
 private:
     std::vector<CpuTicks> prevCPU;
+    std::vector<CpuTicks> ticks_;
+    KeptFile procStat_{"/proc/stat"};
 };

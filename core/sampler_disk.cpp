@@ -3,10 +3,9 @@
 #include "platform/system/registry.h"
 
 void DiskIoReader::read(Snapshot& s) {
-    auto drivers = blockStorageDrivers();
-    if (!drivers) return;
+    if (!drivers_.read(stats_)) return;
     uint64_t readTotal = 0, writeTotal = 0;
-    for (const auto& d : *drivers) {
+    for (const auto& d : stats_) {
         readTotal += d.bytesRead;
         writeTotal += d.bytesWritten;
     }

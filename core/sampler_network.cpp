@@ -1,28 +1,28 @@
 #include "core/sampler_network.h"
 
-#include <algorithm>
-#include <vector>
-
 #include "core/sampler_readers.h"
-#include "platform/system/net_counters.h"
 
 void NetworkReader::read(Snapshot& s) {
-    auto interfaces = interfaceCounters();
-    if (!interfaces || interfaces->empty()) return;
+    if (!source_.read(interfaces_) || interfaces_.empty()) return;
 
     // Only wired and wireless hardware counts; the first wireless interface is
     // the one whose activity means "Wi-Fi".
-    std::optional<std::string> wifi;
-    std::vector<std::string> active;
-    for (const auto& i : *interfaces) {
+    bool wifiSeen = false, wifiActive = false, anyActive = false;
+    for (const auto& i : interfaces_) {
         if (!i.physical) continue;
-        if (i.wireless && !wifi) wifi = i.name;
+        const bool active = i.up && i.running && i.inputBytes != 0;
+        if (i.wireless && !wifiSeen) {
+            wifiSeen = true;
+            wifiActive = active;
+        }
+        anyActive = anyActive || active;
         if (auto last = lastIfBytes.find(i.name); last != lastIfBytes.end()) {
             netDownTotal += counterDelta(i.inputBytes, last->second.first);
             netUpTotal += counterDelta(i.outputBytes, last->second.second);
+            last->second = {i.inputBytes, i.outputBytes};
+        } else {
+            lastIfBytes.emplace(std::string(i.name), std::pair{i.inputBytes, i.outputBytes});
         }
-        lastIfBytes[i.name] = {i.inputBytes, i.outputBytes};
-        if (i.up && i.running && i.inputBytes != 0) active.push_back(i.name);
     }
 
     const double now = clock_.uptime();
@@ -32,8 +32,8 @@ void NetworkReader::read(Snapshot& s) {
     }
     prevNet = Totals{netDownTotal, netUpTotal, now};
 
-    if (wifi && std::find(active.begin(), active.end(), *wifi) != active.end())
+    if (wifiActive)
         s.netName = QStringLiteral("Wi-Fi");
-    else if (!active.empty())
+    else if (anyActive)
         s.netName = QStringLiteral("Ethernet");
 }

@@ -5,9 +5,11 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/snapshot.h"
 #include "platform/runtime/clock.h"
+#include "platform/system/net_counters.h"
 
 class NetworkReader {
 public:
@@ -22,8 +24,10 @@ private:
         double time = 0;
     };
     const Clock& clock_;
-    std::map<std::string, std::pair<uint64_t, uint64_t>> lastIfBytes;
+    std::map<std::string, std::pair<uint64_t, uint64_t>, std::less<>> lastIfBytes;
     uint64_t netDownTotal = 0;
     uint64_t netUpTotal = 0;
     std::optional<Totals> prevNet;
+    InterfaceCounterSource source_;
+    std::vector<InterfaceCounters> interfaces_;
 };

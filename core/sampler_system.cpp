@@ -17,14 +17,20 @@ namespace {
 class SystemReaders final : public SamplerReaders {
 public:
     explicit SystemReaders(Clock& clock)
-        : volumes_(clock), disk_(clock), network_(clock), temps_(smc_), fans_(smc_), battery_(smc_, clock) {}
+        : disk_(clock),
+          memory_(disk_.blockListGeneration()),
+          volumes_(clock),
+          network_(clock),
+          temps_(smc_),
+          fans_(smc_),
+          battery_(smc_, clock) {}
 
     void start() override {
         if (auto size = hostPageSize()) memory_.pageSize = *size;
         if (smc_.open()) temps_.discoverKeys();
     }
     void readCPU(Snapshot& s) override { cpu_.read(s); }
-    std::optional<double> readGPU() override { return readGPULoad(); }
+    std::optional<double> readGPU() override { return gpu_.read(); }
     void readMemory(Snapshot& s) override { memory_.read(s); }
     void readVolumes(Snapshot& s) override { volumes_.read(s); }
     void readDiskIO(Snapshot& s) override { disk_.read(s); }
@@ -37,9 +43,10 @@ public:
 
 private:
     CpuReader cpu_;
+    GpuReader gpu_;
+    DiskIoReader disk_;  // before memory_, which follows its list of block devices
     MemoryReader memory_;
     VolumeReader volumes_;
-    DiskIoReader disk_;
     NetworkReader network_;
     SmcValues smc_;
     TempReader temps_;

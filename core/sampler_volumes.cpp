@@ -1,7 +1,7 @@
 #include "core/sampler_volumes.h"
 
 #include <algorithm>
-#include <set>
+#include <map>
 
 #include "core/card_tests.h"
 
@@ -36,13 +36,11 @@ bool isEjectable(const DiskDescription& d) {
 
 }  // namespace
 
-void VolumeReader::read(Snapshot& s) {
+void VolumeReader::refreshMounts() {
+    mounts_.clear();
     auto table = readMountTable();
-    if (!table || table->empty()) return;
-
-    const double now = clock_.uptime();
-    const bool finderDue = !lastFinderCheck_ || now - *lastFinderCheck_ > importantUsePeriod;
-    if (finderDue) lastFinderCheck_ = now;
+    tableRead_ = table && !table->empty();
+    if (!tableRead_) return;
 
     // A later mount at the same path hides the earlier one.
     std::map<std::string, const MountRecord*> shown;
@@ -56,12 +54,24 @@ void VolumeReader::read(Snapshot& s) {
             it->second = &m;
         }
     }
-
-    std::set<std::string> listed;
     for (const MountRecord* m : ordered) {
-        const std::string& path = m->mountPath;
-        const auto device = blockDeviceOf(m->major, m->minor);
-        if (!isVolumeMount(*m, device.has_value())) continue;
+        auto device = blockDeviceOf(m->major, m->minor);
+        if (isVolumeMount(*m, device.has_value())) mounts_.push_back({m->mountPath, m->major, m->minor, std::move(device)});
+    }
+}
+
+void VolumeReader::read(Snapshot& s) {
+    // The table and the devices under it are read again only after a change.
+    if (mountWatch_.changed() || !tableRead_) refreshMounts();
+    if (!tableRead_) return;
+
+    const double now = clock_.uptime();
+    const bool finderDue = !lastFinderCheck_ || now - *lastFinderCheck_ > importantUsePeriod;
+    if (finderDue) lastFinderCheck_ = now;
+
+    ++pass_;
+    for (const Mounted& m : mounts_) {
+        const std::string& path = m.path;
         const auto stats = statFs_(path);
         if (!stats) continue;
         const uint64_t total = volumeTotalBytes(*stats);
@@ -69,26 +79,27 @@ void VolumeReader::read(Snapshot& s) {
         const uint64_t free = volumeFreeBytes(*stats);
 
         PathCache& cache = caches_[path];
-        if (cache.major != m->major || cache.minor != m->minor) {
+        if (cache.major != m.major || cache.minor != m.minor || !cache.id) {
             cache = PathCache{};
-            cache.major = m->major;
-            cache.minor = m->minor;
+            cache.major = m.major;
+            cache.minor = m.minor;
+            cache.id = volumeId(path);
         }
-        listed.insert(path);
+        cache.pass = pass_;
 
         // No purgeable space on Linux: the important-use figure is the free space.
         if (finderDue) {
             cache.finderAvail = free;
             cache.purgeable = 0;
         }
-        if (!cache.name) cache.name = volumeName(path, device);
-        if (!cache.ejectable) cache.ejectable = path != "/" && device && isEjectable(describeDisk(*device));
+        if (!cache.name) cache.name = volumeName(path, m.device);
+        if (!cache.ejectable) cache.ejectable = path != "/" && m.device && isEjectable(describeDisk(*m.device));
         if (!cache.card) cache.card = *cache.ejectable && isMemoryCard(path);
 
-        VolumeInfo v{volumeId(path), *cache.name, total, free, cache.finderAvail, cache.purgeable, 0,
+        VolumeInfo v{*cache.id, *cache.name, total, free, cache.finderAvail, cache.purgeable, 0,
                      *cache.ejectable, *cache.card, 0, 0, 0};
-        if (*cache.ejectable && device) {
-            if (auto rates = readVolumeIO(cache, *device)) {
+        if (*cache.ejectable && m.device) {
+            if (auto rates = readVolumeIO(cache, *m.device)) {
                 v.readBps = rates->read;
                 v.writeBps = rates->write;
                 v.ioErrors = rates->errors;
@@ -98,13 +109,14 @@ void VolumeReader::read(Snapshot& s) {
     }
 
     // A different volume mounted later at the same path starts clean.
-    std::erase_if(caches_, [&](const auto& entry) { return !listed.count(entry.first); });
+    std::erase_if(caches_, [&](const auto& entry) { return entry.second.pass != pass_; });
     std::stable_sort(s.volumes.begin(), s.volumes.end(), volumeOrder);
 }
 
 std::optional<VolumeReader::Rates> VolumeReader::readVolumeIO(PathCache& cache, const BlockDevice& device) {
     // Counters of the whole disk: two volumes on one disk show the same figures.
-    auto counters = diskIoCounters(device.disk);
+    if (!cache.io) cache.io.emplace(device.disk);
+    auto counters = cache.io->read();
     if (!counters) return std::nullopt;
     const double now = clock_.uptime();
     Rates rates{0, 0, counters->errors};

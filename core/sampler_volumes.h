@@ -5,10 +5,12 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/snapshot.h"
 #include "platform/runtime/clock.h"
 #include "platform/storage/disk_description.h"
+#include "platform/storage/mount_watch.h"
 #include "platform/storage/mounts.h"
 
 // The comes-before test of the list: "/" first, the rest by name as plain text.
@@ -31,7 +33,9 @@ public:
     using StatFs = std::function<std::optional<FsStats>(const std::string&)>;
     explicit VolumeReader(const Clock& clock, StatFs statFs = fsStats) : clock_(clock), statFs_(std::move(statFs)) {}
 
-    // Appends the volumes to the sample and sorts them.
+    // Appends the volumes to the sample and sorts them. The mount table and the
+    // block devices under it are read again only after the kernel reports a
+    // mount change; sizes come from statvfs on every call.
     void read(Snapshot& s);
 
     static constexpr double importantUsePeriod = 10;  // seconds
@@ -55,11 +59,25 @@ private:
         std::optional<bool> ejectable;
         std::optional<bool> card;
         std::optional<IoReading> prevVolIO;
+        std::optional<QString> id;
+        std::optional<DiskIoCounterSource> io;
+        uint64_t pass = 0;  // the last read that listed the path
     };
+    // A mount that is a volume, with its device, as of the last table read.
+    struct Mounted {
+        std::string path;
+        unsigned major = 0, minor = 0;
+        std::optional<BlockDevice> device;
+    };
+    void refreshMounts();
     std::optional<Rates> readVolumeIO(PathCache& cache, const BlockDevice& device);
 
     const Clock& clock_;
     StatFs statFs_;
     std::optional<double> lastFinderCheck_;  // uptime seconds
     std::map<std::string, PathCache> caches_;
+    MountTableWatch mountWatch_;
+    std::vector<Mounted> mounts_;
+    bool tableRead_ = false;
+    uint64_t pass_ = 0;
 };

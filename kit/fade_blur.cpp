@@ -58,6 +58,12 @@ void FadeBlurTransition::attach() {
     view_->setGraphicsEffect(e);
 }
 
+void FadeBlurTransition::jump(bool shown) {
+    shown_ = shown;
+    attach();
+    hidden_->setTarget(shown ? 0 : 1, nullptr);
+}
+
 void FadeBlurTransition::move(bool shown, const Motion::Curve& curve, int delayMs) {
     if (shown == shown_ && !hidden_->running()) return;
     shown_ = shown;

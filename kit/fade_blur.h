@@ -39,6 +39,8 @@ public:
     bool shown() const { return shown_; }
     // The effect on the view now, if any.
     FadeBlurEffect* effect() const;
+    // Takes the state at once, without moving (a replayed entrance starts hidden).
+    void jump(bool shown);
 
 signals:
     // The view has come to rest.

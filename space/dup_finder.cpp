@@ -13,16 +13,23 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 
 namespace {
 
 constexpr size_t kMebibyte = 1'048'576;
-constexpr size_t kChunk = 8 * kMebibyte;
+constexpr size_t kPiece = 8 * kMebibyte;  // one read of the full hash
+constexpr size_t kPieces = 2;             // one hashed while the next is read
+using PieceBuffers = std::array<std::vector<unsigned char>, kPieces>;
 
 std::string hexDigest(const unsigned char* digest, unsigned length) {
     static constexpr char hex[] = "0123456789abcdef";
@@ -78,11 +85,14 @@ private:
 
 // Hashing gigabytes must not push the user's files out of the page cache: the
 // pages that were not cached when the file was opened are dropped again once read.
+// Only the part of the file that will be read is looked at.
 class CacheKeeper {
 public:
-    CacheKeeper(int fd, uint64_t length) : fd_(fd), page_(uint64_t(::sysconf(_SC_PAGESIZE))) {
-        if (length == 0) return;
-        void* map = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, 0);
+    CacheKeeper(int fd, uint64_t begin, uint64_t end) : fd_(fd), page_(uint64_t(::sysconf(_SC_PAGESIZE))) {
+        first_ = begin / page_;
+        if (end <= begin) return;
+        const uint64_t from = first_ * page_, length = end - from;
+        void* map = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, off_t(from));
         if (map == MAP_FAILED) return;
         resident_.resize((length + page_ - 1) / page_);
         if (::mincore(map, length, resident_.data()) != 0) resident_.clear();
@@ -91,24 +101,25 @@ public:
     }
     // Called after [offset, offset + length) was read.
     void read(uint64_t offset, uint64_t length) const {
-        if (!cold_) return;
-        const size_t first = size_t(offset / page_);
-        const size_t end = std::min(resident_.size(), size_t((offset + length + page_ - 1) / page_));
-        for (size_t i = first; i < end;) {
-            if (resident_[i] & 1) {
-                ++i;
+        if (!cold_ || length == 0) return;
+        const uint64_t firstPage = std::max(offset / page_, first_);
+        const uint64_t endPage = std::min(first_ + resident_.size(), (offset + length + page_ - 1) / page_);
+        for (uint64_t p = firstPage; p < endPage;) {
+            if (resident_[p - first_] & 1) {
+                ++p;
                 continue;
             }
-            size_t j = i;
-            while (j < end && !(resident_[j] & 1)) ++j;
-            ::posix_fadvise(fd_, off_t(i * page_), off_t((j - i) * page_), POSIX_FADV_DONTNEED);
-            i = j;
+            uint64_t q = p;
+            while (q < endPage && !(resident_[q - first_] & 1)) ++q;
+            ::posix_fadvise(fd_, off_t(p * page_), off_t((q - p) * page_), POSIX_FADV_DONTNEED);
+            p = q;
         }
     }
 
 private:
     int fd_;
     uint64_t page_;
+    uint64_t first_ = 0;  // the page resident_[0] stands for
     std::vector<unsigned char> resident_;
     bool cold_ = false;
 };
@@ -135,43 +146,146 @@ std::optional<std::string> fingerprint(const std::string& path, DupFinder::ReadF
     Sha256 sha;
     // No read-ahead past the two mebibytes: it would cache pages nobody asked for.
     ::posix_fadvise(file.fd(), 0, 0, POSIX_FADV_RANDOM);
-    CacheKeeper cache(file.fd(), file.length());
     const size_t head = size_t(std::min<uint64_t>(file.length(), kMebibyte));
+    CacheKeeper headCache(file.fd(), 0, head);
     ssize_t n = readUpTo(read, file.fd(), buf.data(), kMebibyte);
-    cache.read(0, head);
+    headCache.read(0, head);
     if (n != ssize_t(head)) return std::nullopt;
     sha.add(buf.data(), size_t(n));
     if (file.length() > 2 * kMebibyte) {
         const uint64_t tail = file.length() - kMebibyte;
+        CacheKeeper tailCache(file.fd(), tail, file.length());
         if (::lseek(file.fd(), off_t(tail), SEEK_SET) < 0) return std::nullopt;
         n = readUpTo(read, file.fd(), buf.data(), kMebibyte);
-        cache.read(tail, kMebibyte);
+        tailCache.read(tail, kMebibyte);
         if (n != ssize_t(kMebibyte)) return std::nullopt;
         sha.add(buf.data(), size_t(n));
     }
     return sha.hex();
 }
 
+// Reads one file in 8 MiB pieces ahead of the hashing: while one buffer is
+// hashed a thread of its own fills the other. Reading copies from the page cache
+// (or waits on the disk) at a few GB/s, hashing runs at about 1.5 GB/s, so
+// overlapped the whole hash costs little more than the hashing. On a busy
+// machine the helper may not get a processor in time: then the hashing side
+// reads the piece itself rather than wait for it. One read at a time, in file
+// order, whoever makes it.
+class PieceReader {
+public:
+    struct Piece {
+        const unsigned char* data = nullptr;
+        ssize_t size = 0;  // 0 at the end, -1 after a failed read
+    };
+
+    PieceReader(int fd, DupFinder::ReadFunction read, const CacheKeeper& cache, const std::atomic<bool>& cancelled,
+                PieceBuffers& buffers)
+        : fd_(fd), read_(read), cache_(cache), cancelled_(cancelled), buffers_(buffers) {
+        try {
+            thread_ = std::thread([this] { run(); });
+        } catch (const std::system_error&) {
+            // No helper to be had: next() reads every piece itself.
+        }
+    }
+    ~PieceReader() {
+        if (!thread_.joinable()) return;
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    PieceReader(const PieceReader&) = delete;
+    PieceReader& operator=(const PieceReader&) = delete;
+
+    // The next piece in file order; hands the previous piece's buffer back for reading.
+    Piece next() {
+        std::unique_lock lock(mutex_);
+        if (taken_ > 0) {
+            filled_[(taken_ - 1) % kPieces].reset();
+            changed_.notify_all();
+        }
+        const size_t slot = taken_ % kPieces;
+        // Not read yet and nobody reading: this is the piece to read next.
+        changed_.wait(lock, [&] { return filled_[slot].has_value() || !reading_; });
+        if (!filled_[slot]) readNext(lock);
+        ++taken_;
+        return {buffers_[slot].data(), *filled_[slot]};
+    }
+
+private:
+    void run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [&] { return stop_ || ended_ || (!reading_ && !filled_[nextRead_ % kPieces]); });
+            if (stop_ || ended_) return;
+            readNext(lock);
+        }
+    }
+
+    // Reads piece `nextRead_` into its free buffer, without the lock while reading.
+    void readNext(std::unique_lock<std::mutex>& lock) {
+        const size_t slot = nextRead_ % kPieces;
+        reading_ = true;
+        lock.unlock();
+        ssize_t n = 0;
+        if (!cancelled_.load(std::memory_order_relaxed)) {
+            do n = read_(fd_, buffers_[slot].data(), kPiece);
+            while (n < 0 && errno == EINTR);
+        }
+        // The pages that were not cached before go again once read.
+        if (n > 0) {
+            cache_.read(offset_, uint64_t(n));
+            offset_ += uint64_t(n);
+        }
+        lock.lock();
+        reading_ = false;
+        filled_[slot] = n;
+        ++nextRead_;
+        if (n <= 0) ended_ = true;
+        changed_.notify_all();
+    }
+
+    const int fd_;
+    const DupFinder::ReadFunction read_;
+    const CacheKeeper& cache_;
+    const std::atomic<bool>& cancelled_;
+    PieceBuffers& buffers_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    // Under mutex_:
+    std::array<std::optional<ssize_t>, kPieces> filled_;  // bytes in each buffer, none while it is free
+    size_t taken_ = 0;     // pieces handed to the hashing
+    size_t nextRead_ = 0;  // the piece the next read fills
+    bool reading_ = false;
+    bool ended_ = false;  // a read gave the end or failed
+    bool stop_ = false;
+    // Only by whoever reads (one at a time):
+    uint64_t offset_ = 0;
+    std::thread thread_;
+};
+
 // SHA-256 of the whole file in 8 MiB chunks. None when it cannot be opened, a read
 // fails, it ends before its length (a prefix must never stand for the file), or the
 // search was cancelled.
 std::optional<std::string> fullDigest(const std::string& path, DupFinder::ReadFunction read,
-                                      std::vector<unsigned char>& buf, const std::atomic<bool>& cancelled) {
+                                      PieceBuffers& buffers,
+                                      const std::atomic<bool>& cancelled) {
     File file(path);
     if (!file.isOpen()) return std::nullopt;
     ::posix_fadvise(file.fd(), 0, 0, POSIX_FADV_SEQUENTIAL);
     Sha256 sha;
-    CacheKeeper cache(file.fd(), file.length());
+    CacheKeeper cache(file.fd(), 0, file.length());
+    PieceReader reader(file.fd(), read, cache, cancelled, buffers);
     uint64_t done = 0;
     for (;;) {
+        const PieceReader::Piece piece = reader.next();
         if (cancelled.load(std::memory_order_relaxed)) return std::nullopt;
-        ssize_t n = read(file.fd(), buf.data(), kChunk);
-        if (n < 0 && errno == EINTR) continue;
-        if (n > 0) cache.read(done, uint64_t(n));
-        if (n < 0) return std::nullopt;
-        if (n == 0) break;
-        sha.add(buf.data(), size_t(n));
-        done += uint64_t(n);
+        if (piece.size < 0) return std::nullopt;
+        if (piece.size == 0) break;
+        sha.add(piece.data, size_t(piece.size));
+        done += uint64_t(piece.size);
     }
     if (done != file.length()) return std::nullopt;
     return sha.hex();
@@ -275,7 +389,8 @@ void DupFinder::start(const VolumeScan& scan) {
             if (self) self->publishTotal(search, total);
         });
 
-        std::vector<unsigned char> buf(kChunk);
+        PieceBuffers buffers;
+        for (auto& b : buffers) b.resize(kPiece);
         std::vector<DupGroup> found;
         for (auto& group : sizeGroups) {
             if (search->cancelled.load()) break;
@@ -291,7 +406,7 @@ void DupFinder::start(const VolumeScan& scan) {
 
             DigestLists byFingerprint;
             for (auto& file : files) {
-                if (auto digest = fingerprint(file.path, read, buf)) byFingerprint.add(std::move(*digest), std::move(file));
+                if (auto digest = fingerprint(file.path, read, buffers[0])) byFingerprint.add(std::move(*digest), std::move(file));
             }
 
             for (auto& candidates : byFingerprint.lists()) {
@@ -299,7 +414,7 @@ void DupFinder::start(const VolumeScan& scan) {
                 DigestLists byContent;
                 for (auto& file : candidates) {
                     if (search->cancelled.load()) break;
-                    if (auto digest = fullDigest(file.path, read, buf, search->cancelled))
+                    if (auto digest = fullDigest(file.path, read, buffers, search->cancelled))
                         byContent.add(std::move(*digest), std::move(file));
                 }
                 for (auto& same : byContent.lists()) {

@@ -106,18 +106,27 @@ DiskDescription describeDisk(const BlockDevice& device) {
     return desc;
 }
 
-std::optional<DiskIoCounters> diskIoCounters(const std::string& disk) {
-    if (!isPlainName(disk)) return std::nullopt;
+std::optional<DiskIoCounters> diskIoCounters(const std::string& disk) { return DiskIoCounterSource(disk).read(); }
+
+DiskIoCounterSource::DiskIoCounterSource(const std::string& disk)
+    : plainName_(isPlainName(disk)),
+      stat_("/sys/class/block/" + disk + "/stat", 64 * 1024),
+      errors_("/sys/block/" + disk + "/device/ioerr_cnt", 64 * 1024) {}
+
+std::optional<DiskIoCounters> DiskIoCounterSource::read() {
+    if (!plainName_) return std::nullopt;
     // reads merged sectorsRead ms writes merged sectorsWritten ...
-    auto line = SysRoot::readLine("/sys/class/block/" + disk + "/stat");
+    auto line = stat_.readLine();
     if (!line) return std::nullopt;
-    auto f = splitFields(*line);
-    if (f.size() < 7) return std::nullopt;
-    auto read = parseU64(f[2]);
-    auto written = parseU64(f[6]);
+    FieldReader f(*line);
+    f.skip(2);
+    auto read = parseU64(f.next());
+    f.skip(3);
+    auto written = parseU64(f.next());
     if (!read || !written) return std::nullopt;
     DiskIoCounters c{*read * 512, *written * 512, 0};
-    if (auto errors = SysRoot::readInt("/sys/block/" + disk + "/device/ioerr_cnt", 16); errors && *errors > 0)
+    // "0x3": the SCSI layer's count in hexadecimal.
+    if (auto errors = readInteger(errors_, 16); errors && *errors > 0)
         c.errors = static_cast<int>(std::min<int64_t>(*errors, INT32_MAX));
     return c;
 }

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/system/kept_file.h"
+
 // The block device of a mount, and the whole disk it belongs to (a partition's
 // parent; the device itself when it is not a partition).
 struct BlockDevice {
@@ -34,6 +36,18 @@ struct DiskIoCounters {
     int errors = 0;
 };
 std::optional<DiskIoCounters> diskIoCounters(const std::string& disk);
+
+// The same figures read again and again through the disk's files kept open.
+class DiskIoCounterSource {
+public:
+    explicit DiskIoCounterSource(const std::string& disk);
+    std::optional<DiskIoCounters> read();
+
+private:
+    bool plainName_;
+    KeptFile stat_;
+    KeptFile errors_;
+};
 
 // The file-system label from udev, when readable.
 std::optional<std::string> fileSystemLabel(const BlockDevice& device);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
@@ -29,6 +30,11 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
+std::atomic<uint64_t>& generationStorage() {
+    static std::atomic<uint64_t> g{0};
+    return g;
+}
+
 }  // namespace
 
 const std::string& prefix() { return prefixStorage(); }
@@ -36,7 +42,10 @@ const std::string& prefix() { return prefixStorage(); }
 void setPrefixForTesting(std::string p) {
     while (!p.empty() && p.back() == '/') p.pop_back();
     prefixStorage() = std::move(p);
+    ++generationStorage();
 }
+
+uint64_t generation() { return generationStorage().load(std::memory_order_relaxed); }
 
 std::string path(std::string_view absolute) {
     std::string out = prefix();
@@ -75,7 +84,10 @@ std::optional<std::string> readLine(std::string_view absolute) {
 std::optional<int64_t> readInt(std::string_view absolute, int base) {
     auto line = readLine(absolute);
     if (!line) return std::nullopt;
-    std::string_view v = *line;
+    return parseInt(*line, base);
+}
+
+std::optional<int64_t> parseInt(std::string_view v, int base) {
     bool negative = false;
     if (!v.empty() && v.front() == '-') {
         negative = true;

@@ -16,6 +16,9 @@ const std::string& prefix();
 // Tests in the same process may switch the prefix; never used by the programs.
 void setPrefixForTesting(std::string prefix);
 
+// Grows with every prefix switch, so files kept open under an old prefix are let go.
+uint64_t generation();
+
 // `absolute` must start with '/'; returns the path under the prefix.
 std::string path(std::string_view absolute);
 
@@ -28,6 +31,8 @@ std::optional<std::string> readLine(std::string_view absolute);
 
 // A decimal (or 0x-prefixed hexadecimal when `base` is 0 or 16) integer file.
 std::optional<int64_t> readInt(std::string_view absolute, int base = 10);
+// The same rule for a text already read: an optional '-', then the digits.
+std::optional<int64_t> parseInt(std::string_view text, int base = 10);
 
 // Names in a folder, sorted, without "." and "..".
 std::vector<std::string> listDir(std::string_view absolute);

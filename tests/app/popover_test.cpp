@@ -9,8 +9,8 @@
 
 #include "app/app_delegate.h"
 #include "app/panel_container.h"
-#include "core/l10n.h"
 #include "kit/motion.h"
+#include "panel/panel_view.h"
 #include "platform/desktop/popover_window.h"
 #include "platform/desktop/status_item.h"
 #include "platform/runtime/clock.h"
@@ -163,15 +163,17 @@ TEST_F(PopoverTest, PopoverFrameTable) {
 
 TEST_F(PopoverTest, Pictures) {
     for (const auto& look : testsupport::allLooks) {
-        L10n::language = look.language;
+        d->prefs.setLanguage(look.language);
         PopoverWindow& p = d->popover();
-        turn();  // the panel's own height report
+        turn();  // the panel's rebuild in the new language
+        // The popover takes the panel's own height report.
+        auto* panel = static_cast<PanelView*>(d->panelContainer().host());
+        ASSERT_TRUE(testsupport::waitUntil([&] { return p.height() == int(std::ceil(panel->contentHeight())); }));
         ASSERT_GT(p.height(), 100);
-        ASSERT_LT(p.height(), 400);
         QImage img = testsupport::render(p, look);
         testsupport::savePicture(img, "shell", "popover", look);
     }
-    L10n::language = 0;
+    d->prefs.setLanguage(0);
 }
 
 }  // namespace

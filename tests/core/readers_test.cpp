@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
 #include <string>
 
 #include "core/sampler_readers.h"
@@ -131,6 +135,28 @@ TEST(GpuReader, HighestLoadFallbackAndAbsent) {
     {
         FixtureTree tree("sampler-vm");  // no graphics at all
         EXPECT_EQ(Readers().r->readGPU(), std::nullopt);
+    }
+}
+
+// One reader over many ticks: loads rewritten, a card plugged in and pulled out.
+TEST(GpuReader, CardsAndLoadsChangeBetweenTicks) {
+    FixtureTree tree("sampler-desktop-amd");  // card0 at 35 %, card1 at 20 %
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        std::optional<double> load;
+    };
+    const Step steps[] = {
+        {"as recorded", [] {}, 35},
+        {"load rewritten", [&] { tree.write("/sys/class/drm/card0/device/gpu_busy_percent", "5\n"); }, 20},
+        {"card plugged in", [&] { tree.write("/sys/class/drm/card2/device/gpu_busy_percent", "80\n"); }, 80},
+        {"card pulled out", [&] { tree.remove("/sys/class/drm/card2"); }, 20},
+        {"no cards left", [&] { tree.remove("/sys/class/drm"); }, std::nullopt},
+    };
+    Readers rd;
+    for (const auto& step : steps) {
+        step.change();
+        EXPECT_EQ(rd.r->readGPU(), step.load) << step.what;
     }
 }
 
@@ -298,6 +324,73 @@ TEST(NetworkReader, UnreadableListGivesNothing) {
     Snapshot s = Readers().net();
     EXPECT_EQ(s.netDown, 0);
     EXPECT_TRUE(s.netName.isEmpty());
+}
+
+// The readers keep their files open from tick to tick; every change to the
+// tree must still show: files rewritten or replaced, devices that come, go and
+// come back as something else.
+TEST(SystemReaders, NetworkFilesFollowTheTreeBetweenTicks) {
+    FixtureTree tree("sampler-laptop-intel");
+    auto replace = [&](const std::string& path, const std::string& text) {
+        tree.write(path + ".new", text);
+        std::filesystem::rename(tree.root() + path + ".new", tree.root() + path);
+    };
+    const std::string wiredOnly = netHeader + netLine("enp0s31f6", 500, 0);
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        const char* netName;
+    };
+    const Step steps[] = {
+        {"wired without carrier", [&] { tree.write("/proc/net/dev", wiredOnly); }, ""},
+        {"carrier file replaced", [&] { replace("/sys/class/net/enp0s31f6/carrier", "1\n"); }, "Ethernet"},
+        {"carrier file rewritten", [&] { tree.write("/sys/class/net/enp0s31f6/carrier", "0\n"); }, ""},
+        {"interface gone",
+         [&] {
+             tree.remove("/sys/class/net/enp0s31f6");
+             tree.write("/proc/net/dev", netHeader + netLine("lo", 9000, 9000));
+         },
+         ""},
+        {"same name back as wireless hardware",
+         [&] {
+             tree.write("/sys/class/net/enp0s31f6/flags", "0x1003\n");
+             tree.write("/sys/class/net/enp0s31f6/carrier", "1\n");
+             tree.write("/sys/class/net/enp0s31f6/device/vendor", "0x8086\n");
+             tree.write("/sys/class/net/enp0s31f6/phy80211/name", "phy0\n");
+             tree.write("/proc/net/dev", wiredOnly);
+         },
+         "Wi-Fi"},
+    };
+    Readers rd;
+    for (const auto& step : steps) {
+        step.change();
+        EXPECT_EQ(rd.net().netName, QString::fromUtf8(step.netName)) << step.what;
+    }
+}
+
+// A zram device added, then removed: counted from the tick after the
+// block-device list showed it, as a tick reads memory before the disks.
+TEST(SystemReaders, ZramDevicesComeAndGo) {
+    FixtureTree amd("sampler-desktop-amd");
+    Readers ticks;
+    ticks.r->start();
+    auto tick = [&] {
+        Snapshot s = ticks.memory();
+        ticks.disk();
+        return s;
+    };
+    const uint64_t pageSize = uint64_t(::sysconf(_SC_PAGESIZE));
+    EXPECT_EQ(tick().memCompressed, 0u);
+    amd.write("/sys/block/zram1/mm_stat", "8192000 4096000 409600000 0 0 0 0 0\n");
+    amd.write("/proc/diskstats", "252 1 zram1 1 0 2 0 1 0 2 0 0 0 0\n");
+    tick();
+    EXPECT_EQ(tick().memCompressed, (409600000 + 2048) / pageSize * pageSize);
+    amd.write("/sys/block/zram1/mm_stat", "8192000 4096000 819200000 0 0 0 0 0\n");
+    EXPECT_EQ(tick().memCompressed, (819200000 + 2048) / pageSize * pageSize) << "mm_stat rewritten";
+    amd.remove("/sys/block/zram1");
+    amd.write("/proc/diskstats", "252 0 zram0 1 0 2 0 1 0 2 0 0 0 0\n");
+    tick();
+    EXPECT_EQ(tick().memCompressed, 0u);
 }
 
 TEST(RecordedVm, FiguresFromThisMachinesFiles) {

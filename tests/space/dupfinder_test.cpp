@@ -194,6 +194,26 @@ TEST_F(DupFinderTest, StagesFindOnlyEqualContent) {
     EXPECT_LE(bytesOfEdgeFiles.load(), int64_t(4 * MiB));
 }
 
+// Whole files go through the hash in pieces read ahead of the hashing: every
+// piece must count once and in file order, the short last one included.
+TEST_F(DupFinderTest, FilesOfManyPiecesAreHashedWholeAndInOrder) {
+    const uint64_t piece = 8 * MiB, size = 3 * piece + MiB + 3;
+    auto a = makeFile("a.bin", size);
+    auto b = makeFile("b.bin", size);
+    auto third = makeFile("third-piece.bin", size, {2 * piece + 17});
+    auto tail = makeFile("short-tail.bin", size, {3 * piece + 1});  // in the short piece, before the last MiB
+    // a's second and third pieces swapped: the same bytes, the same first and last MiB.
+    std::string swapped = readFile(a.path);
+    std::swap_ranges(swapped.begin() + piece, swapped.begin() + 2 * piece, swapped.begin() + 2 * piece);
+    writeFile(work + "/swapped.bin", swapped);
+    auto swap = BigFile::make("swapped.bin", work + "/swapped.bin", size, std::nullopt);
+
+    finder->start(*scanOf({a, third, swap, b, tail}));
+    waitForWorkers(1);
+    EXPECT_EQ(groupPaths(), (Groups{{"a.bin", "b.bin"}}));
+    expectCompleted();
+}
+
 TEST_F(DupFinderTest, GroupsByExtraBytesAndFilesByDate) {
     // Three copies of 3 MiB (6 MiB extra) before two of 4 MiB (4 MiB extra).
     auto twoA = makeFile("two/a", 4 * MiB, {}, 500);

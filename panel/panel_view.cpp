@@ -1,0 +1,251 @@
+#include "panel/panel_view.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/app_notifications.h"
+#include "app/panel_state.h"
+#include "app/render_watcher.h"
+#include "app/sleep_guard.h"
+#include "core/charge_limiter.h"
+#include "core/energy_monitor.h"
+#include "core/fan_control.h"
+#include "core/l10n.h"
+#include "core/prefs.h"
+#include "core/sampler.h"
+#include "kit/buttons.h"
+#include "kit/fade_blur.h"
+#include "kit/palette.h"
+#include "panel/block_views.h"
+#include "platform/desktop/reduce_motion.h"
+
+namespace {
+
+constexpr int introIndexCap = 6;
+constexpr int footerIntroIndex = 7;
+
+}  // namespace
+
+struct PanelView::Row {
+    PanelRow row;
+    QWidget* view = nullptr;
+    QList<QWidget*> blocks;  // one per item, in order
+    Intro* intro = nullptr;
+    int introIndex = -1;
+};
+
+PanelView::PanelView(Fields fields, QWidget* parent)
+    : QWidget(parent), reduceMotion(ReduceMotion::enabled()), f_(std::move(fields)) {
+    footer_ = new QWidget(this);
+    auto* chips = new QHBoxLayout(footer_);
+    chips->setContentsMargins(2, 0, 2, 0);
+    chips->setSpacing(5);
+    settings_ = new ChipButton(QString(), false, footer_);
+    quit_ = new ChipButton(QString(), false, footer_);
+    chips->addStretch(1);
+    chips->addWidget(settings_, 0, Qt::AlignVCenter);
+    chips->addWidget(quit_, 0, Qt::AlignVCenter);
+    chips->addStretch(1);
+    connect(settings_, &ChipButton::clicked, this, [this] {
+        if (f_.onSettings) f_.onSettings();
+    });
+    connect(quit_, &ChipButton::clicked, this, [this] {
+        if (f_.onQuit) f_.onQuit();
+    });
+    footerIntro_ = new Intro(footer_, footerIntroIndex);
+
+    // Everything the body reads: any change rebuilds once per burst.
+    const auto later = [this] { scheduleRebuild(); };
+    connect(&f_.sampler, &Sampler::snapChanged, this, later);
+    connect(&f_.sampler, &Sampler::cpuHistoryChanged, this, later);
+    connect(&f_.sampler, &Sampler::gpuHistoryChanged, this, later);
+    connect(&f_.sampler, &Sampler::tempHistoryChanged, this, later);
+    connect(&f_.prefs, &Prefs::changed, this, later);
+    connect(&f_.fan, &FanControl::desiredChanged, this, later);
+    connect(&f_.fan, &FanControl::messageChanged, this, later);
+    connect(&f_.fan, &FanControl::busyChanged, this, later);
+    connect(&f_.charge, &ChargeLimiter::enabledChanged, this, later);
+    connect(&f_.charge, &ChargeLimiter::limitChanged, this, later);
+    connect(&f_.charge, &ChargeLimiter::topUpChanged, this, later);
+    connect(&f_.charge, &ChargeLimiter::messageChanged, this, later);
+    connect(&f_.charge, &ChargeLimiter::busyChanged, this, later);
+    if (f_.render) connect(f_.render, &RenderWatcher::activeAppChanged, this, later);
+    connect(&f_.sleep, &SleepGuard::onChanged, this, later);
+    connect(&f_.energy, &EnergyMonitor::topChanged, this, later);
+
+    // Qt delivers only later values of openID: the one at creation is never replayed.
+    connect(&f_.state, &PanelState::openIDChanged, this, [this] { replayIntro(); });
+    connect(&AppNotifications::shared(), &AppNotifications::posted, this, [this](const QString& name) {
+        if (name == QLatin1String("demoToggleDisk")) demoToggle();
+    });
+
+    rebuild();
+}
+
+PanelView::~PanelView() = default;
+
+QList<PanelRow> PanelView::rows() const {
+    return panelRows(f_.prefs.panelOrder(), f_.prefs.panelHidden(), f_.sampler.snap().battery.has_value());
+}
+
+QList<QWidget*> PanelView::rowViews() const {
+    QList<QWidget*> views;
+    for (const auto& r : rows_) views << r->view;
+    return views;
+}
+
+QWidget* PanelView::rowView(const QString& id) const {
+    for (const auto& r : rows_)
+        if (r->row.id() == id) return r->view;
+    return nullptr;
+}
+
+QWidget* PanelView::block(PanelItem item) const {
+    for (const auto& r : rows_)
+        for (qsizetype i = 0; i < r->row.items.size(); ++i)
+            if (r->row.items[i] == item) return r->blocks[i];
+    return nullptr;
+}
+
+void PanelView::scheduleRebuild() {
+    if (rebuildPending_) return;
+    rebuildPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        rebuildPending_ = false;
+        rebuild();
+    });
+}
+
+QWidget* PanelView::makeBlock(PanelItem item) const {
+    switch (item) {
+    case PanelItem::cpu:
+    case PanelItem::gpu: return new LoadTile;
+    case PanelItem::temp: return new TempBlock;
+    case PanelItem::mem: return new MemBlock;
+    case PanelItem::disk:
+    case PanelItem::net:
+    case PanelItem::fan:
+    case PanelItem::battery: return new PlaceholderBlock(item);
+    }
+    return nullptr;
+}
+
+void PanelView::updateBlock(PanelItem item, QWidget* block) const {
+    const Snapshot& snap = f_.sampler.snap();
+    switch (item) {
+    case PanelItem::cpu: static_cast<LoadTile*>(block)->setModel(cpuTileModel(snap, f_.sampler.cpuHistory())); break;
+    case PanelItem::gpu: static_cast<LoadTile*>(block)->setModel(gpuTileModel(snap, f_.sampler.gpuHistory())); break;
+    case PanelItem::temp: static_cast<TempBlock*>(block)->setModel(tempBlockModel(f_.sampler.tempHistory())); break;
+    case PanelItem::mem: static_cast<MemBlock*>(block)->setModel(memBlockModel(snap)); break;
+    case PanelItem::disk:
+    case PanelItem::net:
+    case PanelItem::fan:
+    case PanelItem::battery: static_cast<PlaceholderBlock*>(block)->refresh(); break;
+    }
+}
+
+void PanelView::rebuild() {
+    ++rebuildCount_;
+    const QList<PanelRow> wanted = rows();
+
+    // A row stays while its identity does; a new identity is a new row.
+    std::vector<std::unique_ptr<Row>> kept;
+    for (const PanelRow& row : wanted) {
+        auto old = std::find_if(rows_.begin(), rows_.end(), [&](const auto& r) { return r && r->row == row; });
+        if (old != rows_.end()) {
+            kept.push_back(std::move(*old));
+            continue;
+        }
+        auto r = std::make_unique<Row>();
+        r->row = row;
+        r->view = new QWidget(this);
+        for (PanelItem item : row.items) {
+            QWidget* b = makeBlock(item);
+            b->setParent(r->view);
+            r->blocks << b;
+        }
+        r->view->show();
+        kept.push_back(std::move(r));
+    }
+    for (auto& gone : rows_)
+        if (gone) delete gone->view;
+    rows_ = std::move(kept);
+
+    for (size_t p = 0; p < rows_.size(); ++p) {
+        Row& r = *rows_[p];
+        for (qsizetype i = 0; i < r.row.items.size(); ++i) updateBlock(r.row.items[i], r.blocks[i]);
+        // The entrance's delay follows the row's place; it is swapped only at rest.
+        const int index = std::min(int(p), introIndexCap);
+        if (r.introIndex != index && (!r.intro || !r.intro->effect())) {
+            delete r.intro;
+            r.intro = new Intro(r.view, index);
+            r.introIndex = index;
+            // A row that appears while the entrance is pending enters with the others.
+            if (!shown_) r.intro->jump(false);
+        }
+    }
+    const QString settingsText = L10n::text("設定"), quitText = L10n::text("結束");
+    if (settings_->text() != settingsText) settings_->setText(settingsText);
+    if (quit_->text() != quitText) quit_->setText(quitText);
+    layoutRows();
+}
+
+void PanelView::layoutRows() {
+    int y = padding;
+    for (const auto& r : rows_) {
+        int h = 0;
+        for (QWidget* b : r->blocks) h = std::max(h, b->sizeHint().height());
+        r->view->setGeometry(padding, y, columnWidth, h);
+        if (r->blocks.size() == 2) {
+            r->blocks[0]->setGeometry(0, 0, halfWidth, h);
+            r->blocks[1]->setGeometry(columnWidth - halfWidth, 0, halfWidth, h);
+        } else {
+            r->blocks[0]->setGeometry(0, 0, columnWidth, h);
+        }
+        y += h + spacing;
+    }
+    const int footerHeight = footer_->sizeHint().height();
+    footer_->setGeometry(padding, y, columnWidth, footerHeight);
+    y += footerHeight + padding;
+
+    contentHeight_ = y;
+    if (contentHeight_ == reported_) return;
+    reported_ = contentHeight_;
+    updateGeometry();
+    emit heightChanged(contentHeight_);
+    if (f_.onHeight) f_.onHeight(contentHeight_);
+}
+
+QSize PanelView::sizeHint() const { return QSize(panelWidth, int(std::ceil(contentHeight_))); }
+
+void PanelView::replayIntro() {
+    if (reduceMotion) return;
+    shown_ = false;
+    for (const auto& r : rows_) r->intro->jump(false);
+    footerIntro_->jump(false);
+    QTimer::singleShot(0, this, [this] {
+        shown_ = true;
+        for (const auto& r : rows_) r->intro->setShown(true);
+        footerIntro_->setShown(true);
+    });
+}
+
+void PanelView::demoToggle() {
+    for (const VolumeInfo& v : f_.sampler.snap().volumes) {
+        if (!v.ejectable) continue;
+        toggleExpanded(v.id);
+        return;
+    }
+}
+
+void PanelView::toggleExpanded(const QString& volumeID) {
+    QSet<QString> expanded = f_.prefs.expandedDisks();
+    if (!expanded.remove(volumeID)) expanded.insert(volumeID);
+    f_.prefs.setExpandedDisks(expanded);
+}
+
+void PanelView::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), Palette::color(Palette::bg, this)); }
