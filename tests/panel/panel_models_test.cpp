@@ -153,7 +153,9 @@ TEST_F(BlockModels, MemoryBlockTable) {
         EXPECT_EQ(m.barRole, c.barRole) << c.name;
         EXPECT_EQ(m.detailRole, c.detailRole) << c.name;
         EXPECT_EQ(m.trailing ? std::optional<QString>(m.trailing->text) : std::nullopt, c.trailing) << c.name;
-        if (m.trailing) EXPECT_EQ(m.trailing->role, Palette::hot) << c.name;
+        if (m.trailing) {
+            EXPECT_EQ(m.trailing->role, Palette::hot) << c.name;
+        }
         EXPECT_DOUBLE_EQ(m.fraction, c.fraction) << c.name;
     }
 }
