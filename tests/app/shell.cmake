@@ -20,3 +20,5 @@ target_compile_definitions(test_app_bar_x11 PRIVATE PELORIN_EXE="$<TARGET_FILE:p
 add_dependencies(test_app_bar_x11 pelorin)
 pelorin_test(NAME test_settings_shell LABELS settings_shell app
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/settings_shell_test.cpp LIBS pelorin_app)
+pelorin_test(NAME test_popover_x11 LABELS x11 popover_x11 app
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/popover_x11_test.cpp LIBS pelorin_app)
