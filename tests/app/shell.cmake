@@ -22,3 +22,5 @@ pelorin_test(NAME test_settings_shell LABELS settings_shell app
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/settings_shell_test.cpp LIBS pelorin_app)
 pelorin_test(NAME test_popover_x11 LABELS x11 popover_x11 app
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/popover_x11_test.cpp LIBS pelorin_app)
+pelorin_test(NAME test_popover_slow LABELS popover app
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/popover_slow_test.cpp LIBS pelorin_app)
