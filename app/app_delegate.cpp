@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "app/panel_container.h"
+#include "app/update_state.h"
 #include "kit/motion.h"
 #include "kit/palette.h"
 #include "core/tool_client.h"
@@ -205,7 +206,8 @@ PopoverWindow& AppDelegate::popover() {
                                                 .onQuit = [] { AppDelegate::quit(); },
                                                 .onHeight = [self](double h) {
                                                     if (self) self->panelHeightChanged(h);
-                                                }}));
+                                                },
+                                                .updates = &UpdateState::shared()}));
         connect(popover_.get(), &PopoverWindow::willShow, this, &AppDelegate::popoverWillShow);
         connect(popover_.get(), &PopoverWindow::didShow, this, &AppDelegate::popoverDidShow);
         connect(popover_.get(), &PopoverWindow::didClose, this, &AppDelegate::popoverDidClose);

@@ -1,5 +1,7 @@
 #include "panel/panel_view.h"
 
+#include "app/update_state.h"
+
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QTimer>
@@ -76,6 +78,7 @@ PanelView::PanelView(Fields fields, QWidget* parent)
     if (f_.render) connect(f_.render, &RenderWatcher::activeAppChanged, this, later);
     connect(&f_.sleep, &SleepGuard::onChanged, this, later);
     connect(&f_.energy, &EnergyMonitor::topChanged, this, later);
+    if (f_.updates) connect(f_.updates, &UpdateState::pendingChanged, this, later);
 
     // Qt delivers only later values of openID: the one at creation is never replayed.
     connect(&f_.state, &PanelState::openIDChanged, this, [this] { replayIntro(); });

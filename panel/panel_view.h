@@ -24,6 +24,8 @@ class RenderWatcher;
 class Sampler;
 class SleepGuard;
 
+class UpdateState;
+
 class PanelView final : public QWidget {
     Q_OBJECT
 public:
@@ -45,6 +47,8 @@ public:
         std::function<void()> onSettings;
         std::function<void()> onQuit;
         std::function<void(double)> onHeight;
+        // The process-wide update notice (the footer's update chip).
+        UpdateState* updates = nullptr;
     };
 
     explicit PanelView(Fields fields, QWidget* parent = nullptr);

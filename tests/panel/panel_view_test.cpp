@@ -3,6 +3,8 @@
 // changes, and how little a sample costs while nobody looks.
 #include <gtest/gtest.h>
 
+#include "app/update_state.h"
+
 #include <QApplication>
 #include <QEvent>
 
@@ -237,6 +239,12 @@ TEST_F(PanelViewTest, UnpublishedSamplesAndUnchangedModelsCostNothing) {
     settle();
     EXPECT_EQ(panel->rebuildCount(), rebuilds + 2);
     EXPECT_EQ(counter.paints, 0);
+
+    // A new update notice is one rebuild too.
+    UpdateState::shared().setPending(QStringLiteral("2.0"));
+    settle();
+    EXPECT_EQ(panel->rebuildCount(), rebuilds + 3);
+    UpdateState::shared().setPending(std::nullopt);
 }
 
 TEST_F(PanelViewTest, Pictures) {

@@ -14,6 +14,7 @@
 
 #include "app/app_delegate.h"
 #include "core/sampler.h"
+#include "app/update_state.h"
 #include "panel/panel_view.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/defaults.h"
@@ -143,7 +144,8 @@ struct PanelRig {
         auto panel = std::make_unique<PanelView>(PanelView::Fields{
             .sampler = app->sampler(), .fan = app->fan, .charge = app->charge, .prefs = app->prefs,
             .state = app->panelState, .render = app->render.get(), .sleep = app->sleepGuard,
-            .energy = app->energy, .onSettings = [] {}, .onQuit = [] {}, .onHeight = std::move(onHeight)});
+            .energy = app->energy, .onSettings = [] {}, .onQuit = [] {}, .onHeight = std::move(onHeight),
+            .updates = &UpdateState::shared()});
         panel->reduceMotion = false;
         return panel;
     }
