@@ -9,6 +9,7 @@
 #include "app/panel_container.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/defaults.h"
+#include "tests/app/delegate_components.h"
 #include "tests/support/view_pictures.h"
 
 namespace {
@@ -21,15 +22,7 @@ TEST(PopoverSlow, ShrinkWaitsTheSlowedDelay) {
     testsupport::guiApp();
 
     ManualClock clock;
-    AppComponents c;
-    c.defaults = &Defaults::standard();
-    c.clock = &clock;
-    c.loginItem = LoginItem(dir.path().toStdString() + "/a/p.desktop", "/bin/true");
-    c.makeNetWatcher = [&] { return std::make_unique<NetWatcher>(clock); };
-    c.makeSampler = [&](double interval) {
-        return std::make_unique<Sampler>(interval, makeSystemReaders(clock), clock);
-    };
-    AppDelegate d(std::move(c));
+    AppDelegate d(testsupport::delegateComponents(Defaults::standard(), clock, dir.path()));
     d.createStatusItem();
     d.togglePanel();
     ASSERT_TRUE(d.popover().isShown());

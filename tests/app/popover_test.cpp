@@ -15,6 +15,7 @@
 #include "platform/desktop/status_item.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/defaults.h"
+#include "tests/app/delegate_components.h"
 #include "tests/support/view_pictures.h"
 
 namespace {
@@ -26,15 +27,7 @@ protected:
         ASSERT_TRUE(dir.isValid());
         setenv("XDG_CONFIG_HOME", dir.path().toLocal8Bit().constData(), 1);
         defaults = std::make_unique<Defaults>("popover");
-        AppComponents c;
-        c.defaults = defaults.get();
-        c.clock = &clock;
-        c.loginItem = LoginItem(dir.path().toStdString() + "/a/p.desktop", "/bin/true");
-        c.makeNetWatcher = [this] { return std::make_unique<NetWatcher>(clock); };
-        c.makeSampler = [this](double interval) {
-            return std::make_unique<Sampler>(interval, makeSystemReaders(clock), clock);
-        };
-        d = std::make_unique<AppDelegate>(std::move(c));
+        d = std::make_unique<AppDelegate>(testsupport::delegateComponents(*defaults, clock, dir.path()));
         d->createStatusItem();
     }
     // Runs the main queue's pending turn.

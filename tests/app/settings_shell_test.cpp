@@ -14,6 +14,7 @@
 #include "platform/runtime/defaults.h"
 #include "settings/settings_view.h"
 #include "spacewindow/space_window_controller.h"
+#include "tests/app/delegate_components.h"
 #include "tests/support/view_pictures.h"
 
 namespace {
@@ -41,14 +42,7 @@ protected:
         ActivationPolicy::set(Policy::accessory);
     }
     std::unique_ptr<AppDelegate> make(bool standIns = true) {
-        AppComponents c;
-        c.defaults = defaults.get();
-        c.clock = &clock;
-        c.loginItem = LoginItem(dir.path().toStdString() + "/a/p.desktop", "/bin/true");
-        c.makeNetWatcher = [this] { return std::make_unique<NetWatcher>(clock); };
-        c.makeSampler = [this](double interval) {
-            return std::make_unique<Sampler>(interval, makeSystemReaders(clock), clock);
-        };
+        AppComponents c = testsupport::delegateComponents(*defaults, clock, dir.path());
         c.toolReady = [this] { ++readinessChecks; return false; };
         if (standIns) {
             c.makeSettingsView = [](std::optional<int> page, bool) -> QWidget* {

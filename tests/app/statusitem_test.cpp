@@ -11,6 +11,7 @@
 #include "platform/desktop/status_item.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/defaults.h"
+#include "tests/app/delegate_components.h"
 #include "tests/support/view_pictures.h"
 
 namespace {
@@ -32,11 +33,7 @@ protected:
         defaults = std::make_unique<Defaults>("statusitem");
     }
     std::unique_ptr<AppDelegate> make(std::function<Appearance::Scheme()> system = {}) {
-        AppComponents c;
-        c.defaults = defaults.get();
-        c.clock = &clock;
-        c.loginItem = LoginItem(dir.path().toStdString() + "/autostart/p.desktop", "/bin/true");
-        c.makeNetWatcher = [this] { return std::make_unique<NetWatcher>(clock); };
+        AppComponents c = testsupport::delegateComponents(*defaults, clock, dir.path());
         c.makeSampler = [this](double interval) {
             madeWith = interval;
             return std::make_unique<Sampler>(interval, makeSystemReaders(clock), clock);
