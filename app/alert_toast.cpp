@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "app/alert_center.h"
+#include "kit/box_blur.h"
 #include "kit/fonts.h"
 #include "kit/palette.h"
 #include "kit/symbols.h"
@@ -26,30 +27,6 @@ QFont iconFont() { return Fonts::ui(15, Fonts::semibold); }
 
 qreal wrappedHeight(const QFont& font, const QString& text, qreal width) {
     return QFontMetricsF(font).boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap, text).height();
-}
-
-// One pass of a horizontal then vertical running-sum box blur over the alpha channel.
-void boxBlur(QImage& img, int r) {
-    const int w = img.width(), h = img.height();
-    std::vector<int> line(std::max(w, h));
-    auto pass = [&](bool horizontal) {
-        const int n = horizontal ? w : h, lines = horizontal ? h : w;
-        for (int l = 0; l < lines; ++l) {
-            auto at = [&](int i) -> uchar& {
-                return horizontal ? img.scanLine(l)[i * 4 + 3] : img.scanLine(i)[l * 4 + 3];
-            };
-            for (int i = 0; i < n; ++i) line[i] = at(i);
-            int sum = 0;
-            for (int i = -r; i <= r; ++i) sum += (i >= 0 && i < n) ? line[i] : 0;
-            for (int i = 0; i < n; ++i) {
-                at(i) = static_cast<uchar>(sum / (2 * r + 1));
-                const int add = i + r + 1, drop = i - r;
-                sum += (add < n ? line[add] : 0) - (drop >= 0 ? line[drop] : 0);
-            }
-        }
-    };
-    pass(true);
-    pass(false);
 }
 
 // The card's shadow, blurred once per card size and kept.
@@ -68,8 +45,7 @@ const QImage& shadowFor(QSize card) {
         p.setBrush(QColor(0, 0, 0, int(255 * shadowAlpha)));
         p.drawRoundedRect(QRectF(pad, pad, card.width(), card.height()), radius, radius);
     }
-    // Three box passes come close to a Gaussian of the shadow's radius.
-    for (int i = 0; i < 3; ++i) boxBlur(img, int(shadowBlur / 2.5));
+    boxBlur(img, shadowBlur / 2);
     if (cache.size() > 16) cache.clear();
     return *cache.insert(key, img);
 }

@@ -9,6 +9,8 @@
 
 #include <xcb/xcb.h>
 
+#include "platform/desktop/x11_atoms.h"
+
 namespace {
 
 // The screen number of DISPLAY (":0.1" is screen 1); 0 when it names none.
@@ -27,10 +29,9 @@ bool Compositor::running() {
     xcb_connection_t* c = x11 ? x11->connection() : nullptr;
     if (!c) return false;
     const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(displayScreen());
-    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, name.size(), name.constData()), nullptr), &std::free);
-    if (!atom || atom->atom == XCB_ATOM_NONE) return false;
+    const xcb_atom_t atom = internAtom(c, name.constData());
+    if (atom == XCB_ATOM_NONE) return false;
     std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> owner(
-        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr), &std::free);
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom), nullptr), &std::free);
     return owner && owner->owner != XCB_WINDOW_NONE;
 }

@@ -1,5 +1,7 @@
 #include "platform/desktop/running_apps.h"
 
+#include "platform/desktop/x11_atoms.h"
+
 #include <xcb/res.h>
 #include <xcb/xcb.h>
 #include <unistd.h>
@@ -130,13 +132,6 @@ struct XcbDeleter {
 };
 template <class T>
 using XcbReply = std::unique_ptr<T, XcbDeleter>;
-
-// `create`: also when no client has named the atom yet (for messages we send).
-xcb_atom_t internAtom(xcb_connection_t* c, const char* name, bool create = false) {
-    XcbReply<xcb_intern_atom_reply_t> r(xcb_intern_atom_reply(
-        c, xcb_intern_atom(c, create ? 0 : 1, static_cast<uint16_t>(strlen(name)), name), nullptr));
-    return r ? r->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-}
 
 XcbReply<xcb_get_property_reply_t> getProperty(xcb_connection_t* c, xcb_window_t w, xcb_atom_t prop, xcb_atom_t type,
                                                uint32_t maxWords = 4096) {

@@ -14,13 +14,9 @@
 
 #include <xcb/xcb.h>
 
-namespace {
+#include "platform/desktop/x11_atoms.h"
 
-xcb_atom_t atom(xcb_connection_t* c, const char* name) {
-    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> r(
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr), &std::free);
-    return r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
-}
+namespace {
 
 // Marks the window as a dock before it is mapped: window managers keep it
 // above others, undecorated and out of task lists and focus cycling.
@@ -28,7 +24,7 @@ void markAsDock(QWidget* w) {
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     if (!x11 || !x11->connection()) return;
     xcb_connection_t* c = x11->connection();
-    const xcb_atom_t type = atom(c, "_NET_WM_WINDOW_TYPE"), dock = atom(c, "_NET_WM_WINDOW_TYPE_DOCK");
+    const xcb_atom_t type = internAtom(c, "_NET_WM_WINDOW_TYPE"), dock = internAtom(c, "_NET_WM_WINDOW_TYPE_DOCK");
     if (type == XCB_ATOM_NONE || dock == XCB_ATOM_NONE) return;
     const xcb_window_t id = xcb_window_t(w->winId());
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, type, XCB_ATOM_ATOM, 32, 1, &dock);
