@@ -68,10 +68,10 @@ void HoverTip::place() {
     }
     const QPointF origin = hoverTipOrigin(width(), height(), hover_->point(), tipHeight_);
     const QPoint at(int(std::round(origin.x())), int(std::round(origin.y())));
-    if (card_->isVisible() && card_->pos() == at) return;
     card_->move(at);
     card_->show();
-    update(before | shadowRect(card_->geometry()));
+    const QRect after = shadowRect(card_->geometry());
+    if (after != before) update(before | after);
 }
 
 void HoverTip::resizeEvent(QResizeEvent*) { place(); }

@@ -80,7 +80,7 @@ std::vector<SpaceNodePtr> mapTreemapNodes(SpaceModel& model, const VolumeScan& s
     return nodes;
 }
 
-MapSide mapSideModel(SpaceModel& model, const VolumeScan& scan, const std::string& home) {
+MapSide mapSideModel(const SpaceModel& model, const VolumeScan& scan, const std::string& home) {
     MapSide side;
     side.language = L10n::language.load();
     const SpaceNodePtr cur = mapCurrentFolder(model, scan);

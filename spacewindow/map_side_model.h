@@ -91,7 +91,7 @@ SpaceNodePtr mapCurrentFolder(const SpaceModel& model, const VolumeScan& scan);
 // The treemap's nodes: the folder's displayed children, and at the top the free-space node last.
 std::vector<SpaceNodePtr> mapTreemapNodes(SpaceModel& model, const VolumeScan& scan);
 // The side panel; `home` shortens the folder's path.
-MapSide mapSideModel(SpaceModel& model, const VolumeScan& scan, const std::string& home);
+MapSide mapSideModel(const SpaceModel& model, const VolumeScan& scan, const std::string& home);
 // The action of a row's tick box and of the menu's tick item: toggles the node
 // while it may still be ticked.
 void mapToggleTick(SpaceModel& model, const SpaceNodePtr& node);

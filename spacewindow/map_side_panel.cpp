@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <utility>
 
 #include "core/l10n.h"
 #include "kit/fonts.h"
@@ -158,15 +159,23 @@ void MapBreadcrumbView::paintEvent(QPaintEvent*) {
     }
 }
 
-void MapBreadcrumbView::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) return;
+std::optional<size_t> MapBreadcrumbView::clickableAt(QPointF point) {
     const std::vector<QRectF> rects = crumbRects();
     const std::vector<MapCrumb>& crumbs = tab_.side().crumbs;
-    for (size_t i = 0; i < rects.size(); ++i) {
-        if (!crumbs[i].goTo || !rects[i].contains(event->position())) continue;
-        tab_.model().goTo(*crumbs[i].goTo);
-        return;
-    }
+    for (size_t i = 0; i < rects.size(); ++i)
+        if (crumbs[i].goTo && rects[i].contains(point)) return i;
+    return std::nullopt;
+}
+
+void MapBreadcrumbView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) pressed_ = clickableAt(event->position());
+}
+
+void MapBreadcrumbView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    const std::optional<size_t> pressed = std::exchange(pressed_, std::nullopt);
+    if (!pressed || clickableAt(event->position()) != pressed) return;
+    tab_.model().goTo(*tab_.side().crumbs[*pressed].goTo);
 }
 
 // Heading ---------------------------------------------------------------------------------
@@ -408,7 +417,6 @@ constexpr qreal thumbInset = 1.5;
 
 ThinScrollBar::ThinScrollBar(QWidget* parent) : QScrollBar(Qt::Vertical, parent) {
     setFixedWidth(sizeHint().width());
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
 }
 
 QRectF ThinScrollBar::thumbRect() const {

@@ -36,11 +36,16 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     qreal lineHeight() const;
+    // The crumb at `point` that a click climbs to, or none.
+    std::optional<size_t> clickableAt(QPointF point);
+
     SymbolChipButton* back_;
+    std::optional<size_t> pressed_;
 };
 
 class MapHeadingView final : public MapSidePiece {

@@ -85,7 +85,10 @@ const MapSide& MapTab::side() {
 void MapTab::folderChanged() {
     treemap_->setNodes(scan_ ? mapTreemapNodes(model_, *scan_) : std::vector<SpaceNodePtr>{});
     sideChanged();
-    panel_->scrollToTop();
+    // A result of another volume, or a move to the Trash, leaves the list where it was.
+    const SpaceNodePtr folder = scan_ ? mapCurrentFolder(model_, *scan_) : nullptr;
+    if (folder != shownFolder_.lock()) panel_->scrollToTop();
+    shownFolder_ = folder;
 }
 
 void MapTab::sideChanged() {

@@ -63,6 +63,7 @@ private:
     Prompter* prompter_ = nullptr;
     std::unique_ptr<Prompter> ownPrompter_;
 
+    std::weak_ptr<SpaceNode> shownFolder_;
     MapSide side_;
     bool sideStale_ = true;
     int sideBuilds_ = 0;

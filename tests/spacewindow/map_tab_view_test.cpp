@@ -269,6 +269,38 @@ TEST_F(MapTabTest, ProbesPanelWidthAndSelectedRow) {
     }
 }
 
+// The card asks for the running applications only when the hovered node changes,
+// and only for an item whose blocker could matter; a move only places it.
+TEST_F(MapTabTest, HoverCardContentFollowsTheNodeAndItsPlaceThePointer) {
+    HoverModel hover;
+    HoverTip tip(hover, MapTab::initialTipHeight);
+    tip.resize(700, 500);
+    int asked = 0;
+    tip.setRunningApps([&] {
+        ++asked;
+        return std::vector<std::string>{"org.example.Other", "com.adobe.LightroomClassic"};
+    });
+    const SpaceNodePtr previews = file("/data/Trip Previews.lrdata", 9'000);
+    hover.setNode(previews);
+    ASSERT_EQ(asked, 1);
+    ASSERT_TRUE(tip.card()->content().detail);
+    EXPECT_EQ(tip.card()->content().detail->text, L10n::format(L10n::text("開著不能刪"), QStringLiteral("Lightroom Classic")));
+    EXPECT_EQ(tip.tipHeight(), tip.card()->height());
+    for (int i = 0; i < 40; ++i) {
+        const QPointF at(100 + 15 * i, 60 + 10 * i);
+        hover.move(at);
+        EXPECT_EQ(QPointF(tip.card()->pos()), hoverTipOrigin(700, 500, at, tip.card()->height())) << i;
+    }
+    EXPECT_EQ(asked, 1);
+    hover.setNode(tree.notes);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(tip.card()->content().name, "notes.txt");
+    hover.setNode(previews);
+    EXPECT_EQ(asked, 2);
+    hover.setNode(nullptr);
+    EXPECT_FALSE(tip.card()->isVisibleTo(&tip));
+}
+
 TEST_F(MapTabTest, Pictures) {
     showTab();
     const SpaceNodePtr clip = tree.movies->children[1];
