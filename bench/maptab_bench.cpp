@@ -122,28 +122,27 @@ VolumeScanPtr makeScan(const VolumeInfo& vol) {
     return scan;
 }
 
-// Each round on a new tree: its verdicts are not computed yet.
+// Each round on a new tree: its verdicts are not computed yet. Only the entering is
+// timed, not the making or the freeing of the tree.
 void BM_EnterWidestFolder(benchmark::State& state) {
     const bool scanned = std::filesystem::is_directory(treePath());
     for (auto _ : state) {
-        state.PauseTiming();
         const VolumeInfo vol = spacetest::volume("/bench");
         Setup s(makeScan(vol));
         std::vector<SpaceNodePtr> path;
         const SpaceNodePtr wide = widest(s.model.currentNode(), path);
         for (const auto& p : path) s.model.enter(p);
         QCoreApplication::processEvents();
-        state.ResumeTiming();
 
+        const auto start = Clock::now();
         s.model.enter(wide);
         s.tab->side();
         s.tab->repaint();
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
 
-        state.PauseTiming();
         state.counters["children"] = double(wide->children.size());
         state.counters["cells"] = double(s.tab->treemap()->boxes().size());
         state.counters["scanned_tree"] = scanned ? 1 : 0;
-        state.ResumeTiming();
     }
 }
 
@@ -191,7 +190,7 @@ void BM_PointerMoves(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_EnterWidestFolder)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_EnterWidestFolder)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 BENCHMARK(BM_PointerMoves)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
