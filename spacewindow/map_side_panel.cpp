@@ -1,10 +1,8 @@
 #include "spacewindow/map_side_panel.h"
 
-#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QHelpEvent>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
@@ -21,9 +19,9 @@
 #include "kit/paint_rules.h"
 #include "kit/palette.h"
 #include "kit/symbols.h"
+#include "spacewindow/map_row_list.h"
 #include "spacewindow/map_tab.h"
-#include "spacewindow/node_menu.h"
-#include "spacewindow/safe_tag.h"
+#include "spacewindow/thin_scroll_bar.h"
 #include "spacewindow/space_model.h"
 #include "spacewindow/symbol_chip_button.h"
 
@@ -36,18 +34,14 @@ QFont unitFont() { return Fonts::ui(16); }
 QFont captionFont() { return Fonts::ui(11.5); }
 QFont sumFont() { return Fonts::ui(12.5, Fonts::semibold, true); }
 QFont emptySumFont() { return Fonts::ui(4); }
-QFont rowFont() { return Fonts::ui(12.5); }
-QFont rowSizeFont() { return Fonts::ui(12, Fonts::regular, true); }
 QFont lockFont() { return Fonts::ui(10.5); }
 QFont selectionFont() { return Fonts::ui(12, Fonts::semibold, true); }
 
 constexpr qreal sumSymbolSize = 12.5;
-constexpr qreal tickSymbolSize = 12;
 constexpr qreal lockSymbolSize = 10.5;
 constexpr qreal captionGap = 2;
 constexpr qreal unitGap = 4;
 constexpr qreal labelGap = 4;  // between a label's symbol and its text
-constexpr qreal rowLine = 0.5;
 
 constexpr int textFlags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;
 
@@ -258,199 +252,6 @@ void MapSumsView::paintEvent(QPaintEvent*) {
         paintLabel(p, rects[i], labels[i].symbol, sumSymbolSize, Fonts::semibold, sumFont(), labels[i].text,
                    Palette::color(labels[i].color, this));
 }
-
-// Rows ------------------------------------------------------------------------------------
-
-namespace {
-
-struct TickLook {
-    std::string_view symbol;  // empty: nothing drawn
-    Palette::Role color = Palette::ink3;
-};
-
-TickLook tickLook(const MapRow& row) {
-    switch (row.slot) {
-    case MapTickSlot::ticked: return {"checkmark.square.fill", Palette::hot};
-    case MapTickSlot::hotBox: return {"square", Palette::hot};
-    case MapTickSlot::quietBox: return {"square", Palette::ink3};
-    case MapTickSlot::icon: {
-        const SafeIconStyle style = safeIconStyle(row.verdict);
-        return {style.symbol, style.color.value_or(Palette::ink3)};
-    }
-    case MapTickSlot::empty: break;
-    }
-    return {};
-}
-
-bool tickable(const MapRow& row) { return row.slot != MapTickSlot::icon && row.slot != MapTickSlot::empty; }
-
-}  // namespace
-
-MapRowList::MapRowList(MapTab& tab, QWidget* parent) : MapSidePiece(tab, parent) {
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-}
-
-qreal MapRowList::rowHeight() {
-    const qreal content = std::max({QFontMetricsF(rowFont()).height(), QFontMetricsF(rowSizeFont()).height(),
-                                    Symbols::size("square", tickSymbolSize).height()});
-    return std::ceil(content + 2 * padding);
-}
-
-QSize MapRowList::sizeHint() const {
-    return QSize(MapTab::sideWidth, int(rowHeight() * qreal(tab_.side().rows.size())));
-}
-
-QRectF MapRowList::rowRect(int row) const { return QRectF(0, row * rowHeight(), width(), rowHeight()); }
-
-QRectF MapRowList::tickRect(int row) const {
-    const QRectF r = rowRect(row).adjusted(padding, padding, -padding, -padding);
-    return QRectF(r.left(), r.top(), tickWidth, r.height());
-}
-
-std::optional<int> MapRowList::rowAt(QPointF point) const {
-    if (point.y() < 0 || point.x() < 0 || point.x() >= width()) return std::nullopt;
-    const int row = int(point.y() / rowHeight());
-    if (row >= int(tab_.side().rows.size())) return std::nullopt;
-    return row;
-}
-
-bool MapRowList::event(QEvent* event) {
-    if (event->type() != QEvent::ToolTip) return MapSidePiece::event(event);
-    // A row's safety icon carries its verdict's words; the blank icon of maybe covers 1 x 1 point.
-    auto* help = static_cast<QHelpEvent*>(event);
-    const std::optional<int> row = rowAt(help->pos());
-    if (row) {
-        const MapRow& r = tab_.side().rows[size_t(*row)];
-        const TickLook look = tickLook(r);
-        const QRectF slot = tickRect(*row);
-        const QSizeF size = look.symbol.empty() ? QSizeF(1, 1) : Symbols::size(look.symbol, tickSymbolSize);
-        const QRectF icon(slot.center() - QPointF(size.width() / 2, size.height() / 2), size);
-        if (!tickable(r) && icon.adjusted(-0.5, -0.5, 0.5, 0.5).contains(help->pos())) {
-            QToolTip::showText(help->globalPos(), L10n::text(safeIconStyle(r.verdict).labelKey), this, icon.toAlignedRect());
-            return true;
-        }
-    }
-    QToolTip::hideText();
-    event->ignore();
-    return true;
-}
-
-void MapRowList::paintEvent(QPaintEvent* event) {
-    const std::vector<MapRow>& rows = tab_.side().rows;
-    if (rows.empty()) return;
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const qreal h = rowHeight();
-    const int first = std::max(0, int(event->rect().top() / h));
-    const int last = std::min(int(rows.size()) - 1, int(event->rect().bottom() / h));
-    const QColor track = Palette::color(Palette::track, this);
-    const QColor selected = PaintRules::withOpacity(Palette::color(Palette::hot, this), selectedOpacity);
-    const QColor ink = Palette::color(Palette::ink, this), ink2 = Palette::color(Palette::ink2, this);
-    const QFont nameFont = rowFont(), sizeFont = rowSizeFont();
-    const QFontMetricsF nameMetrics(nameFont);
-
-    for (int i = first; i <= last; ++i) {
-        const MapRow& row = rows[size_t(i)];
-        const QRectF r = rowRect(i);
-        if (row.selected) p.fillPath(PaintRules::roundedRect(r, radius), selected);
-        p.fillRect(QRectF(r.left(), r.bottom() - rowLine, r.width(), rowLine), track);
-
-        const QRectF content = r.adjusted(padding, padding, -padding, -padding);
-        const TickLook look = tickLook(row);
-        if (!look.symbol.empty())
-            Symbols::draw(p, look.symbol, tickRect(i), tickSymbolSize, Fonts::regular, Palette::color(look.color, this));
-
-        const qreal sizeWidth = advance(sizeFont, row.sizeText);
-        p.setFont(sizeFont);
-        p.setPen(ink2);
-        p.drawText(QRectF(content.right() - sizeWidth, content.top(), sizeWidth, content.height()), textFlags, row.sizeText);
-
-        const qreal nameLeft = content.left() + tickWidth + spacing;
-        const qreal room = std::max(0.0, content.right() - sizeWidth - spacing - minGap - spacing - nameLeft);
-        p.setFont(nameFont);
-        p.setPen(ink);
-        p.drawText(QRectF(nameLeft, content.top(), room, content.height()), textFlags,
-                   nameMetrics.elidedText(row.name, Qt::ElideMiddle, room));
-    }
-}
-
-void MapRowList::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) return MapSidePiece::mousePressEvent(event);
-    pressedRow_ = rowAt(event->position());
-    pressedTick_ = pressedRow_ && tickable(tab_.side().rows[size_t(*pressedRow_)]) &&
-                   tickRect(*pressedRow_).contains(event->position());
-}
-
-void MapRowList::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) return MapSidePiece::mouseReleaseEvent(event);
-    const std::optional<int> pressed = std::exchange(pressedRow_, std::nullopt);
-    const std::optional<int> row = rowAt(event->position());
-    if (!pressed || row != pressed) return;
-    const SpaceNodePtr node = tab_.side().rows[size_t(*row)].node;
-    if (pressedTick_) {
-        if (tickRect(*row).contains(event->position())) mapToggleTick(tab_.model(), node);
-        return;
-    }
-    MapTab::open(tab_.model(), node);
-}
-
-void MapRowList::contextMenuEvent(QContextMenuEvent* event) {
-    const std::optional<int> row = rowAt(event->pos());
-    if (!row) return event->ignore();
-    auto* menu = new QMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    NodeMenu::fill(*menu, tab_.model(), tab_.side().rows[size_t(*row)].node);
-    if (menu->isEmpty()) {
-        delete menu;
-        return event->ignore();
-    }
-    menu->popup(event->globalPos());
-    event->accept();
-}
-
-// Scroll indicator ------------------------------------------------------------------------
-
-namespace {
-constexpr qreal thumbMin = 20;
-constexpr qreal thumbInset = 1.5;
-}  // namespace
-
-ThinScrollBar::ThinScrollBar(QWidget* parent) : QScrollBar(Qt::Vertical, parent) {
-    setFixedWidth(sizeHint().width());
-}
-
-QRectF ThinScrollBar::thumbRect() const {
-    const qreal range = maximum() - minimum();
-    if (range <= 0) return {};
-    const qreal length = std::max(thumbMin, height() * pageStep() / (range + pageStep()));
-    const qreal top = (value() - minimum()) / range * (height() - length);
-    return QRectF(thumbInset, top, width() - 2 * thumbInset, length);
-}
-
-void ThinScrollBar::paintEvent(QPaintEvent*) {
-    const QRectF thumb = thumbRect();
-    if (thumb.isEmpty()) return;
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.fillPath(PaintRules::capsule(thumb), Palette::color(Palette::ink3, this));
-}
-
-void ThinScrollBar::mousePressEvent(QMouseEvent* event) {
-    const QRectF thumb = thumbRect();
-    if (thumb.isEmpty() || event->button() != Qt::LeftButton) return;
-    const qreal y = event->position().y();
-    if (thumb.contains(QPointF(thumb.center().x(), y))) grab_ = y - thumb.top();
-    else setValue(value() + (y < thumb.top() ? -pageStep() : pageStep()));
-}
-
-void ThinScrollBar::mouseMoveEvent(QMouseEvent* event) {
-    const QRectF thumb = thumbRect();
-    if (!grab_ || thumb.isEmpty() || height() <= thumb.height()) return;
-    const qreal top = event->position().y() - *grab_;
-    setValue(minimum() + int(std::round(top / (height() - thumb.height()) * (maximum() - minimum()))));
-}
-
-void ThinScrollBar::mouseReleaseEvent(QMouseEvent*) { grab_.reset(); }
 
 // Lock notice -----------------------------------------------------------------------------
 

@@ -3,12 +3,12 @@
 // reclaimable sums, divider, the list of the folder's children, the lock notice
 // and the selection bar. Each piece paints what MapTab::side() says.
 #include <QRectF>
-#include <QScrollBar>
 #include <QWidget>
 
 #include <optional>
 #include <vector>
 
+class MapRowList;
 class MapTab;
 class QScrollArea;
 class SymbolChipButton;
@@ -70,52 +70,6 @@ public:
 protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent*) override;
-};
-
-class MapRowList final : public MapSidePiece {
-public:
-    static constexpr qreal padding = 6;
-    static constexpr qreal spacing = 7;
-    static constexpr qreal tickWidth = 16;
-    static constexpr qreal minGap = 6;
-    static constexpr qreal radius = 7;
-    static constexpr qreal selectedOpacity = 0.1;
-
-    explicit MapRowList(MapTab& tab, QWidget* parent = nullptr);
-    static qreal rowHeight();
-    QRectF rowRect(int row) const;
-    QRectF tickRect(int row) const;
-    // The row at `point`, or none.
-    std::optional<int> rowAt(QPointF point) const;
-    QSize sizeHint() const override;
-
-protected:
-    bool event(QEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
-
-private:
-    std::optional<int> pressedRow_;
-    bool pressedTick_ = false;
-};
-
-// A scroll indicator: a thin rounded thumb, dragged or paged by clicks.
-class ThinScrollBar final : public QScrollBar {
-public:
-    explicit ThinScrollBar(QWidget* parent = nullptr);
-    QRectF thumbRect() const;
-    QSize sizeHint() const override { return QSize(8, 8); }
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-
-private:
-    std::optional<qreal> grab_;  // where in the thumb it was grabbed
 };
 
 class MapLockView final : public MapSidePiece {

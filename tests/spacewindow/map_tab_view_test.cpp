@@ -8,6 +8,7 @@
 #include "kit/paint_rules.h"
 #include "platform/runtime/paths.h"
 #include "spacewindow/hover_tip.h"
+#include "spacewindow/map_row_list.h"
 #include "spacewindow/map_side_panel.h"
 #include "spacewindow/right_click.h"
 #include "spacewindow/space_model.h"
