@@ -68,7 +68,8 @@ DupTab::DupTab(SpaceModel& model, DupFinder& dups, VolumeScanPtr scan, QWidget* 
     list_->setOnReveal([](const DupFileRow& row) { revealFile(row.file); });
     connect(move_, &ChipButton::clicked, this, &DupTab::moveTicked);
     connect(start_, &ChipButton::clicked, this, [this] {
-        if (state_.startEnabled) dups_.start(*scan_);
+        // The window's close may have lightened the result since the button was drawn.
+        if (!scan_->light) dups_.start(*scan_);
     });
     connect(&dups_, &DupFinder::changed, this, &DupTab::refresh);
     connect(&model_, &SpaceModel::dupCheckedChanged, this, &DupTab::refresh);
@@ -113,7 +114,6 @@ DupTab::Geometry DupTab::geometry() const {
     case Phase::searching: {
         const qreal side = ArcSpinner::side;
         const qreal row = std::max(side, lineHeight(progressFont()));
-        g.progressRow = QRectF(0, 0, w, row);
         g.spinner = QRectF(0, (row - side) / 2, side, side);
         g.progressText = QRectF(side + progressSpacing, 0, std::max<qreal>(0, w - side - progressSpacing), row);
         break;

@@ -48,7 +48,7 @@ protected:
 private:
     // Where each part goes in the current state.
     struct Geometry {
-        QRectF progressRow, progressText, spinner;
+        QRectF spinner, progressText;
         QRectF header, list, footerText, move;
         QRectF symbol, message, start;
     };

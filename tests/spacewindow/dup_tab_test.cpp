@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 
 #include "core/formatters.h"
@@ -25,6 +28,7 @@
 #include "tests/platform/storage/trash_test_support.h"
 #include "tests/space/scripted_prompter.h"
 #include "tests/spacewindow/space_window_fixture.h"
+#include "tests/spacewindow/test_home.h"
 #include "tests/spacewindow/view_backdrop.h"
 #include "tests/support/view_pictures.h"
 
@@ -35,22 +39,14 @@ namespace {
 
 constexpr uint64_t MB = 1'000'000;
 
-// One home for the whole process: the app's rules are built once, from the first home they see.
 class DupTabTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         testsupport::guiApp("test_dup_tab");
-        root = trashtest::makeTempDir("duptab");
-        home = root + "/home";
-        std::filesystem::create_directories(home + "/.local/share");
-        ::setenv("HOME", home.c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+        testHome = TestHome::make("duptab");
+        home = testHome.home;
     }
-    static void TearDownTestSuite() {
-        std::error_code ec;
-        std::filesystem::remove_all(root, ec);
-    }
+    static void TearDownTestSuite() { testHome.remove(); }
     void SetUp() override {
         L10n::language = testsupport::en;
         static int n = 0;
@@ -92,7 +88,8 @@ protected:
         return std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now() - std::chrono::hours(24 * days));
     }
 
-    static inline std::string root, home;
+    static inline TestHome testHome;
+    static inline std::string home;
     std::string work;
     VolumeInfo vol, other = volume("/media/other");
     SpaceWorld world;
@@ -281,6 +278,41 @@ TEST_F(DupTabTest, SearchTickAndMoveThroughTheTab) {
     EXPECT_TRUE(model.dups().groups().empty());
     EXPECT_TRUE(model.dupChecked().empty());
     EXPECT_EQ(tab.state().phase, Phase::noDuplicates);
+}
+
+TEST_F(DupTabTest, HundredsOfGroupsScrollAndTakeTicksAtTheEnd) {
+    std::vector<BigFile> candidates;
+    for (int g = 0; g < 300; ++g) {
+        const std::string content(1000 + g, char('a' + g % 26));
+        for (const char* copy : {"a", "b"}) {
+            const std::string path = work + "/g" + std::to_string(g) + copy;
+            trashtest::writeFile(path, content);
+            candidates.push_back(BigFile::make("g" + std::to_string(g) + copy, path, content.size(), std::nullopt));
+        }
+    }
+    const auto scan = scanWith(candidates);
+    model.dups().start(*scan);
+    ASSERT_TRUE(searchDone(model.dups()));
+    DupTab tab(model, model.dups(), scan);
+    tab.resize(828, 480);
+    tab.show();
+    ASSERT_EQ(tab.state().cards.size(), 300u);
+
+    DupList* list = tab.list();
+    auto* scroll = qobject_cast<QScrollArea*>(list->parentWidget()->parentWidget());
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_EQ(list->height(), int(std::ceil(list->contentHeight())));
+    EXPECT_EQ(scroll->verticalScrollBar()->maximum(), list->height() - scroll->viewport()->height());
+
+    // The last card, scrolled into view, takes a tick like the first.
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    const QRectF tick = list->targetRect(299, 1, DupList::Target::tick);
+    ASSERT_TRUE(list->visibleRegion().contains(tick.center().toPoint()));
+    QTest::mouseClick(list, Qt::LeftButton, {}, tick.center().toPoint());
+    ASSERT_EQ(model.dupChecked().size(), 1u);
+    EXPECT_EQ(*model.dupChecked().begin(), tab.state().cards[299].files[1].file.path);
+    // The list kept its place: the ticks rebuild the cards, not the scroll view.
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), scroll->verticalScrollBar()->maximum());
 }
 
 TEST_F(DupTabTest, Pictures) {

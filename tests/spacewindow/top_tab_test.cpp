@@ -6,23 +6,20 @@
 #include <gtest/gtest.h>
 
 #include <QHelpEvent>
-#include <QProcess>
 #include <QScrollArea>
 #include <QTest>
 #include <QToolTip>
 
-#include <sys/prctl.h>
-#include <csignal>
 #include <cstdlib>
-#include <filesystem>
 
 #include "core/formatters.h"
 #include "core/l10n.h"
 #include "platform/desktop/workspace.h"
+#include "tests/platform/desktop/fake_file_manager.h"
 #include "space/safety_rules.h"
 #include "spacewindow/home_path.h"
 #include "spacewindow/safe_tag.h"
-#include "tests/platform/storage/trash_test_support.h"
+#include "tests/spacewindow/test_home.h"
 #include "tests/spacewindow/view_backdrop.h"
 #include "tests/support/view_pictures.h"
 
@@ -30,24 +27,14 @@ namespace {
 
 using testsupport::Look;
 
-// A bound for waiting on the stand-in, not a measure of anything.
-constexpr int kWaitMs = 20000;
-
 class TopTabTest : public ::testing::Test {
 protected:
-    // One home for the process: the app's rules are built once, from the first home they see.
     static void SetUpTestSuite() {
-        root = trashtest::makeTempDir("toptab");
-        home = root + "/home/ann";
-        std::filesystem::create_directories(home);
-        ::setenv("HOME", home.c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+        testHome = spacetest::TestHome::make("toptab");
+        home = testHome.home;
         testsupport::guiApp("test_top_tab");
     }
-    static void TearDownTestSuite() {
-        std::error_code ec;
-        std::filesystem::remove_all(root, ec);
-    }
+    static void TearDownTestSuite() { testHome.remove(); }
     void TearDown() override { L10n::language = 0; }
 
     static VolumeScanPtr scanOf(std::vector<BigFile> top) {
@@ -70,7 +57,8 @@ protected:
         };
     }
 
-    static inline std::string root, home;
+    static inline spacetest::TestHome testHome;
+    static inline std::string home;
 };
 
 TEST(LocationText, ParentFolderWithTheHomeShortened) {
@@ -133,18 +121,9 @@ TEST_F(TopTabTest, AnEmptyScanShowsTheHeaderOverAnEmptyList) {
 
 TEST_F(TopTabTest, DoubleClickRevealsOnceSingleClickNever) {
     ASSERT_NE(std::getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr) << "runs under dbus-run-session";
-    QProcess manager;
-    manager.setProgram(FAKE_FILE_MANAGER);
-    manager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    manager.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-    manager.start();
-    ASSERT_TRUE(manager.waitForReadyRead(kWaitMs));
-    ASSERT_EQ(manager.readLine().trimmed(), "ready");
-    const auto nextReveal = [&] {
-        EXPECT_TRUE(testsupport::waitUntil([&] { return manager.canReadLine() || manager.waitForReadyRead(50); }));
-        return manager.readLine().trimmed().toStdString();
-    };
-    const auto shown = [](const BigFile& f) { return "ShowItems\t" + Workspace::fileURI(f.path); };
+    testsupport::FakeFileManager manager;
+    ASSERT_TRUE(manager.ready());
+    const auto shown = [](const BigFile& f) { return QByteArray::fromStdString("ShowItems\t" + Workspace::fileURI(f.path)); };
 
     const auto files = variety();
     TopTab tab(scanOf(files));
@@ -156,14 +135,12 @@ TEST_F(TopTabTest, DoubleClickRevealsOnceSingleClickNever) {
     // Each reveal is followed by another of a different row, so a stray one shows up in order.
     QTest::mouseClick(list, Qt::LeftButton, {}, at(0));
     QTest::mouseDClick(list, Qt::LeftButton, {}, at(1));
-    EXPECT_EQ(nextReveal(), shown(files[1]));
+    EXPECT_EQ(manager.nextLine(), shown(files[1]));
     QTest::mouseDClick(list, Qt::LeftButton, {}, at(0));
     QTest::mouseClick(list, Qt::LeftButton, {}, at(2));
     QTest::mouseDClick(list, Qt::LeftButton, {}, at(4));
-    EXPECT_EQ(nextReveal(), shown(files[0]));
-    EXPECT_EQ(nextReveal(), shown(files[4]));
-    manager.kill();
-    manager.waitForFinished(kWaitMs);
+    EXPECT_EQ(manager.nextLine(), shown(files[0]));
+    EXPECT_EQ(manager.nextLine(), shown(files[4]));
 }
 
 TEST_F(TopTabTest, TooltipIsTheVerdictsNoteAndTheSymbolsWordsOverTheSymbol) {
