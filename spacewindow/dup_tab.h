@@ -38,7 +38,8 @@ public:
     ChipButton* moveButton() const { return move_; }
     ChipButton* startButton() const { return start_; }
 
-    QSize sizeHint() const override { return QSize(828, 480); }
+    // The state area of the space window at its minimum size.
+    QSize sizeHint() const override { return QSize(828, 500); }
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -61,7 +61,8 @@ public:
     static qreal headerHeight();
     static qreal rowHeight();
 
-    QSize sizeHint() const override { return QSize(828, 480); }
+    // The state area of the space window at its minimum size.
+    QSize sizeHint() const override { return QSize(828, 500); }
 
 protected:
     void paintEvent(QPaintEvent*) override;
