@@ -88,7 +88,8 @@ BatteryBlockModel batteryBlockModel(const BatteryInfo& b, const ChargeLimitState
     m.sliderStep = std::clamp(limiter.limit, 50, 100) / 5;
     m.topUpLabel = L10n::text("充飽一次");
     m.topUpEnabled = b.plugged && !limiter.topUp;
-    if (!limiter.message.isEmpty())
+    m.statusIsMessage = !limiter.message.isEmpty();
+    if (m.statusIsMessage)
         m.status = TrailingText{limiter.message, Palette::hot};
     else if (limiter.enabled)
         m.status = TrailingText{L10n::format(L10n::text("到上限說明"), limiter.limit, limiter.limit - 3), Palette::ink3};

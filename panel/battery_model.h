@@ -48,6 +48,7 @@ struct BatteryBlockModel {
     QString topUpLabel;
     bool topUpEnabled = false;
     std::optional<TrailingText> status;
+    bool statusIsMessage = false;  // the limiter's message, not the explanation
 
     bool operator==(const BatteryBlockModel&) const = default;
 };

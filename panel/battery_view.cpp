@@ -10,6 +10,7 @@
 #include "kit/bars.h"
 #include "kit/big_number.h"
 #include "kit/buttons.h"
+#include "kit/fade_blur.h"
 #include "kit/fonts.h"
 
 namespace {
@@ -118,12 +119,28 @@ BatteryBlock::BatteryBlock(Actions actions, QWidget* parent)
     status_->setFont(Fonts::ui(10.5));
     controlStack->addWidget(status_);
     stack->addWidget(controls_);
+    sliderFade_ = new BlurFade(sliderRow_);
+    valueFade_ = new BlurFade(limitValue_);
+    statusFade_ = new BlurFade(status_);
 
     setContent(content);
 }
 
+namespace {
+
+// Brings a view that just appeared in with the block's fade.
+void fadeIn(BlurFade* fade) {
+    fade->jump(false);
+    fade->setActive(false, Motion::fade());
+}
+
+}  // namespace
+
 void BatteryBlock::setModel(const BatteryBlockModel& model) {
     if (model == model_) return;
+    // What the switch brings, and a new message, fade in.
+    const bool switchedOn = model.limitOn && !model_.limitOn;
+    const bool newMessage = model.statusIsMessage && (!model_.statusIsMessage || model.status != model_.status);
     model_ = model;
     setHeading(model.title, model.trailing);
     percent_->setValue(model.percent);
@@ -161,6 +178,11 @@ void BatteryBlock::setModel(const BatteryBlockModel& model) {
         topUp_->setEnabled(model.topUpEnabled);
         status_->setVisible(model.status.has_value());
         if (model.status) status_->setText(model.status->text);
+        if (switchedOn) {
+            fadeIn(sliderFade_);
+            fadeIn(valueFade_);
+        }
+        if ((switchedOn || newMessage) && model.status) fadeIn(statusFade_);
     }
     recolor();
 }

@@ -10,6 +10,7 @@
 #include "panel/block_views.h"
 
 class BigNumber;
+class BlurFade;
 class ChipButton;
 class DSSwitch;
 class LimitBar;
@@ -61,4 +62,7 @@ private:
     QSlider* slider_;
     ChipButton* topUp_;
     QLabel* status_;
+    BlurFade* sliderFade_;
+    BlurFade* valueFade_;
+    BlurFade* statusFade_;
 };

@@ -5,6 +5,7 @@
 #include <QMenu>
 
 #include "kit/buttons.h"
+#include "kit/fade_blur.h"
 #include "kit/fonts.h"
 
 PanelFooter::PanelFooter(Actions actions, QWidget* parent)
@@ -18,7 +19,8 @@ PanelFooter::PanelFooter(Actions actions, QWidget* parent)
       settings_(new ChipButton(QString(), false, this)),
       quit_(new ChipButton(QString(), false, this)),
       intervalMenu_(new QMenu(this)),
-      menuBarMenu_(new QMenu(this)) {
+      menuBarMenu_(new QMenu(this)),
+      updateFade_(new BlurFade(update_)) {
     row_->setContentsMargins(2, 0, 2, 0);
     row_->setSpacing(5);
     for (ChipButton* chip : {interval_, menuBar_}) row_->addWidget(chip, 0, Qt::AlignVCenter);
@@ -58,7 +60,12 @@ void PanelFooter::setModel(const FooterModel& model, const QList<MenuBarToggle>&
     menuBar_->setText(model.menuBarLabel);
     menuBar_->setSymbol(model.menuBarSymbol, 11.5, Fonts::medium);
     menuBar_->setToolTip(model.menuBarHelp);
+    const bool updateAppears = model.updateVersion && !update_->isVisibleTo(this);
     update_->setVisible(model.updateVersion.has_value());
+    if (updateAppears) {
+        updateFade_->jump(false);
+        updateFade_->setActive(false, Motion::fade());
+    }
     update_->setText(model.updateVersion.value_or(QString()));
     update_->setToolTip(model.updateHelp);
     update_->updateGeometry();

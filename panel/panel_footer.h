@@ -9,6 +9,7 @@
 
 #include "panel/footer_model.h"
 
+class BlurFade;
 class ChipButton;
 class QHBoxLayout;
 class QMenu;
@@ -56,4 +57,5 @@ private:
     ChipButton* quit_;
     QMenu* intervalMenu_;
     QMenu* menuBarMenu_;
+    BlurFade* updateFade_;
 };
