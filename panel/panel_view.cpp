@@ -25,6 +25,8 @@
 #include "panel/battery_settings.h"
 #include "panel/battery_view.h"
 #include "panel/block_views.h"
+#include "panel/fly_card.h"
+#include "panel/flyout_hover.h"
 #include "panel/net_fan_views.h"
 #include "panel/panel_footer.h"
 #include "platform/desktop/reduce_motion.h"
@@ -33,6 +35,10 @@ namespace {
 
 constexpr int introIndexCap = 6;
 constexpr int footerIntroIndex = 7;
+
+// The cards of the battery block's and the cup's hover regions.
+FlyCard* batteryCard() { return placeholderCard(L10n::text("電池健康度")); }
+FlyCard* awakeCard() { return placeholderCard(L10n::text("自動保持不睡")); }
 
 }  // namespace
 
@@ -67,6 +73,7 @@ PanelView::PanelView(Fields fields, QWidget* parent)
                  if (f_.onQuit) f_.onQuit();
              }},
         this);
+    new FlyoutHover(footer_->cupChip(), QStringLiteral("awake"), true, awakeCard);
     footerIntro_ = new Intro(footer_, footerIntroIndex);
 
     // Everything the body reads: any change rebuilds once per burst.
@@ -135,7 +142,12 @@ void PanelView::scheduleRebuild() {
 QWidget* PanelView::makeBlock(PanelItem item) {
     switch (item) {
     case PanelItem::cpu:
-    case PanelItem::gpu: return new LoadTile;
+    case PanelItem::gpu: {
+        auto* tile = new LoadTile;
+        new FlyoutHover(tile, item == PanelItem::cpu ? QStringLiteral("load-cpu") : QStringLiteral("load-gpu"), true,
+                        [] { return placeholderCard(L10n::text("最近 24 小時")); });
+        return tile;
+    }
     case PanelItem::temp: return new TempBlock;
     case PanelItem::mem: return new MemBlock;
     case PanelItem::net: return new NetworkTile;
@@ -144,11 +156,14 @@ QWidget* PanelView::makeBlock(PanelItem item) {
         connect(tile, &FanTile::clicked, this, [this, tile] { toggleFans(tile->model().isMax); });
         return tile;
     }
-    case PanelItem::battery:
-        return new BatteryBlock({.setEnabled = [this](bool on) { f_.charge.setEnabled(on); },
-                                 .setLimit = [this](int percent) { f_.charge.setLimit(percent); },
-                                 .topUp = [this] { startTopUp(); },
-                                 .openSettings = [this] { openBatterySettings(f_.alerts); }});
+    case PanelItem::battery: {
+        auto* block = new BatteryBlock({.setEnabled = [this](bool on) { f_.charge.setEnabled(on); },
+                                        .setLimit = [this](int percent) { f_.charge.setLimit(percent); },
+                                        .topUp = [this] { startTopUp(); },
+                                        .openSettings = [this] { openBatterySettings(f_.alerts); }});
+        new FlyoutHover(block, QStringLiteral("battery"), true, batteryCard);
+        return block;
+    }
     case PanelItem::disk: return new PlaceholderBlock(item);
     }
     return nullptr;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QEnterEvent>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -19,6 +20,7 @@
 #include "kit/buttons.h"
 #include "panel/battery_settings.h"
 #include "panel/battery_view.h"
+#include "panel/flyout.h"
 #include "panel/net_fan_views.h"
 #include "panel/panel_footer.h"
 #include "platform/desktop/power_inhibitor.h"
@@ -180,7 +182,35 @@ TEST_F(PanelBlocksView, NoChargeControlShowsTheSettingsButton) {
     EXPECT_EQ(block->settingsButton()->text(), "系統設定");
 }
 
-// A fake settings program that writes its name and arguments to a marker.
+TEST_F(PanelBlocksView, BatteryAndCupAreHoverRegions) {
+    PanelRig rig("panelblocks-regions");
+    testsupport::feed(rig.app->sampler(), rig.clock, testsupport::laptopSnapshot(), 1);
+    auto panel = rig.makePanel();
+    panel->show();
+    settle();
+    Flyout& flyout = Flyout::shared();
+    const auto hoveredKeys = [&] {
+        QStringList keys;
+        for (const Flyout::Region& r : flyout.hovered()) keys << r.key;
+        return keys;
+    };
+    struct Case {
+        QWidget* row;
+        const char* key;
+    };
+    for (const Case& c : {Case{panel->block(PanelItem::battery), "battery"}, Case{panel->footer()->cupChip(), "awake"}}) {
+        SCOPED_TRACE(c.key);
+        ASSERT_NE(c.row, nullptr);
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), c.row->mapToGlobal(QPointF(5, 5)));
+        QApplication::sendEvent(c.row, &enter);
+        EXPECT_TRUE(hoveredKeys().contains(c.key));  // the pointer may rest on another tile too
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(c.row, &leave);
+        EXPECT_FALSE(hoveredKeys().contains(c.key));
+    }
+    flyout.hide();
+}
+
 // A fake settings program that writes its name and arguments to a marker
 // (shell built-ins and absolute paths only: PATH holds nothing else).
 void fakeProgram(const fs::path& dir, const std::string& name) {
