@@ -2,7 +2,6 @@
 
 #include "app/update_state.h"
 
-#include <QHBoxLayout>
 #include <QPainter>
 #include <QTimer>
 
@@ -19,7 +18,6 @@
 #include "core/l10n.h"
 #include "core/prefs.h"
 #include "core/sampler.h"
-#include "kit/buttons.h"
 #include "kit/fade_blur.h"
 #include "kit/palette.h"
 #include "panel/battery_settings.h"

@@ -79,16 +79,22 @@ protected:
     }
 };
 
+// The panel over `snapshot`, shown and settled.
+std::unique_ptr<PanelView> shownPanel(PanelRig& rig, const Snapshot& snapshot) {
+    testsupport::feed(rig.app->sampler(), rig.clock, snapshot, 1);
+    auto panel = rig.makePanel();
+    panel->show();
+    settle();
+    return panel;
+}
+
 BatteryBlock* batteryBlock(PanelView& panel) { return dynamic_cast<BatteryBlock*>(panel.block(PanelItem::battery)); }
 
 TEST_F(PanelBlocksView, TileWithoutFansTakesNoClick) {
     PanelRig rig("panelblocks-nofans");
     Snapshot s = testsupport::desktopSnapshot();
     s.fans.clear();
-    testsupport::feed(rig.app->sampler(), rig.clock, s, 1);
-    auto panel = rig.makePanel();
-    panel->show();
-    settle();
+    auto panel = shownPanel(rig, s);
     auto* tile = dynamic_cast<FanTile*>(panel->block(PanelItem::fan));
     ASSERT_NE(tile, nullptr);
     EXPECT_EQ(tile->model().speed, "—");
@@ -110,10 +116,7 @@ TEST_F(PanelBlocksView, SliderStepsStoreTheLimit) {
     PanelRig rig("panelblocks-slider");
     rig.app->charge.setEnabledValue(true);
     rig.app->charge.setLimit(50);
-    testsupport::feed(rig.app->sampler(), rig.clock, testsupport::laptopSnapshot(), 1);
-    auto panel = rig.makePanel();
-    panel->show();
-    settle();
+    auto panel = shownPanel(rig, testsupport::laptopSnapshot());
     BatteryBlock* block = batteryBlock(*panel);
     ASSERT_NE(block, nullptr);
     QSlider* slider = block->slider();
@@ -142,10 +145,7 @@ TEST_F(PanelBlocksView, TopUpButtonAndMark) {
     PanelRig rig("panelblocks-topup");
     rig.app->charge.setEnabledValue(true);
     Snapshot s = testsupport::laptopSnapshot();
-    testsupport::feed(rig.app->sampler(), rig.clock, s, 1);
-    auto panel = rig.makePanel();
-    panel->show();
-    settle();
+    auto panel = shownPanel(rig, s);
     BatteryBlock* block = batteryBlock(*panel);
     ASSERT_NE(block, nullptr);
     EXPECT_TRUE(block->topUpButton()->isEnabled());
@@ -170,10 +170,7 @@ TEST_F(PanelBlocksView, NoChargeControlShowsTheSettingsButton) {
     PanelRig rig("panelblocks-unsupported");
     Snapshot s = testsupport::laptopSnapshot();
     s.battery->chargeMethod = 0;
-    testsupport::feed(rig.app->sampler(), rig.clock, s, 1);
-    auto panel = rig.makePanel();
-    panel->show();
-    settle();
+    auto panel = shownPanel(rig, s);
     BatteryBlock* block = batteryBlock(*panel);
     ASSERT_NE(block, nullptr);
     EXPECT_FALSE(block->limitSwitch()->isVisibleTo(block));
@@ -184,10 +181,7 @@ TEST_F(PanelBlocksView, NoChargeControlShowsTheSettingsButton) {
 
 TEST_F(PanelBlocksView, BatteryAndCupAreHoverRegions) {
     PanelRig rig("panelblocks-regions");
-    testsupport::feed(rig.app->sampler(), rig.clock, testsupport::laptopSnapshot(), 1);
-    auto panel = rig.makePanel();
-    panel->show();
-    settle();
+    auto panel = shownPanel(rig, testsupport::laptopSnapshot());
     Flyout& flyout = Flyout::shared();
     const auto hoveredKeys = [&] {
         QStringList keys;
@@ -277,10 +271,7 @@ TEST_F(PanelBlocksView, BatterySettingsFromPathOrAToast) {
 
 TEST_F(PanelBlocksView, FooterMenusStoreTheSettings) {
     PanelRig rig("panelblocks-footer");
-    testsupport::feed(rig.app->sampler(), rig.clock, testsupport::desktopSnapshot(), 1);
-    auto panel = rig.makePanel();
-    panel->show();
-    settle();
+    auto panel = shownPanel(rig, testsupport::desktopSnapshot());
     PanelFooter* footer = panel->footer();
     const auto checkable = [](QMenu* menu) {
         QList<QAction*> out;
@@ -338,10 +329,7 @@ TEST_F(PanelBlocksView, CupIsFilledExactlyWhileAwake) {
         SCOPED_TRACE(grant ? "granting" : "refusing");
         GrantingInhibitor inhibitor(grant);
         PanelRig rig(grant ? "panelblocks-cup-grant" : "panelblocks-cup-refuse", &inhibitor);
-        testsupport::feed(rig.app->sampler(), rig.clock, testsupport::desktopSnapshot(), 1);
-        auto panel = rig.makePanel();
-        panel->show();
-        settle();
+        auto panel = shownPanel(rig, testsupport::desktopSnapshot());
         ChipButton* cup = panel->footer()->cupChip();
         EXPECT_FALSE(cup->filled());
         EXPECT_EQ(cup->symbol(), "cup.and.saucer");
