@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QSlider>
 
 #include <filesystem>
@@ -279,6 +280,21 @@ TEST_F(PanelBlocksView, FooterMenusStoreTheSettings) {
             if (a->isCheckable()) out << a;
         return out;
     };
+
+    // A press opens the chip's menu at once, under the chip; the chip does not stay down.
+    for (ChipButton* chip : {footer->intervalChip(), footer->menuBarChip()}) {
+        const QPointF mid = QRectF(chip->rect()).center();
+        QMouseEvent press(QEvent::MouseButtonPress, mid, chip->mapToGlobal(mid), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(chip, &press);
+        QMenu* shown = nullptr;
+        for (QMenu* m : footer->findChildren<QMenu*>())
+            if (m->isVisible()) shown = m;
+        ASSERT_NE(shown, nullptr);
+        EXPECT_GE(shown->geometry().top(), chip->mapToGlobal(QPoint(0, chip->height())).y());
+        EXPECT_FALSE(chip->isDown());
+        shown->hide();
+    }
 
     QList<QAction*> choices = checkable(footer->intervalMenu());
     ASSERT_EQ(choices.size(), 3);
