@@ -32,14 +32,28 @@ FooterModel footerModel(double interval, const std::optional<QString>& pending, 
 }
 
 QList<MenuBarToggle> menuBarToggles(const Prefs& p) {
+    using enum MenuBarFlag;
     return {
-        {QStringLiteral("CPU"), p.showCPU(), &Prefs::setShowCPU},
-        {QStringLiteral("GPU"), p.showGPU(), &Prefs::setShowGPU},
-        {L10n::text("溫度"), p.showTemp(), &Prefs::setShowTemp},
-        {L10n::text("記憶體"), p.showRAM(), &Prefs::setShowRAM},
-        {L10n::text("硬碟剩餘"), p.showDisk(), &Prefs::setShowDisk},
-        {L10n::text("網路速度"), p.showNet(), &Prefs::setShowNet},
-        {L10n::text("電池"), p.showBattery(), &Prefs::setShowBattery},
-        {L10n::text("選單列精簡模式"), p.compactMenuBar(), &Prefs::setCompactMenuBar, true},
+        {QStringLiteral("CPU"), p.showCPU(), cpu},
+        {QStringLiteral("GPU"), p.showGPU(), gpu},
+        {L10n::text("溫度"), p.showTemp(), temp},
+        {L10n::text("記憶體"), p.showRAM(), ram},
+        {L10n::text("硬碟剩餘"), p.showDisk(), disk},
+        {L10n::text("網路速度"), p.showNet(), net},
+        {L10n::text("電池"), p.showBattery(), battery},
+        {L10n::text("選單列精簡模式"), p.compactMenuBar(), compact, true},
     };
+}
+
+void setMenuBarFlag(Prefs& p, MenuBarFlag flag, bool on) {
+    switch (flag) {
+    case MenuBarFlag::cpu: p.setShowCPU(on); break;
+    case MenuBarFlag::gpu: p.setShowGPU(on); break;
+    case MenuBarFlag::temp: p.setShowTemp(on); break;
+    case MenuBarFlag::ram: p.setShowRAM(on); break;
+    case MenuBarFlag::disk: p.setShowDisk(on); break;
+    case MenuBarFlag::net: p.setShowNet(on); break;
+    case MenuBarFlag::battery: p.setShowBattery(on); break;
+    case MenuBarFlag::compact: p.setCompactMenuBar(on); break;
+    }
 }

@@ -41,14 +41,19 @@ struct FooterModel {
 
 FooterModel footerModel(double interval, const std::optional<QString>& pending, bool sleepOn);
 
+// The settings the menu-bar menu switches, in menu order.
+enum class MenuBarFlag { cpu, gpu, temp, ram, disk, net, battery, compact };
+
 // One of the menu-bar menu's toggles, bound to a setting.
 struct MenuBarToggle {
     QString label;
     bool on = false;
-    void (Prefs::*set)(bool) = nullptr;
+    MenuBarFlag flag = MenuBarFlag::cpu;
     bool separatorBefore = false;
     bool operator==(const MenuBarToggle&) const = default;
 };
 
 // The eight toggles in menu order; a separator before compact mode.
 QList<MenuBarToggle> menuBarToggles(const Prefs& prefs);
+// Stores one of them through its Prefs setter.
+void setMenuBarFlag(Prefs& prefs, MenuBarFlag flag, bool on);

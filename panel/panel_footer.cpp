@@ -98,14 +98,13 @@ QMenu* PanelFooter::intervalMenu() {
 
 QMenu* PanelFooter::menuBarMenu() {
     menuBarMenu_->clear();
-    for (qsizetype i = 0; i < toggles_.size(); ++i) {
-        const MenuBarToggle& t = toggles_[i];
+    for (const MenuBarToggle& t : toggles_) {
         if (t.separatorBefore) menuBarMenu_->addSeparator();
         QAction* a = menuBarMenu_->addAction(t.label);
         a->setCheckable(true);
         a->setChecked(t.on);
-        connect(a, &QAction::toggled, this, [this, index = int(i)](bool on) {
-            if (actions_.setToggle) actions_.setToggle(index, on);
+        connect(a, &QAction::toggled, this, [this, flag = t.flag](bool on) {
+            if (actions_.setToggle) actions_.setToggle(flag, on);
         });
     }
     return menuBarMenu_;

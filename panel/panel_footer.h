@@ -18,7 +18,7 @@ class PanelFooter final : public QWidget {
 public:
     struct Actions {
         std::function<void(double)> setInterval;
-        std::function<void(int index, bool on)> setToggle;  // index into the toggles
+        std::function<void(MenuBarFlag, bool on)> setToggle;
         std::function<void()> update;
         std::function<void()> toggleAwake;
         std::function<void()> settings;

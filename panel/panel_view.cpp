@@ -52,11 +52,7 @@ PanelView::PanelView(Fields fields, QWidget* parent)
     : QWidget(parent), reduceMotion(ReduceMotion::enabled()), f_(std::move(fields)) {
     footer_ = new PanelFooter(
         {.setInterval = [this](double seconds) { f_.prefs.setInterval(seconds); },
-         .setToggle =
-             [this](int index, bool on) {
-                 const QList<MenuBarToggle> toggles = menuBarToggles(f_.prefs);
-                 if (index >= 0 && index < toggles.size()) (f_.prefs.*toggles[index].set)(on);
-             },
+         .setToggle = [this](MenuBarFlag flag, bool on) { setMenuBarFlag(f_.prefs, flag, on); },
          .update =
              [this] {
                  if (f_.updates && f_.updates->open) f_.updates->open();
