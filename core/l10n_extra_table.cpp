@@ -1428,6 +1428,13 @@ constexpr TableRow kRows[] = {
       "ダウンロードしたファイルを保存できません",
       "No se pudo guardar el archivo descargado",
       "Não foi possível salvar o arquivo baixado"}},
+    {"找不到電源設定",
+     {"找不到這個桌面的電源設定",
+      "No power settings found for this desktop",
+      "找不到这个桌面的电源设置",
+      "このデスクトップの電源設定が見つかりません",
+      "No se encontraron ajustes de energía para este escritorio",
+      "Nenhum ajuste de energia encontrado para esta área de trabalho"}},
 };
 
 }  // namespace
