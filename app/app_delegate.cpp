@@ -70,6 +70,9 @@ AppDelegate::AppDelegate(AppComponents components)
       components_(std::move(components)) {
     // New mounts reach the card watcher from now on.
     cards.observe(mounts);
+    // The quit steps run while every component still exists.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &AppDelegate::applicationWillTerminate);
 }
 
 AppDelegate::~AppDelegate() {
@@ -190,8 +193,6 @@ void AppDelegate::applicationDidFinishLaunching() {
     });
     sampler().start();
 }
-
-void AppDelegate::quit() { QCoreApplication::quit(); }
 
 PopoverWindow& AppDelegate::popover() {
     if (!popover_) {

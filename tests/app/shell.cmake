@@ -24,3 +24,6 @@ pelorin_test(NAME test_popover_x11 LABELS x11 popover_x11 app
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/popover_x11_test.cpp LIBS pelorin_app)
 pelorin_test(NAME test_popover_slow LABELS popover app
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/popover_slow_test.cpp LIBS pelorin_app)
+pelorin_test(NAME test_shell_hook LABELS shell_hook needs-root app
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/shell_hook_test.cpp LIBS pelorin_app)
+add_dependencies(test_shell_hook kestrel)
