@@ -24,6 +24,7 @@
 #include "app/auto_awake.h"
 #include "app/battery_log.h"
 #include "app/load_history.h"
+#include "core/sampler_readers.h"
 #include "platform/runtime/paths.h"
 #include "space/scan_store.h"
 #include "tests/app/delegate_components.h"
@@ -75,10 +76,37 @@ inline VolumeInfo volume(const QString& id, uint64_t total = 64'000'000'000, uin
     return v;
 }
 
+// The two-fan table with both mode keys set: a run that was killed left them forced.
+inline std::string forcedFansTable() {
+    std::string keys = testsupport::readFile(std::string(PELORIN_FIXTURES) + "/smc-tool/two-fans.txt");
+    for (const char* key : {"F0Md \"ui8 \" 1 00", "F1Md \"ui8 \" 1 00"}) {
+        const auto at = keys.find(key);
+        if (at != std::string::npos) keys.replace(at + std::string(key).size() - 2, 2, "01");
+    }
+    return keys;
+}
+
 // A finished scan of the volume with nothing in it.
 inline VolumeScanPtr scanResult(const std::string& id) {
     return VolumeScan::make(id, id, SpaceNode::make(id, id, SpaceNode::Kind::dir, 0, 0));
 }
+
+// The sampler's view of a machine: the volumes the test lists, nothing else.
+class ScriptedReaders final : public SamplerReaders {
+public:
+    struct Machine {
+        std::mutex m;
+        std::vector<VolumeInfo> volumes;
+    };
+    explicit ScriptedReaders(std::shared_ptr<Machine> machine) : machine_(std::move(machine)) {}
+    void readVolumes(Snapshot& s) override {
+        std::lock_guard lock(machine_->m);
+        s.volumes = machine_->volumes;
+    }
+
+private:
+    std::shared_ptr<Machine> machine_;
+};
 
 class DelegateFixture : public ::testing::Test {
 protected:
@@ -106,8 +134,12 @@ protected:
 
     // Builds the delegate from the settings stored so far.
     void make() {
+        d.reset();
         AppComponents c = testsupport::delegateComponents(*defaults, clock, home.path());
         c.inhibitor = &inhibitor;
+        c.makeSampler = [this](double interval) {
+            return std::make_unique<Sampler>(interval, std::make_unique<ScriptedReaders>(machine), clock);
+        };
         c.chargeTool = [this] {
             ChargeTool t;
             t.ready = [] { return true; };
@@ -241,6 +273,7 @@ protected:
     int chargeStatus = 0;
     std::mutex renderLogMutex;
     QStringList renderLog;
+    std::shared_ptr<ScriptedReaders::Machine> machine = std::make_shared<ScriptedReaders::Machine>();
     std::vector<AlertCenter::Shown> toasts;
     std::unique_ptr<AppDelegate> d;
 };

@@ -27,3 +27,11 @@ pelorin_test(NAME test_popover_slow LABELS popover app
 pelorin_test(NAME test_shell_hook LABELS shell_hook needs-root app
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/shell_hook_test.cpp LIBS pelorin_app)
 add_dependencies(test_shell_hook kestrel)
+pelorin_test(NAME test_quit LABELS quit needs-root app
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/quit_test.cpp LIBS pelorin_app)
+add_dependencies(test_quit kestrel)
+pelorin_test(NAME test_reactions LABELS reactions needs-root app
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/reactions_test.cpp LIBS pelorin_app Qt6::Test)
+add_dependencies(test_reactions kestrel)
+pelorin_test(NAME test_reactions_x11 LABELS x11 reactions_x11 app
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/reactions_x11_test.cpp LIBS pelorin_app PkgConfig::XCB)

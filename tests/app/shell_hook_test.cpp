@@ -28,16 +28,6 @@ FanInfo fanInfo(int index, bool forced) {
     return f;
 }
 
-// The two-fan table with both mode keys set: a run that was killed left them forced.
-std::string forcedFansTable() {
-    std::string keys = testsupport::readFile(std::string(PELORIN_FIXTURES) + "/smc-tool/two-fans.txt");
-    for (const char* key : {"F0Md \"ui8 \" 1 00", "F1Md \"ui8 \" 1 00"}) {
-        const auto at = keys.find(key);
-        if (at != std::string::npos) keys.replace(at + std::string(key).size() - 2, 2, "01");
-    }
-    return keys;
-}
-
 using HookTest = DelegateFixture;
 
 TEST_F(HookTest, EachConsumerTakesTheSample) {
