@@ -169,31 +169,6 @@ void AppDelegate::createStatusItem() {
     statusItem_->show();
 }
 
-void AppDelegate::applicationDidFinishLaunching() {
-    Appearance::apply(prefs.appearance());
-    createStatusItem();
-
-    QPointer<AppDelegate> self(this);
-    sampler().onUpdate = [self](const Snapshot& s) {
-        if (self) self->refreshStatusItem(s);
-    };
-    connect(this, &AppDelegate::statusItemClicked, this, &AppDelegate::togglePanel);
-    connect(&prefs, &Prefs::appearanceChanged, this, [this](int appearance) {
-        mainQueue().async([self = QPointer<AppDelegate>(this), appearance] {
-            if (!self) return;
-            Appearance::apply(appearance);
-            self->applyPopoverAppearance();
-        });
-    });
-    connect(&prefs, &Prefs::intervalChanged, this, [this](double v) { applyInterval(v); });
-    connect(&prefs, &Prefs::changed, this, [self] {
-        mainQueue().async([self] {
-            if (self && self->hasSampler()) self->refreshStatusItem(self->sampler().latest());
-        });
-    });
-    sampler().start();
-}
-
 PopoverWindow& AppDelegate::popover() {
     if (!popover_) {
         popover_ = std::make_unique<PopoverWindow>();

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -63,6 +64,10 @@ struct AppComponents {
     // The settings window's five views (tab strip: part none; pages 0-3); the
     // real SettingsView when none.
     std::function<QWidget*(std::optional<int> page, bool helperInstalled)> makeSettingsView;
+    // The command line the start-up reads; the process's when none.
+    std::optional<QStringList> arguments;
+    // Runs the demo recorder with its folder; recordDemoLater when none.
+    std::function<void(const QString& folder)> recordDemo;
     // Whether the tool is ready; the tool client's answer when none.
     std::function<bool()> toolReady;
     // The process-wide histories, keep-awake rule and scan store when none.
@@ -86,7 +91,12 @@ public:
     Sampler& sampler();
     bool hasSampler() const { return sampler_ != nullptr; }
 
+    // The start-up sequence: from here on the main loop drives the application.
     void applicationDidFinishLaunching();
+    // Any setting changed: the status item is redrawn, an open settings window resized.
+    void prefsChanged();
+    // The demo recorder, started from the command line ("-recordDemo FOLDER").
+    void recordDemoLater(const QString& folder);
     // The bar and tray icon with the placeholder title.
     void createStatusItem();
 

@@ -170,6 +170,8 @@ protected:
             },
             clock);
         c.scanStore = store.get();
+        c.systemScheme = [] { return Appearance::Scheme::light; };
+        if (customize) customize(c);
         d = std::make_unique<AppDelegate>(std::move(c));
         QObject::connect(&d->alerts, &AlertCenter::toastShown, [this] { toasts.push_back(*d->alerts.shown()); });
     }
@@ -275,6 +277,8 @@ protected:
     QStringList renderLog;
     std::shared_ptr<ScriptedReaders::Machine> machine = std::make_shared<ScriptedReaders::Machine>();
     std::vector<AlertCenter::Shown> toasts;
+    // Changes the components before the next make().
+    std::function<void(AppComponents&)> customize;
     std::unique_ptr<AppDelegate> d;
 };
 

@@ -109,14 +109,17 @@ TEST_F(ReactionsTest, HeavyLoadTable) {
         }
         EXPECT_EQ(fanCommands("max"), c.maxRuns);
         EXPECT_EQ(fanCommands("auto"), c.autoRuns);
-        if (c.fanModeAfter) EXPECT_EQ(smcKey("F0Md"), c.fanModeAfter);
+        if (c.fanModeAfter) {
+            EXPECT_EQ(smcKey("F0Md"), c.fanModeAfter);
+        }
         if (c.tool == Tool::none && !c.directEnd) {
             EXPECT_EQ(toasts[0].detail, "The fan helper needs permission, so fans couldn't go to max. Click to enter "
                                         "your password once; it's automatic after that.");
             EXPECT_EQ(fanLog().filter(QString::fromUtf8("高負載但控制元件不能用：沒有安裝控制元件")).size(), 1);
         }
-        if (c.tool == Tool::kestrel && !c.userForced && c.alertsOn)
+        if (c.tool == Tool::kestrel && !c.userForced && c.alertsOn) {
             EXPECT_EQ(toasts[0].detail, "Fans set to Max; back to Auto when it eases off");
+        }
         d.reset();
         defaults->remove("fanMode");
     }

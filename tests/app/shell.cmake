@@ -35,3 +35,5 @@ pelorin_test(NAME test_reactions LABELS reactions needs-root app
 add_dependencies(test_reactions kestrel)
 pelorin_test(NAME test_reactions_x11 LABELS x11 reactions_x11 app
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/reactions_x11_test.cpp LIBS pelorin_app PkgConfig::XCB)
+pelorin_test(NAME test_startup LABELS startup app
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/startup_test.cpp LIBS pelorin_app)
