@@ -71,4 +71,6 @@ void AppDelegate::applicationWillTerminate() {
     charge.resumeAtQuit();
 }
 
-void AppDelegate::quit() { QCoreApplication::quit(); }
+// exit, not quit: Qt's quit first asks every window to close, and the popover
+// refuses (it only hides), so a quit from its own Quit button would be dropped.
+void AppDelegate::quit() { QCoreApplication::exit(0); }
