@@ -18,6 +18,7 @@
 #include "kit/palette.h"
 #include "core/tool_client.h"
 #include "platform/desktop/activation_policy.h"
+#include "panel/flyout.h"
 #include "panel/panel_view.h"
 #include "platform/desktop/pointer_press_monitor.h"
 #include "settings/onboarding_state.h"
@@ -240,6 +241,7 @@ void AppDelegate::popoverDidClose() {
     sampler().setPublishing(false);
     lastClose = clock.uptime();
     popover().setBehaviour(PopoverWindow::Behaviour::transient);
+    Flyout::shared().popoverClosed();
 }
 
 void AppDelegate::panelHeightChanged(double height) {
@@ -269,6 +271,18 @@ void AppDelegate::applyPanelHeight(double value) {
 }
 
 QWidget* AppDelegate::flyoutHostView() { return panelContainer().host(); }
+
+void AppDelegate::attachFlyout() {
+    Flyout& flyout = Flyout::shared();
+    QPointer<AppDelegate> self(this);
+    flyout.hostView = [self]() -> QWidget* { return self ? self->flyoutHostView() : nullptr; };
+    flyout.onInside = [self](bool inside) {
+        if (self) self->flyoutInside(inside);
+    };
+    flyout.openSpace = [self](const QString& volumeID) {
+        if (self) self->openSpaceWindow(volumeID);
+    };
+}
 
 void AppDelegate::flyoutInside(bool inside) {
     popover().setBehaviour(inside ? PopoverWindow::Behaviour::applicationDefined

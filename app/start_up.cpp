@@ -54,7 +54,8 @@ void AppDelegate::applicationDidFinishLaunching() {
     }
     // 7. The panel in its container, the popover's content.
     PopoverWindow& p = popover();
-    // 8. The flyout host's callbacks come with the flyout cards.
+    // 8.
+    attachFlyout();
     // 9.
     p.setBehaviour(PopoverWindow::Behaviour::transient);
     p.setAnimates(false);
