@@ -1,0 +1,2 @@
+pelorin_test(NAME test_storage_models LABELS storage panel
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/storage_models_test.cpp LIBS pelorin_app)
