@@ -2,6 +2,7 @@
 
 #include "app/update_state.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QTimer>
@@ -23,6 +24,9 @@
 #include "kit/fade_blur.h"
 #include "kit/palette.h"
 #include "panel/block_views.h"
+#include "panel/eject_flow.h"
+#include "panel/storage_block.h"
+#include "panel/volume_row_model.h"
 #include "platform/desktop/reduce_motion.h"
 
 namespace {
@@ -60,6 +64,16 @@ PanelView::PanelView(Fields fields, QWidget* parent)
     });
     footerIntro_ = new Intro(footer_, footerIntroIndex);
 
+    EjectFlow::Fields ejectFields;
+    ejectFields.refreshNow = [this] { f_.sampler.refreshNow(); };
+    ejectFields.latestVolumes = [this] { return f_.sampler.latest().volumes; };
+    eject_ = new EjectFlow(std::move(ejectFields), this);
+    storageActions_.toggleExpanded = [this](const QString& id) { toggleExpanded(id); };
+    storageActions_.open = [this](const QString& id) { openSpaceWindow(id); };
+    storageActions_.eject = [this](const VolumeInfo& v) { eject_->beginEject(v); };
+    storageActions_.ejectHover = [this](const VolumeInfo& v, bool hovering) { eject_->ejectHover(v, hovering); };
+    storageActions_.quitAndEject = [this](const EjectQuit& offer) { eject_->quitAndEject(offer); };
+
     // Everything the body reads: any change rebuilds once per burst.
     const auto later = [this] { scheduleRebuild(); };
     connect(&f_.sampler, &Sampler::snapChanged, this, later);
@@ -79,6 +93,7 @@ PanelView::PanelView(Fields fields, QWidget* parent)
     connect(&f_.sleep, &SleepGuard::onChanged, this, later);
     connect(&f_.energy, &EnergyMonitor::topChanged, this, later);
     if (f_.updates) connect(f_.updates, &UpdateState::pendingChanged, this, later);
+    connect(eject_, &EjectFlow::changed, this, later);
 
     // Qt delivers only later values of openID: the one at creation is never replayed.
     connect(&f_.state, &PanelState::openIDChanged, this, [this] { replayIntro(); });
@@ -129,7 +144,7 @@ QWidget* PanelView::makeBlock(PanelItem item) const {
     case PanelItem::gpu: return new LoadTile;
     case PanelItem::temp: return new TempBlock;
     case PanelItem::mem: return new MemBlock;
-    case PanelItem::disk:
+    case PanelItem::disk: return new StorageBlock(storageActions_);
     case PanelItem::net:
     case PanelItem::fan:
     case PanelItem::battery: return new PlaceholderBlock(item);
@@ -145,6 +160,9 @@ void PanelView::updateBlock(PanelItem item, QWidget* block) const {
     case PanelItem::temp: static_cast<TempBlock*>(block)->setModel(tempBlockModel(f_.sampler.tempHistory())); break;
     case PanelItem::mem: static_cast<MemBlock*>(block)->setModel(memBlockModel(snap)); break;
     case PanelItem::disk:
+        static_cast<StorageBlock*>(block)->setModel(storageBlockModel(snap, f_.prefs.expandedDisks()), snap.volumes,
+                                                    ejectView());
+        break;
     case PanelItem::net:
     case PanelItem::fan:
     case PanelItem::battery: static_cast<PlaceholderBlock*>(block)->refresh(); break;
@@ -166,6 +184,7 @@ void PanelView::rebuild() {
         auto r = std::make_unique<Row>();
         r->row = row;
         r->view = new QWidget(this);
+        r->view->installEventFilter(this);
         for (PanelItem item : row.items) {
             QWidget* b = makeBlock(item);
             b->setParent(r->view);
@@ -249,6 +268,19 @@ void PanelView::toggleExpanded(const QString& volumeID) {
     QSet<QString> expanded = f_.prefs.expandedDisks();
     if (!expanded.remove(volumeID)) expanded.insert(volumeID);
     f_.prefs.setExpandedDisks(expanded);
+}
+
+void PanelView::openSpaceWindow(const QString& volumeID) {
+    Q_UNUSED(volumeID);
+}
+
+EjectView PanelView::ejectView() const {
+    return EjectView{eject_->ejecting(), eject_->ejectError(), eject_->ejectQuit()};
+}
+
+bool PanelView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::LayoutRequest) layoutRows();
+    return QWidget::eventFilter(watched, event);
 }
 
 void PanelView::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), Palette::color(Palette::bg, this)); }

@@ -12,9 +12,11 @@
 #include <memory>
 
 #include "panel/panel_rows.h"
+#include "panel/storage_block.h"
 
 class ChargeLimiter;
 class ChipButton;
+class EjectFlow;
 class EnergyMonitor;
 class FanControl;
 class Intro;
@@ -72,6 +74,12 @@ public:
     // Toggles the expansion of the first ejectable volume of the snapshot.
     void demoToggle();
     void toggleExpanded(const QString& volumeID);
+    // Hides the card, then asks the shell to open the disk-space window on the volume.
+    void openSpaceWindow(const QString& volumeID);
+    // The volume eject flow: its state and operations.
+    EjectFlow& ejectFlow() const { return *eject_; }
+    // The eject flow as the storage block shows it.
+    EjectView ejectView() const;
 
     // The content's height in points (padding included).
     double contentHeight() const { return contentHeight_; }
@@ -85,6 +93,8 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    // A row whose content changed height (a volume row sliding or opening) lays the rows out again.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct Row;
@@ -96,6 +106,8 @@ private:
     void layoutRows();
 
     Fields f_;
+    EjectFlow* eject_;
+    StorageActions storageActions_;
     std::vector<std::unique_ptr<Row>> rows_;
     QWidget* footer_;
     ChipButton* settings_;
