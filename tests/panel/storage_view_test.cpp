@@ -107,3 +107,102 @@ TEST_F(StorageView, Pictures) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StorageView, RowsComeAndGoKeyedByID) {
+    auto* block = new StorageBlock(actions);
+    Backdrop backdrop(block);
+    std::vector<VolumeInfo> volumes = fourVolumes();
+    show(*block, snapshotOf(volumes));
+    backdrop.resize(backdrop.sizeHint());
+    backdrop.show();
+    settle();
+    VolumeRow* startup = block->row("/");
+    VolumeRow* card = block->row("/media/EOS_DIGITAL");
+    ASSERT_TRUE(startup && card);
+    const int fullHeight = block->height();
+
+    // The editing drive goes: its row slides away and is dropped; the others stay.
+    volumes.erase(volumes.begin() + 2);
+    show(*block, snapshotOf(volumes));
+    ASSERT_TRUE(waitUntil([&] { return block->rows().size() == 3; }));
+    EXPECT_EQ(block->row("/media/T7 剪輯用"), nullptr);
+    EXPECT_EQ(block->row("/"), startup);
+    EXPECT_EQ(block->row("/media/EOS_DIGITAL"), card);
+    backdrop.resize(backdrop.sizeHint());
+    ASSERT_TRUE(waitUntil([&] { return block->height() < fullHeight; }));
+
+    // A new volume slides in at its place in the order and ends in full.
+    VolumeInfo stick;
+    stick.id = QStringLiteral("/media/STICK");
+    stick.name = QStringLiteral("STICK");
+    stick.total = 32'000'000'000;
+    stick.free = 30'000'000'000;
+    stick.ejectable = true;
+    volumes.insert(volumes.begin() + 1, stick);
+    show(*block, snapshotOf(volumes));
+    VolumeRow* added = block->row("/media/STICK");
+    ASSERT_NE(added, nullptr);
+    EXPECT_LT(added->presence(), 1);
+    ASSERT_TRUE(waitUntil([&] { return added->presence() == 1; }));
+    EXPECT_EQ(added->height(), added->fullHeight());
+    QList<VolumeRow*> rows = block->rows();
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_EQ(rows[1], added);
+    EXPECT_GT(added->y(), startup->geometry().bottom());
+    EXPECT_LT(added->geometry().bottom(), rows[2]->y());
+}
+
+TEST_F(StorageView, ExpansionEjectButtonsAndTheMessage) {
+    std::optional<EjectQuit> asked;
+    actions.quitAndEject = [&](const EjectQuit& o) { asked = o; };
+    auto* block = new StorageBlock(actions);
+    Backdrop backdrop(block);
+    const Snapshot s = snapshotOf(fourVolumes());
+    show(*block, s);
+    backdrop.resize(backdrop.sizeHint());
+    backdrop.show();
+    settle();
+
+    // Only ejectable volumes carry the two buttons; the open ones show their details.
+    VolumeRow* startup = block->row("/");
+    VolumeRow* large = block->row("/media/ARC");
+    VolumeRow* editing = block->row("/media/T7 剪輯用");
+    EXPECT_EQ(startup->chevron(), nullptr);
+    ASSERT_NE(large->chevron(), nullptr);
+    EXPECT_TRUE(large->ejectButton()->isVisible());
+    EXPECT_EQ(large->expansion(), 0);
+    EXPECT_EQ(editing->expansion(), 1);
+    EXPECT_EQ(startup->expansion(), 1);
+    EXPECT_GT(editing->height(), large->height());
+    EXPECT_EQ(large->chevron()->toolTip(), "點一下展開完整資訊");
+
+    // Opening a row moves it to its expanded height.
+    expanded.insert("/media/ARC");
+    show(*block, s);
+    ASSERT_TRUE(waitUntil([&] { return large->expansion() == 1 && large->height() == editing->height(); }));
+
+    // While any eject runs, every eject button is disabled.
+    show(*block, s, EjectView{QStringLiteral("/media/ARC"), {}, {}});
+    for (VolumeRow* r : block->rows())
+        if (r->ejectButton()) EXPECT_FALSE(r->ejectButton()->isEnabled()) << r->model().id.toStdString();
+    show(*block, s);
+    for (VolumeRow* r : block->rows())
+        if (r->ejectButton()) EXPECT_TRUE(r->ejectButton()->isEnabled()) << r->model().id.toStdString();
+
+    // The message comes with its offer, and goes.
+    EXPECT_EQ(block->message(), nullptr);
+    const EjectQuit offer{QStringLiteral("Kdenlive"), RunningApp{42, "org.kde.kdenlive", "Kdenlive", 1}, s.volumes[1]};
+    show(*block, s, EjectView{{}, QStringLiteral("Kdenlive 正在使用 ARC，所以無法退出"), offer});
+    ASSERT_NE(block->message(), nullptr);
+    EXPECT_EQ(block->message()->text(), "Kdenlive 正在使用 ARC，所以無法退出");
+    block->message()->offerButton()->click();
+    EXPECT_EQ(asked, offer);
+    show(*block, s, EjectView{{}, QStringLiteral("正在結束 Kdenlive，有沒存的檔案它會問你…"), {}});
+    EXPECT_FALSE(block->message()->offerButton()->isVisibleTo(block));
+    show(*block, s);
+    ASSERT_TRUE(waitUntil([&] { return block->message() == nullptr; }));
+}
+
+}  // namespace
