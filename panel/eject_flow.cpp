@@ -22,7 +22,7 @@ EjectFlow::EjectFlow(Fields fields, QObject* parent) : QObject(parent), f_(std::
     if (!f_.usersModel) f_.usersModel = &EjectUsersModel::shared();
 }
 
-void EjectFlow::beginEject(const VolumeInfo& volume) {
+void EjectFlow::beginEject(VolumeInfo volume) {
     ejecting_ = volume.id;
     ejectError_.reset();
     ejectQuit_.reset();
@@ -64,7 +64,7 @@ void EjectFlow::ejectFinished(bool succeeded, const Users& users, const VolumeIn
     if (f_.refreshNow) f_.refreshNow();
 }
 
-void EjectFlow::quitAndEject(const EjectQuit& offer) {
+void EjectFlow::quitAndEject(EjectQuit offer) {
     ejectError_ = L10n::format(L10n::text("正在結束"), offer.appName);
     ejectQuit_.reset();
     emit changed();

@@ -69,12 +69,13 @@ public:
     // Each eject button's last frame in the panel's coordinates.
     QHash<QString, QRectF> ejectFrames;
 
-    // Main thread: starts an eject (the button, and a successful wait).
-    void beginEject(const VolumeInfo& volume);
+    // Main thread: starts an eject (the button, and a successful wait). Arguments are
+    // taken by value: the callers' copies live in state that these calls replace.
+    void beginEject(VolumeInfo volume);
     // Main thread: the result of an eject.
     void ejectFinished(bool succeeded, const Users& users, const VolumeInfo& volume);
     // Main thread: the offer's button.
-    void quitAndEject(const EjectQuit& offer);
+    void quitAndEject(EjectQuit offer);
     // Main thread: the wait for the quitting application has ended.
     void quitWaitEnded(const EjectQuit& offer);
 
