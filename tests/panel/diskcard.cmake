@@ -1,0 +1,2 @@
+pelorin_test(NAME test_disk_card_model LABELS diskcard panel
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/disk_card_model_test.cpp LIBS pelorin_app)
