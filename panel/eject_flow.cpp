@@ -8,7 +8,9 @@
 #include <thread>
 
 #include "core/l10n.h"
+#include "panel/eject_flyout.h"
 #include "panel/eject_users_model.h"
+#include "panel/flyout.h"
 #include "platform/runtime/dispatch.h"
 #include "platform/storage/volume_eject.h"
 
@@ -20,6 +22,7 @@ EjectFlow::EjectFlow(Fields fields, QObject* parent) : QObject(parent), f_(std::
     if (!f_.ejector) f_.ejector = &VolumeEject::system();
     if (!f_.findUsers) f_.findUsers = &EjectUsersModel::findUsers;
     if (!f_.usersModel) f_.usersModel = &EjectUsersModel::shared();
+    if (!f_.flyout) f_.flyout = &Flyout::shared();
 }
 
 void EjectFlow::beginEject(VolumeInfo volume) {
@@ -104,11 +107,21 @@ void EjectFlow::quitWaitEnded(const EjectQuit& offer) {
 }
 
 void EjectFlow::ejectHover(const VolumeInfo& volume, bool hovering) {
-    Q_UNUSED(volume);
-    Q_UNUSED(hovering);
+    if (hovering) {
+        f_.usersModel->refresh(volume.id, [self = QPointer<EjectFlow>(this), volume](const Users& users) {
+            if (self) self->showEjectCard(users, volume);
+        });
+        hoveringEject_ = volume.id;
+        return;
+    }
+    hoveringEject_.reset();
+    f_.flyout->leave(QStringLiteral("eject-") + volume.id);
 }
 
 void EjectFlow::showEjectCard(const Users& users, const VolumeInfo& volume) {
-    Q_UNUSED(users);
-    Q_UNUSED(volume);
+    // Nothing to say, or the pointer has left or moved on to another button.
+    if (users.empty() || hoveringEject_ != volume.id) return;
+    const QRectF frame = f_.ejectFrame ? f_.ejectFrame(volume.id) : QRectF();
+    f_.flyout->enter(QStringLiteral("eject-") + volume.id, frame,
+                     [users, name = volume.name] { return new EjectFlyout(users, name); });
 }

@@ -5,7 +5,6 @@
 // that quit, a wait for it to end and a second eject. Also the eject button's
 // hover card. The state lives on the main thread; the eject, the lookup and the
 // wait run on a global queue.
-#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QRectF>
@@ -19,8 +18,9 @@
 #include "core/snapshot.h"
 #include "platform/desktop/running_apps.h"
 
-class VolumeEject;
 class EjectUsersModel;
+class Flyout;
+class VolumeEject;
 
 // The offer to quit the application that blocks an eject.
 struct EjectQuit {
@@ -54,6 +54,9 @@ public:
         // The volumes of the sampler's latest snapshot.
         std::function<std::vector<VolumeInfo>()> latestVolumes;
         EjectUsersModel* usersModel = nullptr;  // none: the shared one
+        Flyout* flyout = nullptr;               // none: the shared one
+        // The eject button's frame in the panel's coordinates, taken when its card shows.
+        std::function<QRectF(const QString& volumeID)> ejectFrame;
         // The wait for a quitting application: polls this far apart, at most this often.
         double pollInterval = 0.5;
         int pollCount = 120;
@@ -66,8 +69,6 @@ public:
     const std::optional<QString>& ejectError() const { return ejectError_; }
     const std::optional<EjectQuit>& ejectQuit() const { return ejectQuit_; }
     const std::optional<QString>& hoveringEject() const { return hoveringEject_; }
-    // Each eject button's last frame in the panel's coordinates.
-    QHash<QString, QRectF> ejectFrames;
 
     // Main thread: starts an eject (the button, and a successful wait). Arguments are
     // taken by value: the callers' copies live in state that these calls replace.

@@ -25,6 +25,9 @@
 #include "kit/palette.h"
 #include "panel/block_views.h"
 #include "panel/eject_flow.h"
+#include "panel/fly_card.h"
+#include "panel/flyout.h"
+#include "panel/flyout_hover.h"
 #include "panel/storage_block.h"
 #include "panel/volume_row_model.h"
 #include "platform/desktop/reduce_motion.h"
@@ -67,12 +70,21 @@ PanelView::PanelView(Fields fields, QWidget* parent)
     EjectFlow::Fields ejectFields;
     ejectFields.refreshNow = [this] { f_.sampler.refreshNow(); };
     ejectFields.latestVolumes = [this] { return f_.sampler.latest().volumes; };
+    ejectFields.ejectFrame = [this](const QString& id) {
+        auto* block = dynamic_cast<StorageBlock*>(this->block(PanelItem::disk));
+        VolumeRow* row = block ? block->row(id) : nullptr;
+        return row && row->ejectButton() ? FlyoutHover::panelRect(row->ejectButton()) : QRectF();
+    };
     eject_ = new EjectFlow(std::move(ejectFields), this);
     storageActions_.toggleExpanded = [this](const QString& id) { toggleExpanded(id); };
     storageActions_.open = [this](const QString& id) { openSpaceWindow(id); };
     storageActions_.eject = [this](const VolumeInfo& v) { eject_->beginEject(v); };
     storageActions_.ejectHover = [this](const VolumeInfo& v, bool hovering) { eject_->ejectHover(v, hovering); };
     storageActions_.quitAndEject = [this](const EjectQuit& offer) { eject_->quitAndEject(offer); };
+    storageActions_.region = [this](VolumeRow* row) {
+        new FlyoutHover(row, QStringLiteral("disk-") + row->model().id, true,
+                        [row] { return placeholderCard(row->volume().name); });
+    };
 
     // Everything the body reads: any change rebuilds once per burst.
     const auto later = [this] { scheduleRebuild(); };
@@ -141,7 +153,12 @@ void PanelView::scheduleRebuild() {
 QWidget* PanelView::makeBlock(PanelItem item) const {
     switch (item) {
     case PanelItem::cpu:
-    case PanelItem::gpu: return new LoadTile;
+    case PanelItem::gpu: {
+        auto* tile = new LoadTile;
+        new FlyoutHover(tile, item == PanelItem::cpu ? QStringLiteral("load-cpu") : QStringLiteral("load-gpu"), true,
+                        [] { return placeholderCard(L10n::text("最近 24 小時")); });
+        return tile;
+    }
     case PanelItem::temp: return new TempBlock;
     case PanelItem::mem: return new MemBlock;
     case PanelItem::disk: return new StorageBlock(storageActions_);
@@ -271,7 +288,9 @@ void PanelView::toggleExpanded(const QString& volumeID) {
 }
 
 void PanelView::openSpaceWindow(const QString& volumeID) {
-    Q_UNUSED(volumeID);
+    Flyout& flyout = Flyout::shared();
+    flyout.hide();
+    if (flyout.openSpace) flyout.openSpace(volumeID);
 }
 
 EjectView PanelView::ejectView() const {

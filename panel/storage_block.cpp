@@ -373,8 +373,10 @@ public:
             } else {
                 entry = makeEntry(m.id);
             }
+            const bool added = entry.row->model().id.isEmpty();
             entry.leaving = false;
             entry.row->setModel(m, volumes[size_t(i)], eject);
+            if (added && actions_.region) actions_.region(entry.row);
             entry.presence->setTarget(1, &Motion::spring());
             next.push_back(entry);
         }
@@ -446,7 +448,6 @@ private:
             auto it = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& x) { return x.row == row; });
             if (it != entries_.end() && it->leaving) drop(row);
         });
-        if (actions_.region) actions_.region(e.row);
         e.row->show();
         return e;
     }

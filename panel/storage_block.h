@@ -29,7 +29,7 @@ struct StorageActions {
     std::function<void(const VolumeInfo&)> eject;                 // the eject button
     std::function<void(const VolumeInfo&, bool hovering)> ejectHover;
     std::function<void(const EjectQuit&)> quitAndEject;  // the offer's button
-    // Makes a row a hover region of its own (called once per new row, before its first model).
+    // Makes a row a hover region of its own (called once per new row, after its first model).
     std::function<void(VolumeRow* row)> region;
 };
 

@@ -4,10 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QEnterEvent>
+#include <QMouseEvent>
 #include <QPainter>
 
 #include "core/l10n.h"
 #include "kit/buttons.h"
+#include "panel/eject_flyout.h"
+#include "panel/eject_users_model.h"
+#include "panel/flyout.h"
+#include "platform/runtime/defaults.h"
 #include "panel/storage_block.h"
 #include "tests/support/panel_fixtures.h"
 #include "tests/support/view_pictures.h"
@@ -15,6 +21,7 @@
 namespace {
 
 using testsupport::waitUntil;
+using Users = std::vector<DiskUsers::User>;
 
 // The block on the panel's background, as it sits in the panel.
 class Backdrop final : public QWidget {
@@ -203,6 +210,155 @@ TEST_F(StorageView, ExpansionEjectButtonsAndTheMessage) {
     EXPECT_FALSE(block->message()->offerButton()->isVisibleTo(block));
     show(*block, s);
     ASSERT_TRUE(waitUntil([&] { return block->message() == nullptr; }));
+}
+
+}  // namespace
+
+namespace {
+
+void enter(QWidget* w) {
+    QEnterEvent e(QPointF(2, 2), QPointF(2, 2), w->mapToGlobal(QPointF(2, 2)));
+    QApplication::sendEvent(w, &e);
+}
+
+void leave(QWidget* w) {
+    QEvent e(QEvent::Leave);
+    QApplication::sendEvent(w, &e);
+}
+
+void click(QWidget* w, QPointF at) {
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent e(type, at, w->mapToGlobal(at), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+    }
+}
+
+class StoragePanel : public StorageView {
+protected:
+    void SetUp() override {
+        StorageView::SetUp();
+        Flyout::shared().hide();
+    }
+    void TearDown() override {
+        Flyout::shared().hide();
+        Flyout::shared().hostView = nullptr;
+        Flyout::shared().openSpace = nullptr;
+        StorageView::TearDown();
+    }
+};
+
+TEST_F(StoragePanel, ChevronTogglesTheSettingAndARowClickOpensTheSpaceWindow) {
+    testsupport::PanelRig rig("storage-clicks");
+    testsupport::feed(rig.app->sampler(), rig.clock, testsupport::desktopSnapshot(), 1);
+    auto panel = rig.makePanel();
+    panel->adjustSize();
+    panel->show();
+    settle();
+    Flyout& flyout = Flyout::shared();
+    flyout.hostView = [&]() -> QWidget* { return panel.get(); };
+    QStringList opened;
+    flyout.openSpace = [&](const QString& id) {
+        // The card is gone before the window is asked for.
+        opened << id + (flyout.shownKey() || !flyout.hovered().empty() ? " (card up)" : "");
+    };
+    auto* block = dynamic_cast<StorageBlock*>(panel->block(PanelItem::disk));
+    ASSERT_NE(block, nullptr);
+    VolumeRow* row = block->row("/media/ARC");
+    ASSERT_NE(row, nullptr);
+
+    // The chevron stores the expanded set and opens nothing.
+    row->chevron()->click();
+    EXPECT_EQ(Defaults(rig.suiteName).stringList("expandedDisks"), QStringList{"/media/ARC"});
+    settle();
+    row->chevron()->click();
+    EXPECT_TRUE(Defaults(rig.suiteName).stringList("expandedDisks").isEmpty());
+    EXPECT_TRUE(opened.isEmpty());
+
+    // Hovering the row shows its card; a click on the row hides it and opens the window.
+    enter(row);
+    EXPECT_EQ(flyout.shownKey(), "disk-/media/ARC");
+    click(row, QPointF(3, row->height() - 2));
+    EXPECT_EQ(opened, QStringList{"/media/ARC"});
+    EXPECT_FALSE(flyout.shownKey());
+    leave(row);
+}
+
+TEST_F(StoragePanel, EjectButtonHoverShowsWhoUsesTheVolume) {
+    QWidget host;
+    host.resize(300, 300);
+    host.show();
+    Flyout& flyout = Flyout::shared();
+    flyout.hostView = [&]() -> QWidget* { return &host; };
+    std::atomic<int> lookups{0};
+    std::atomic<bool> held{false};
+    EjectUsersModel model([&](const QString& id) {
+        ++lookups;
+        while (held) std::this_thread::yield();
+        Users users;
+        if (id == "/media/busy") {
+            DiskUsers::User a, b;
+            a.pid = 3;
+            a.appName = QStringLiteral("rsync");
+            b.pid = 4;
+            b.appName = QStringLiteral("Kdenlive");
+            users = {b, a};
+        }
+        return users;
+    });
+    EjectFlow::Fields f;
+    f.usersModel = &model;
+    f.ejectFrame = [](const QString&) { return QRectF(10, 40, 20, 18); };
+    EjectFlow flow(std::move(f));
+    VolumeInfo busy;
+    busy.id = QStringLiteral("/media/busy");
+    busy.name = QStringLiteral("T7 剪輯用");
+    VolumeInfo idle;
+    idle.id = QStringLiteral("/media/idle");
+    idle.name = QStringLiteral("STICK");
+
+    // Entering twice while the lookup runs: one lookup, one card.
+    held = true;
+    flow.ejectHover(busy, true);
+    flow.ejectHover(busy, false);
+    flow.ejectHover(busy, true);
+    held = false;
+    ASSERT_TRUE(waitUntil([&] { return flyout.shownKey().has_value(); }));
+    EXPECT_EQ(flyout.shownKey(), "eject-/media/busy");
+    EXPECT_EQ(lookups, 1);
+    ASSERT_EQ(flyout.hovered().size(), 1u);
+    EXPECT_EQ(flyout.hovered()[0].rect, QRectF(10, 40, 20, 18));
+    auto* card = dynamic_cast<EjectFlyout*>(flyout.hovered()[0].make());
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->model().heading, "Kdenlive、rsync 正在使用 T7 剪輯用");
+    delete card;
+    flow.ejectHover(busy, false);
+    EXPECT_TRUE(flyout.hovered().empty());
+
+    // Nothing uses it: no card. Leaving before the answer: no card.
+    flow.ejectHover(idle, true);
+    ASSERT_TRUE(waitUntil([&] { return model.users().contains("/media/idle"); }));
+    EXPECT_TRUE(flyout.hovered().empty());
+    held = true;
+    flow.ejectHover(busy, true);
+    flow.ejectHover(busy, false);
+    held = false;
+    ASSERT_TRUE(waitUntil([&] { return !model.running().contains("/media/busy"); }));
+    settle();
+    EXPECT_TRUE(flyout.hovered().empty());
+}
+
+TEST_F(StorageView, EjectCardPictures) {
+    DiskUsers::User editor;
+    editor.pid = 1;
+    editor.appName = QStringLiteral("Kdenlive");
+    for (const testsupport::Look look : testsupport::allLooks) {
+        L10n::language = look.language;
+        EjectFlyout card({editor}, QStringLiteral("T7 剪輯用"));
+        EXPECT_EQ(card.sizeHint().width(), 236 + 28);
+        const QImage image = testsupport::render(card, look);
+        EXPECT_FALSE(testsupport::savePicture(image, "cards", "eject", look).empty());
+    }
 }
 
 }  // namespace
