@@ -2,6 +2,7 @@
 
 #include <QFontMetricsF>
 #include <QHelpEvent>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
@@ -502,9 +503,16 @@ StorageBlock::StorageBlock(StorageActions actions, QWidget* parent)
 
 void StorageBlock::setModel(const StorageBlockModel& model, const std::vector<VolumeInfo>& volumes,
                             const EjectView& eject) {
+    // An unchanged block is not repainted.
+    if (shown_ && model == model_ && volumes == volumes_ && eject == eject_) return;
+    shown_ = true;
     model_ = model;
+    volumes_ = volumes;
+    eject_ = eject;
     setHeading(model.title, model.trailing);
     list_->sync(model.rows, volumes, eject);
+    // A hidden block's layout would keep the list's old height.
+    if (layout()) layout()->invalidate();
     recolor();
 }
 

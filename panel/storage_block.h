@@ -127,5 +127,8 @@ private:
     class List;
     StorageActions actions_;
     StorageBlockModel model_;
+    std::vector<VolumeInfo> volumes_;
+    EjectView eject_;
+    bool shown_ = false;
     List* list_;
 };
