@@ -24,6 +24,7 @@
 #include "kit/fade_blur.h"
 #include "kit/palette.h"
 #include "panel/block_views.h"
+#include "panel/disk_flyout.h"
 #include "panel/eject_flow.h"
 #include "panel/fly_card.h"
 #include "panel/flyout.h"
@@ -82,8 +83,10 @@ PanelView::PanelView(Fields fields, QWidget* parent)
     storageActions_.ejectHover = [this](const VolumeInfo& v, bool hovering) { eject_->ejectHover(v, hovering); };
     storageActions_.quitAndEject = [this](const EjectQuit& offer) { eject_->quitAndEject(offer); };
     storageActions_.region = [this](VolumeRow* row) {
-        new FlyoutHover(row, QStringLiteral("disk-") + row->model().id, true,
-                        [row] { return placeholderCard(row->volume().name); });
+        new FlyoutHover(row, QStringLiteral("disk-") + row->model().id, true, [this, row] {
+            const VolumeInfo volume = row->volume();
+            return new DiskFlyout(volume, [this, id = volume.id] { openSpaceWindow(id); });
+        });
     };
 
     // Everything the body reads: any change rebuilds once per burst.
