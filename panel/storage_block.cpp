@@ -317,7 +317,7 @@ void EjectMessage::setView(const std::optional<QString>& message, const std::opt
     if (offer) offer_->setText(L10n::format(L10n::text("結束並退出"), offer->appName));
     offer_->setVisible(offer.has_value());
     offer_->adjustSize();
-    resizeEvent(nullptr);
+    placeOffer();
     updateGeometry();
     update();
 }
@@ -336,9 +336,9 @@ int EjectMessage::heightForWidth(int width) const {
 
 QSize EjectMessage::sizeHint() const { return QSize(contentWidth, heightForWidth(width() > 0 ? width() : 266)); }
 
-void EjectMessage::resizeEvent(QResizeEvent*) {
-    offer_->move(0, textHeight(width()) + 4);
-}
+void EjectMessage::resizeEvent(QResizeEvent*) { placeOffer(); }
+
+void EjectMessage::placeOffer() { offer_->move(0, textHeight(width()) + 4); }
 
 void EjectMessage::paintEvent(QPaintEvent*) {
     QPainter p(this);

@@ -3,7 +3,6 @@
 // mounted volume (rows slide in and out as volumes come and go), and the eject
 // message under them. Each row is custom painted; its chevron and eject button
 // are buttons of their own, so their clicks never reach the row.
-#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -100,6 +99,7 @@ protected:
 
 private:
     int textHeight(int width) const;
+    void placeOffer();
 
     const StorageActions& actions_;
     QString text_;

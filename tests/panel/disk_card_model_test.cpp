@@ -13,6 +13,7 @@
 #include "panel/disk_card_model.h"
 #include "panel/media_text.h"
 #include "platform/runtime/defaults.h"
+#include "tests/panel/storage_samples.h"
 #include "tests/support/qt_app.h"
 
 namespace {
@@ -20,25 +21,9 @@ namespace {
 using K = SpaceNode::Kind;
 using Body = DiskCardModel::Body;
 
-VolumeInfo internal() {
-    VolumeInfo v;
-    v.id = QStringLiteral("/");
-    v.name = QStringLiteral("Debian");
-    v.total = 2'000'000'000'000;
-    v.free = 65'200'000'000;
-    return v;
-}
+using testsupport::cameraCard;
 
-VolumeInfo cameraCard() {
-    VolumeInfo v;
-    v.id = QStringLiteral("/media/EOS_DIGITAL");
-    v.name = QStringLiteral("EOS_DIGITAL");
-    v.total = 128'000'000'000;
-    v.free = 38'400'000'000;
-    v.ejectable = true;
-    v.isCard = true;
-    return v;
-}
+VolumeInfo internal() { return testsupport::startupVolume(); }
 
 VolumeScanPtr scanOf(const VolumeInfo& v, std::vector<SpaceNodePtr> children) {
     auto root = SpaceNode::make(v.name.toStdString(), v.id.toStdString(), K::dir, 0, 0);
@@ -49,7 +34,7 @@ VolumeScanPtr scanOf(const VolumeInfo& v, std::vector<SpaceNodePtr> children) {
     return VolumeScan::make(v.id.toStdString(), v.name.toStdString(), root);
 }
 
-SpaceNodePtr node(const char* name, K kind, uint64_t gb) { return SpaceNode::make(name, "", kind, gb * 1'000'000'000, 0); }
+SpaceNodePtr node(const char* name, K kind, double gb) { return testsupport::sizedNode(name, kind, gb); }
 
 class DiskCardModelTest : public ::testing::Test {
 protected:

@@ -18,6 +18,7 @@
 #include "panel/flyout.h"
 #include "space/scan_store.h"
 #include "spacewindow/treemap_view.h"
+#include "tests/panel/storage_samples.h"
 #include "tests/support/panel_fixtures.h"
 #include "tests/support/view_pictures.h"
 
@@ -27,23 +28,16 @@ using testsupport::waitUntil;
 using K = SpaceNode::Kind;
 using Body = DiskCardModel::Body;
 
-constexpr uint64_t GB = 1'000'000'000;
+using testsupport::GB;
+using testsupport::cameraCard;
+using testsupport::click;
+using testsupport::settle;
+using testsupport::startupVolume;
 
-void settle() {
-    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents);
-}
 
-SpaceNodePtr node(const char* name, K kind, double gb) { return SpaceNode::make(name, "", kind, uint64_t(gb * GB), 0); }
+SpaceNodePtr node(const char* name, K kind, double gb) { return testsupport::sizedNode(name, kind, gb); }
 
-// The start-up volume's top level of the documentation sample, and its volume.
-VolumeInfo startupVolume() {
-    VolumeInfo v;
-    v.id = QStringLiteral("/");
-    v.name = QStringLiteral("Debian");
-    v.total = 2'000'000'000'000;
-    v.free = 65'200'000'000;
-    return v;
-}
+// The start-up volume's top level of the documentation sample.
 
 VolumeScanPtr startupScan() {
     auto root = SpaceNode::make("Debian", "/", K::dir, 0, 0);
@@ -57,16 +51,6 @@ VolumeScanPtr startupScan() {
     return VolumeScan::make("/", "Debian", root);
 }
 
-VolumeInfo cameraCard() {
-    VolumeInfo v;
-    v.id = QStringLiteral("/media/EOS_DIGITAL");
-    v.name = QStringLiteral("EOS_DIGITAL");
-    v.total = 128'000'000'000;
-    v.free = 38'400'000'000;
-    v.ejectable = true;
-    v.isCard = true;
-    return v;
-}
 
 VolumeScanPtr cameraScan() {
     auto scan = VolumeScan::make("/media/EOS_DIGITAL", "EOS_DIGITAL",
@@ -84,13 +68,6 @@ VolumeScanPtr cameraScan() {
     return scan;
 }
 
-void click(QWidget* w, QPointF at) {
-    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-        QMouseEvent e(type, at, w->mapToGlobal(at), Qt::LeftButton,
-                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(w, &e);
-    }
-}
 
 // A scan that counts files and runs until it is cancelled.
 class HeldScanner final : public VolumeScanner {
@@ -168,33 +145,19 @@ TEST_F(DiskFlyoutTest, ShowingAnEjectableVolumeScansItOnce) {
 }
 
 TEST_F(DiskFlyoutTest, ClickHidesTheCardThenOpensTheSpaceWindow) {
-    testsupport::PanelRig rig("diskcard-click");
-    testsupport::feed(rig.app->sampler(), rig.clock, testsupport::desktopSnapshot(), 1);
-    auto panel = rig.makePanel();
-    panel->resize(panel->sizeHint());
-    panel->show();
-    settle();
+    testsupport::CardPanel p("diskcard-click");
     Flyout& flyout = Flyout::shared();
-    flyout.hostView = [&]() -> QWidget* { return panel.get(); };
-    QStringList opened;
-    flyout.openSpace = [&](const QString& id) {
-        opened << id + (flyout.shownKey() || !flyout.hovered().empty() ? " (card up)" : "");
-    };
-    auto* block = dynamic_cast<StorageBlock*>(panel->block(PanelItem::disk));
-    ASSERT_NE(block, nullptr);
-    VolumeRow* row = block->row("/");
+    ASSERT_NE(p.block, nullptr);
+    VolumeRow* row = p.block->row("/");
     ASSERT_NE(row, nullptr);
-    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), row->mapToGlobal(QPointF(2, 2)));
-    QApplication::sendEvent(row, &enter);
+    testsupport::enter(row);
     ASSERT_EQ(flyout.shownKey(), "disk-/");
     auto* card = flyout.host() ? flyout.host()->findChild<DiskFlyout*>() : nullptr;
     ASSERT_NE(card, nullptr);
     EXPECT_EQ(card->model().title, "Debian");
     click(card, QPointF(card->width() / 2.0, card->height() / 2.0));
-    EXPECT_EQ(opened, QStringList{"/"});
+    EXPECT_EQ(p.opened, QStringList{"/"});
     EXPECT_FALSE(flyout.shownKey());
-    flyout.hostView = nullptr;
-    flyout.openSpace = nullptr;
 }
 
 TEST_F(DiskFlyoutTest, LegendSwatchesShowTheirCellsColours) {

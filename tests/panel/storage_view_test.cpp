@@ -15,11 +15,16 @@
 #include "panel/flyout.h"
 #include "platform/runtime/defaults.h"
 #include "panel/storage_block.h"
+#include "tests/panel/storage_samples.h"
 #include "tests/support/panel_fixtures.h"
 #include "tests/support/view_pictures.h"
 
 namespace {
 
+using testsupport::click;
+using testsupport::enter;
+using testsupport::leave;
+using testsupport::settle;
 using testsupport::waitUntil;
 using Users = std::vector<DiskUsers::User>;
 
@@ -44,14 +49,7 @@ private:
 // editing drive and a camera card.
 std::vector<VolumeInfo> fourVolumes() {
     std::vector<VolumeInfo> v = testsupport::sampleVolumes();
-    VolumeInfo card;
-    card.id = QStringLiteral("/media/EOS_DIGITAL");
-    card.name = QStringLiteral("EOS_DIGITAL");
-    card.total = 128'000'000'000;
-    card.free = 38'400'000'000;
-    card.ejectable = true;
-    card.isCard = true;
-    v.push_back(card);
+    v.push_back(testsupport::cameraCard());
     return v;
 }
 
@@ -61,9 +59,6 @@ Snapshot snapshotOf(std::vector<VolumeInfo> volumes) {
     return s;
 }
 
-void settle() {
-    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents);
-}
 
 class StorageView : public ::testing::Test {
 protected:
@@ -216,23 +211,8 @@ TEST_F(StorageView, ExpansionEjectButtonsAndTheMessage) {
 
 namespace {
 
-void enter(QWidget* w) {
-    QEnterEvent e(QPointF(2, 2), QPointF(2, 2), w->mapToGlobal(QPointF(2, 2)));
-    QApplication::sendEvent(w, &e);
-}
 
-void leave(QWidget* w) {
-    QEvent e(QEvent::Leave);
-    QApplication::sendEvent(w, &e);
-}
 
-void click(QWidget* w, QPointF at) {
-    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-        QMouseEvent e(type, at, w->mapToGlobal(at), Qt::LeftButton,
-                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(w, &e);
-    }
-}
 
 class StoragePanel : public StorageView {
 protected:
@@ -249,37 +229,25 @@ protected:
 };
 
 TEST_F(StoragePanel, ChevronTogglesTheSettingAndARowClickOpensTheSpaceWindow) {
-    testsupport::PanelRig rig("storage-clicks");
-    testsupport::feed(rig.app->sampler(), rig.clock, testsupport::desktopSnapshot(), 1);
-    auto panel = rig.makePanel();
-    panel->adjustSize();
-    panel->show();
-    settle();
+    testsupport::CardPanel p("storage-clicks");
     Flyout& flyout = Flyout::shared();
-    flyout.hostView = [&]() -> QWidget* { return panel.get(); };
-    QStringList opened;
-    flyout.openSpace = [&](const QString& id) {
-        // The card is gone before the window is asked for.
-        opened << id + (flyout.shownKey() || !flyout.hovered().empty() ? " (card up)" : "");
-    };
-    auto* block = dynamic_cast<StorageBlock*>(panel->block(PanelItem::disk));
-    ASSERT_NE(block, nullptr);
-    VolumeRow* row = block->row("/media/ARC");
+    ASSERT_NE(p.block, nullptr);
+    VolumeRow* row = p.block->row("/media/ARC");
     ASSERT_NE(row, nullptr);
 
     // The chevron stores the expanded set and opens nothing.
     row->chevron()->click();
-    EXPECT_EQ(Defaults(rig.suiteName).stringList("expandedDisks"), QStringList{"/media/ARC"});
+    EXPECT_EQ(Defaults(p.rig.suiteName).stringList("expandedDisks"), QStringList{"/media/ARC"});
     settle();
     row->chevron()->click();
-    EXPECT_TRUE(Defaults(rig.suiteName).stringList("expandedDisks").isEmpty());
-    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_TRUE(Defaults(p.rig.suiteName).stringList("expandedDisks").isEmpty());
+    EXPECT_TRUE(p.opened.isEmpty());
 
     // Hovering the row shows its card; a click on the row hides it and opens the window.
     enter(row);
     EXPECT_EQ(flyout.shownKey(), "disk-/media/ARC");
     click(row, QPointF(3, row->height() - 2));
-    EXPECT_EQ(opened, QStringList{"/media/ARC"});
+    EXPECT_EQ(p.opened, QStringList{"/media/ARC"});
     EXPECT_FALSE(flyout.shownKey());
     leave(row);
 }
