@@ -23,8 +23,8 @@
 #include "kit/fade_blur.h"
 #include "kit/palette.h"
 #include "panel/block_views.h"
-#include "panel/fly_card.h"
 #include "panel/flyout_hover.h"
+#include "panel/load_card.h"
 #include "platform/desktop/reduce_motion.h"
 
 namespace {
@@ -131,7 +131,7 @@ QWidget* PanelView::makeBlock(PanelItem item) const {
     case PanelItem::gpu: {
         auto* tile = new LoadTile;
         new FlyoutHover(tile, item == PanelItem::cpu ? QStringLiteral("load-cpu") : QStringLiteral("load-gpu"), true,
-                        [] { return placeholderCard(L10n::text("最近 24 小時")); });
+                        [] { return new LoadFlyout; });
         return tile;
     }
     case PanelItem::temp: return new TempBlock;
