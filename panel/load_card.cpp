@@ -128,6 +128,8 @@ namespace {
 
 constexpr int chartTopPad = 2;
 constexpr qreal lineWidth = 1.3;
+// Columns per device pixel where the line's width is measured.
+constexpr int subColumns = 4;
 
 void strokeLine(QPainter& p, const std::vector<QPointF>& pts, const QColor& color) {
     if (pts.empty()) return;
@@ -139,7 +141,8 @@ void strokeLine(QPainter& p, const std::vector<QPointF>& pts, const QColor& colo
     p.drawPolyline(pts.data(), int(pts.size()));
 }
 
-// The top and bottom of a polyline within each device-pixel column.
+// The top and bottom of a polyline within each of `columns` columns, `scale`
+// columns to the point.
 struct Span {
     qreal top = std::numeric_limits<qreal>::max();
     qreal bottom = std::numeric_limits<qreal>::lowest();
@@ -150,14 +153,16 @@ struct Span {
     }
 };
 
-std::vector<Span> columnSpans(const std::vector<QPointF>& pts, qreal dpr, int columns) {
+std::vector<Span> columnSpans(const std::vector<QPointF>& pts, qreal scale, int columns) {
     std::vector<Span> spans(size_t(std::max(columns, 0)));
-    const auto column = [&](qreal x) { return std::clamp(int(std::floor(x)), 0, columns - 1); };
     if (columns <= 0 || pts.empty()) return spans;
-    if (pts.size() == 1) spans[size_t(column(pts[0].x() * dpr))].add(pts[0].y() * dpr);
+    const auto column = [&](qreal x) { return std::clamp(int(std::floor(x)), 0, columns - 1); };
+    // Heights stay in device pixels: `scale` / `subColumns` of them to the point.
+    const qreal yScale = scale / subColumns;
+    if (pts.size() == 1) spans[size_t(column(pts[0].x() * scale))].add(pts[0].y() * yScale);
     for (size_t i = 1; i < pts.size(); ++i) {
-        const qreal x0 = pts[i - 1].x() * dpr, y0 = pts[i - 1].y() * dpr;
-        const qreal x1 = pts[i].x() * dpr, y1 = pts[i].y() * dpr;
+        const qreal x0 = pts[i - 1].x() * scale, y0 = pts[i - 1].y() * yScale;
+        const qreal x1 = pts[i].x() * scale, y1 = pts[i].y() * yScale;
         const int c0 = column(x0), c1 = column(x1);
         if (c0 == c1 || x1 <= x0) {
             spans[size_t(c0)].add(y0);
@@ -196,29 +201,68 @@ void paintBand(QImage& layer, int x, qreal from, qreal to, QRgb color) {
 }
 
 // A series with more points than the chart has device columns, drawn column by
-// column: the area from the curve's top down, the line as the curve's span in
-// the column widened by the line's width. The same pixels as stroking it, at a
-// fraction of the cost.
-void paintDense(QPainter& p, const QSizeF& size, qreal dpr, const DayChartPoints& pts, const QColor& graph,
-                const QColor& hot) {
+// column: the area from the curve's top down, the line as every point within
+// half the line's width of the curve (the curve's spans in quarter-pixel
+// columns nearby, widened by the rest of a disc of that radius).
+void paintColumns(QPainter& p, const QSizeF& size, qreal dpr, const DayChartPoints& pts, const QColor& graph,
+                  const QColor& hot) {
     const int w = int(std::ceil(size.width() * dpr)), h = int(std::ceil(size.height() * dpr));
     QImage layer(w, h, QImage::Format_ARGB32_Premultiplied);
     layer.fill(Qt::transparent);
-    const std::vector<Span> cpu = columnSpans(pts.cpu, dpr, w), gpu = columnSpans(pts.gpu, dpr, w);
+    const int subs = w * subColumns;
+    const std::vector<Span> cpu = columnSpans(pts.cpu, dpr * subColumns, subs);
+    const std::vector<Span> gpu = columnSpans(pts.gpu, dpr * subColumns, subs);
     // Straight (not premultiplied) colours; paintBand scales them by each pixel's cover.
     const QRgb area = PaintRules::withOpacity(graph, 0.14).rgba();
+    for (int x = 0; x < w; ++x) {
+        qreal top = std::numeric_limits<qreal>::max();
+        for (int j = x * subColumns; j < (x + 1) * subColumns; ++j)
+            if (!cpu[size_t(j)].empty()) top = std::min(top, cpu[size_t(j)].top);
+        if (top < h) paintBand(layer, x, top, h, area);
+    }
     const qreal half = lineWidth * dpr / 2;
-    for (int x = 0; x < w; ++x)
-        if (!cpu[size_t(x)].empty()) paintBand(layer, x, cpu[size_t(x)].top, h, area);
-    for (const auto& [spans, color] : {std::pair{&cpu, graph.rgba()}, std::pair{&gpu, hot.rgba()}})
-        for (int x = 0; x < w; ++x)
-            if (!(*spans)[size_t(x)].empty())
-                paintBand(layer, x, (*spans)[size_t(x)].top - half, (*spans)[size_t(x)].bottom + half, color);
+    const int reach = int(std::ceil(half * subColumns));
+    for (const auto& [spans, color] : {std::pair{&cpu, graph.rgba()}, std::pair{&gpu, hot.rgba()}}) {
+        for (int x = 0; x < w; ++x) {
+            Span band;
+            const int centre = x * subColumns + subColumns / 2;
+            for (int j = std::max(0, centre - reach); j < std::min(subs, centre + reach); ++j) {
+                const Span& s = (*spans)[size_t(j)];
+                if (s.empty()) continue;
+                const qreal d = std::abs((j + 0.5) / subColumns - (x + 0.5));
+                if (d > half) continue;
+                const qreal r = std::sqrt(half * half - d * d);
+                band.add(s.top - r);
+                band.add(s.bottom + r);
+            }
+            if (!band.empty()) paintBand(layer, x, band.top, band.bottom, color);
+        }
+    }
     layer.setDevicePixelRatio(dpr);
     p.drawImage(QPointF(0, 0), layer);
 }
 
 }  // namespace
+
+void paintDayChartSeries(QPainter& p, const QSizeF& size, qreal dpr, const DayChartPoints& pts, const QColor& graph,
+                         const QColor& hot, bool columnwise) {
+    if (pts.cpu.empty()) return;
+    if (columnwise) {
+        paintColumns(p, size, dpr, pts, graph, hot);
+        return;
+    }
+    std::vector<QPointF> area;
+    area.reserve(pts.cpu.size() + 2);
+    area.emplace_back(pts.cpu.front().x(), size.height());
+    area.insert(area.end(), pts.cpu.begin(), pts.cpu.end());
+    area.emplace_back(pts.cpu.back().x(), size.height());
+    p.setPen(Qt::NoPen);
+    p.setBrush(PaintRules::withOpacity(graph, 0.14));
+    p.drawPolygon(area.data(), int(area.size()));
+    p.setBrush(Qt::NoBrush);
+    strokeLine(p, pts.cpu, graph);
+    strokeLine(p, pts.gpu, hot);
+}
 
 DayChart::DayChart(QWidget* parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -244,21 +288,7 @@ void DayChart::paintChart(QPainter& p, const QRectF& rect, qreal dpr) const {
     for (qreal f : {0.25, 0.5, 0.75}) p.drawLine(QPointF(0, box.height() * f), QPointF(box.width(), box.height() * f));
     const DayChartPoints pts = dayChartPoints(buckets_, span_, start_, box.width(), box.height(), dpr);
     const QColor graph = Palette::color(Palette::graph, scheme), hot = Palette::color(Palette::hot, scheme);
-    if (double(pts.cpu.size()) > box.width() * dpr) {
-        paintDense(p, box.size(), dpr, pts, graph, hot);
-    } else if (!pts.cpu.empty()) {
-        std::vector<QPointF> area;
-        area.reserve(pts.cpu.size() + 2);
-        area.emplace_back(pts.cpu.front().x(), box.height());
-        area.insert(area.end(), pts.cpu.begin(), pts.cpu.end());
-        area.emplace_back(pts.cpu.back().x(), box.height());
-        p.setPen(Qt::NoPen);
-        p.setBrush(PaintRules::withOpacity(graph, 0.14));
-        p.drawPolygon(area.data(), int(area.size()));
-        p.setBrush(Qt::NoBrush);
-        strokeLine(p, pts.cpu, graph);
-        strokeLine(p, pts.gpu, hot);
-    }
+    paintDayChartSeries(p, box.size(), dpr, pts, graph, hot, double(pts.cpu.size()) > box.width() * dpr);
     clearChartCorners(p, box);
     p.restore();
 }

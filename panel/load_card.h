@@ -44,6 +44,12 @@ struct DayChartPoints {
 DayChartPoints dayChartPoints(const std::vector<LoadHistory::Bucket>& buckets, double span, Clock::WallTime start,
                               qreal width, qreal height, qreal dpr = 1);
 
+// The CPU area and the CPU and GPU lines in a box of `size` points. `columnwise`
+// draws them one device-pixel column at a time (the chart does when there are
+// more points than columns): the same pixels as stroking, at a fraction of the cost.
+void paintDayChartSeries(QPainter& p, const QSizeF& size, qreal dpr, const DayChartPoints& pts, const QColor& graph,
+                         const QColor& hot, bool columnwise);
+
 // Grid, CPU area, CPU and GPU lines on the chart background; the drawing is
 // kept until the data, size or scheme changes.
 class DayChart final : public QWidget {

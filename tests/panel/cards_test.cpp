@@ -7,12 +7,14 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <memory>
 
 #include "app/auto_awake.h"
@@ -145,13 +147,10 @@ TEST_F(CardsTest, DayChartPoints) {
     EXPECT_EQ(p.gpu[2], QPointF(200, 0));
 }
 
+std::vector<Bucket> weekOfBuckets();
+
 TEST_F(CardsTest, TheColumnReductionKeepsEveryColumnsExtremes) {
-    // Seven days of five-minute buckets with a wobbling load: more than nine per column.
-    std::vector<Bucket> buckets;
-    for (int i = 0; i < 2016; ++i) {
-        const double cpu = 50 + 45 * std::sin(i * 0.7) * std::cos(i * 0.013);
-        buckets.push_back(bucket(kNow - std::chrono::seconds(604800 - 300 * i), cpu, cpu, std::nullopt, cpu / 2));
-    }
+    const std::vector<Bucket> buckets = weekOfBuckets();
     const Clock::WallTime start = kNow - std::chrono::seconds(604800);
     for (qreal dpr : {1.0, 2.0}) {
         SCOPED_TRACE(dpr);
@@ -175,6 +174,62 @@ TEST_F(CardsTest, TheColumnReductionKeepsEveryColumnsExtremes) {
             EXPECT_EQ(k.front(), pts.front());
             EXPECT_EQ(k.back(), pts.back());
         }
+    }
+}
+
+// Seven days of five-minute buckets with a wobbling load: more than nine per column.
+std::vector<Bucket> weekOfBuckets() {
+    std::vector<Bucket> buckets;
+    for (int i = 0; i < 2016; ++i) {
+        const double cpu = 50 + 45 * std::sin(i * 0.7) * std::cos(i * 0.013);
+        buckets.push_back(bucket(kNow - std::chrono::seconds(604800 - 300 * i), cpu, cpu, std::nullopt, cpu / 2));
+    }
+    return buckets;
+}
+
+TEST_F(CardsTest, ColumnwiseDrawingCoversWhatStrokingCovers) {
+    const std::vector<Bucket> buckets = weekOfBuckets();
+    const Clock::WallTime start = kNow - std::chrono::seconds(604800);
+    for (qreal dpr : {1.0, 2.0}) {
+        SCOPED_TRACE(dpr);
+        const DayChartPoints pts = dayChartPoints(buckets, 604800, start, 214, 58, dpr);
+        auto draw = [&](bool columnwise) {
+            QImage img(QSize(214, 58) * dpr, QImage::Format_ARGB32_Premultiplied);
+            img.setDevicePixelRatio(dpr);
+            img.fill(Qt::transparent);
+            QPainter p(&img);
+            p.setRenderHint(QPainter::Antialiasing);
+            paintDayChartSeries(p, QSizeF(214, 58), dpr, pts, QColor(0x808080), QColor(0xD9614F), columnwise);
+            return img;
+        };
+        const QImage stroked = draw(false), columns = draw(true);
+        // Per column, the first and last row the lines cover (more than half opaque).
+        auto extent = [](const QImage& img, int x) {
+            int top = -1, bottom = -1;
+            for (int y = 0; y < img.height(); ++y)
+                if (qAlpha(img.pixel(x, y)) > 128) {
+                    if (top < 0) top = y;
+                    bottom = y;
+                }
+            return std::pair{top, bottom};
+        };
+        int close = 0;
+        for (int x = 0; x < stroked.width(); ++x) {
+            const auto [t1, b1] = extent(stroked, x);
+            const auto [t2, b2] = extent(columns, x);
+            EXPECT_LE(std::abs(t1 - t2), 2 * dpr + 1) << "column " << x;
+            EXPECT_LE(std::abs(b1 - b2), 2 * dpr + 1) << "column " << x;
+            if (std::abs(t1 - t2) <= dpr && std::abs(b1 - b2) <= dpr) ++close;
+        }
+        EXPECT_GE(close, stroked.width() * 9 / 10);
+        // And the area under the curve: the same share of the chart, within 2 %.
+        auto areaShare = [](const QImage& img) {
+            double sum = 0;
+            for (int y = 0; y < img.height(); ++y)
+                for (int x = 0; x < img.width(); ++x) sum += qAlpha(img.pixel(x, y)) > 0 ? 1 : 0;
+            return sum / (img.width() * img.height());
+        };
+        EXPECT_NEAR(areaShare(columns), areaShare(stroked), 0.02);
     }
 }
 
