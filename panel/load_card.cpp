@@ -141,8 +141,8 @@ void strokeLine(QPainter& p, const std::vector<QPointF>& pts, const QColor& colo
     p.drawPolyline(pts.data(), int(pts.size()));
 }
 
-// The top and bottom of a polyline within each of `columns` columns, `scale`
-// columns to the point.
+// The top and bottom of a polyline within each of `columns` columns, `xScale`
+// columns to the point; heights are scaled by `yScale`.
 struct Span {
     qreal top = std::numeric_limits<qreal>::max();
     qreal bottom = std::numeric_limits<qreal>::lowest();
@@ -153,16 +153,14 @@ struct Span {
     }
 };
 
-std::vector<Span> columnSpans(const std::vector<QPointF>& pts, qreal scale, int columns) {
+std::vector<Span> columnSpans(const std::vector<QPointF>& pts, qreal xScale, qreal yScale, int columns) {
     std::vector<Span> spans(size_t(std::max(columns, 0)));
     if (columns <= 0 || pts.empty()) return spans;
     const auto column = [&](qreal x) { return std::clamp(int(std::floor(x)), 0, columns - 1); };
-    // Heights stay in device pixels: `scale` / `subColumns` of them to the point.
-    const qreal yScale = scale / subColumns;
-    if (pts.size() == 1) spans[size_t(column(pts[0].x() * scale))].add(pts[0].y() * yScale);
+    if (pts.size() == 1) spans[size_t(column(pts[0].x() * xScale))].add(pts[0].y() * yScale);
     for (size_t i = 1; i < pts.size(); ++i) {
-        const qreal x0 = pts[i - 1].x() * scale, y0 = pts[i - 1].y() * yScale;
-        const qreal x1 = pts[i].x() * scale, y1 = pts[i].y() * yScale;
+        const qreal x0 = pts[i - 1].x() * xScale, y0 = pts[i - 1].y() * yScale;
+        const qreal x1 = pts[i].x() * xScale, y1 = pts[i].y() * yScale;
         const int c0 = column(x0), c1 = column(x1);
         if (c0 == c1 || x1 <= x0) {
             spans[size_t(c0)].add(y0);
@@ -191,7 +189,7 @@ void paintBand(QImage& layer, int x, qreal from, qreal to, QRgb color) {
     auto* px = reinterpret_cast<QRgb*>(layer.bits()) + first * stride + x;
     for (int y = first; y < last; ++y, px += stride) {
         const qreal cover = std::min<qreal>(to, y + 1) - std::max<qreal>(from, y);
-        // Premultiplied source-over with the colour's alpha scaled by the cover (0 to 256).
+        // Premultiplied source-over with the colour's alpha scaled by the cover.
         const uint a = uint(qAlpha(color) * cover + 0.5), s = (a * 257 + 128) >> 8;
         const uint keep = 256 - ((a * 256 + 127) / 255);
         const QRgb d = *px;
@@ -210,8 +208,8 @@ void paintColumns(QPainter& p, const QSizeF& size, qreal dpr, const DayChartPoin
     QImage layer(w, h, QImage::Format_ARGB32_Premultiplied);
     layer.fill(Qt::transparent);
     const int subs = w * subColumns;
-    const std::vector<Span> cpu = columnSpans(pts.cpu, dpr * subColumns, subs);
-    const std::vector<Span> gpu = columnSpans(pts.gpu, dpr * subColumns, subs);
+    const std::vector<Span> cpu = columnSpans(pts.cpu, dpr * subColumns, dpr, subs);
+    const std::vector<Span> gpu = columnSpans(pts.gpu, dpr * subColumns, dpr, subs);
     // Straight (not premultiplied) colours; paintBand scales them by each pixel's cover.
     const QRgb area = PaintRules::withOpacity(graph, 0.14).rgba();
     for (int x = 0; x < w; ++x) {
