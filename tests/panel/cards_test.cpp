@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QEnterEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -25,11 +26,14 @@
 #include "kit/buttons.h"
 #include "panel/awake_card.h"
 #include "panel/battery_card.h"
+#include "panel/fly_host.h"
+#include "panel/flyout.h"
 #include "panel/load_card.h"
 #include "platform/desktop/login_item.h"
 #include "platform/desktop/power_inhibitor.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/defaults.h"
+#include "tests/support/panel_fixtures.h"
 #include "tests/support/view_pictures.h"
 
 namespace {
@@ -400,6 +404,44 @@ TEST_F(CardsTest, LoadCardFollowsTheHistory) {
     LoadFlyout emptyCard(empty, fresh);
     EXPECT_TRUE(emptyCard.model().note);
     EXPECT_FALSE(emptyCard.chart()->isVisibleTo(&emptyCard));
+}
+
+// The panel's battery block and cup show these cards through the shared host.
+TEST_F(CardsTest, TheRegionsShowTheirCards) {
+    setenv("XDG_DATA_HOME", (dir.path() + "/data").toLocal8Bit().constData(), 1);
+    testsupport::PanelRig rig("cards-regions");
+    testsupport::feed(rig.app->sampler(), rig.clock, testsupport::laptopSnapshot());
+    QWidget window;
+    PanelView* panel = rig.makePanel().release();  // the window owns it
+    panel->setParent(&window);
+    QCoreApplication::processEvents();
+    window.resize(300, int(panel->contentHeight()));
+    window.show();
+    Flyout& flyout = Flyout::shared();
+    flyout.hostView = [panel]() -> QWidget* { return panel; };
+
+    auto hover = [](QWidget* row) {
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), row->mapToGlobal(QPointF(5, 5)));
+        QApplication::sendEvent(row, &enter);
+    };
+    QWidget* block = panel->block(PanelItem::battery);
+    ASSERT_NE(block, nullptr);
+    hover(block);
+    auto* battery = qobject_cast<BatteryFlyout*>(flyout.host()->card());
+    ASSERT_NE(battery, nullptr);
+    EXPECT_EQ(flyout.shownKey(), "battery");
+    EXPECT_EQ(battery->model().capacity, "91%・循環 212 次");
+    EXPECT_EQ(battery->model().charger, "65 W・充電中");
+
+    hover(panel->footer()->cupChip());
+    ASSERT_NE(qobject_cast<AwakeFlyout*>(flyout.host()->card()), nullptr);
+    EXPECT_EQ(flyout.shownKey(), "awake");
+    EXPECT_EQ(qobject_cast<AwakeFlyout*>(flyout.host()->card())->toggle()->isChecked(), rig.app->prefs.autoAwake());
+
+    hover(panel->block(PanelItem::cpu));
+    EXPECT_NE(qobject_cast<LoadFlyout*>(flyout.host()->card()), nullptr);
+    flyout.hide();
+    flyout.hostView = nullptr;
 }
 
 TEST_F(CardsTest, Pictures) {
