@@ -24,12 +24,14 @@
 #include "kit/palette.h"
 #include "panel/battery_settings.h"
 #include "panel/battery_view.h"
+#include "panel/awake_card.h"
+#include "panel/battery_card.h"
 #include "panel/block_views.h"
 #include "panel/disk_flyout.h"
 #include "panel/eject_flow.h"
-#include "panel/fly_card.h"
 #include "panel/flyout.h"
 #include "panel/flyout_hover.h"
+#include "panel/load_card.h"
 #include "panel/net_fan_views.h"
 #include "panel/panel_footer.h"
 #include "panel/storage_block.h"
@@ -40,10 +42,6 @@ namespace {
 
 constexpr int introIndexCap = 6;
 constexpr int footerIntroIndex = 7;
-
-// The cards of the battery block's and the cup's hover regions.
-FlyCard* batteryCard() { return placeholderCard(L10n::text("電池健康度")); }
-FlyCard* awakeCard() { return placeholderCard(L10n::text("自動保持不睡")); }
 
 }  // namespace
 
@@ -74,7 +72,7 @@ PanelView::PanelView(Fields fields, QWidget* parent)
                  if (f_.onQuit) f_.onQuit();
              }},
         this);
-    new FlyoutHover(footer_->cupChip(), QStringLiteral("awake"), true, awakeCard);
+    new FlyoutHover(footer_->cupChip(), QStringLiteral("awake"), true, [this] { return new AwakeFlyout(f_.prefs); });
     footerIntro_ = new Intro(footer_, footerIntroIndex);
 
     EjectFlow::Fields ejectFields;
@@ -168,7 +166,7 @@ QWidget* PanelView::makeBlock(PanelItem item) {
     case PanelItem::gpu: {
         auto* tile = new LoadTile;
         new FlyoutHover(tile, item == PanelItem::cpu ? QStringLiteral("load-cpu") : QStringLiteral("load-gpu"), true,
-                        [] { return placeholderCard(L10n::text("最近 24 小時")); });
+                        [] { return new LoadFlyout; });
         return tile;
     }
     case PanelItem::temp: return new TempBlock;
@@ -184,7 +182,9 @@ QWidget* PanelView::makeBlock(PanelItem item) {
                                         .setLimit = [this](int percent) { f_.charge.setLimit(percent); },
                                         .topUp = [this] { startTopUp(); },
                                         .openSettings = [this] { openBatterySettings(f_.alerts); }});
-        new FlyoutHover(block, QStringLiteral("battery"), true, batteryCard);
+        // The battery as it is when the pointer comes in.
+        new FlyoutHover(block, QStringLiteral("battery"), true,
+                        [this] { return new BatteryFlyout(f_.sampler.snap().battery.value_or(BatteryInfo{})); });
         return block;
     }
     case PanelItem::disk: return new StorageBlock(storageActions_);
