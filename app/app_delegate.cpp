@@ -184,7 +184,8 @@ PopoverWindow& AppDelegate::popover() {
                                                 .onHeight = [self](double h) {
                                                     if (self) self->panelHeightChanged(h);
                                                 },
-                                                .updates = &UpdateState::shared()}));
+                                                .updates = &UpdateState::shared(),
+                                                .alerts = &alerts}));
         connect(popover_.get(), &PopoverWindow::willShow, this, &AppDelegate::popoverWillShow);
         connect(popover_.get(), &PopoverWindow::didShow, this, &AppDelegate::popoverDidShow);
         connect(popover_.get(), &PopoverWindow::didClose, this, &AppDelegate::popoverDidClose);

@@ -3,7 +3,8 @@
 # (build/app/pelorin) samples this machine at the default 1-s interval, and its
 # CPU time (user + system, all threads) is read from /proc over DURATION seconds
 # after a warm-up. Each phase starts a fresh copy with its own private HOME and
-# XDG folders and the settings the phase names. Goal: below 0.1 % of one core.
+# XDG folders and the settings the phase names. Goals: below 0.1 % of one core
+# with the popover closed, below 2 % with it open.
 #
 #   bench/idle_cpu.sh            every phase, under xvfb-run when there is no DISPLAY
 #
@@ -79,5 +80,46 @@ phase_closed() {
   stop_app
 }
 
+# The visible window of the running copy named "$1" (any other name with "!").
+window() {
+  local want=$1 id name
+  for id in $(xdotool search --onlyvisible --pid "$APP_PID" 2>/dev/null); do
+    name=$(xdotool getwindowname "$id" 2>/dev/null || true)
+    if [ "${want:0:1}" = "!" ]; then
+      [ "$name" != "${want:1}" ] && { echo "$id"; return 0; }
+    else
+      [ "$name" = "$want" ] && { echo "$id"; return 0; }
+    fi
+  done
+  return 1
+}
+
+wait_for() {
+  local i
+  for i in $(seq 100); do
+    window "$1" && return 0
+    kill -0 "$APP_PID" 2>/dev/null || { echo "the app ended" >&2; exit 1; }
+    sleep 0.2
+  done
+  echo "no window \"$1\" appeared" >&2
+  exit 1
+}
+
+# Phase: popover open (a click on the status bar window opens "Pelorin panel").
+phase_open() {
+  command -v xdotool >/dev/null || { echo "the open phase needs xdotool (apt-get install xdotool)" >&2; exit 2; }
+  start_app open
+  local bar X Y WIDTH HEIGHT SCREEN WINDOW
+  bar=$(wait_for '!Pelorin panel')
+  eval "$(xdotool getwindowgeometry --shell "$bar")"
+  xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 1
+  wait_for 'Pelorin panel' >/dev/null
+  xdotool mousemove 5 $((Y + 400))  # off the panel: no card
+  measure "popover open"
+  window 'Pelorin panel' >/dev/null || { echo "the panel closed during the measure" >&2; exit 1; }
+  stop_app
+}
+
 echo "pelorin idle CPU, interval 1 s, $DURATION s per phase after $WARMUP s ($(nproc) CPUs)"
 phase_closed
+phase_open
