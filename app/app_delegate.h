@@ -122,6 +122,11 @@ public:
 
     StatusItem* statusItem() const { return statusItem_.get(); }
 
+    // The demo video of the panel: recordDemo starts a recording into
+    // `folder` now; recordDemoLater 2.0 s from now while the delegate lives.
+    void recordDemoLater(const QString& folder);
+    void recordDemo(const QString& folder);
+
     // Fields, in construction order.
     Clock& clock;
     Defaults& defaults;
