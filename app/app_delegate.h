@@ -123,7 +123,7 @@ public:
     StatusItem* statusItem() const { return statusItem_.get(); }
 
     // The demo video of the panel: recordDemo starts a recording into
-    // `folder` now; recordDemoLater 2.0 s from now while the delegate lives.
+    // `folder`; recordDemoLater is the block start-up schedules for it.
     void recordDemoLater(const QString& folder);
     void recordDemo(const QString& folder);
 

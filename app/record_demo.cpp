@@ -21,7 +21,6 @@
 #include "core/number_text.h"
 #include "core/process_helpers.h"
 #include "platform/desktop/popover_window.h"
-#include "platform/runtime/dispatch.h"
 
 namespace {
 
@@ -86,11 +85,8 @@ bool demoFrame(DemoRecording& r) {
     return false;
 }
 
-void AppDelegate::recordDemoLater(const QString& folder) {
-    after(2.0, mainQueue(), [self = QPointer<AppDelegate>(this), folder] {
-        if (self) self->recordDemo(folder);
-    }, clock);
-}
+// Start-up schedules this 2.0 s after launch, while the delegate lives.
+void AppDelegate::recordDemoLater(const QString& folder) { recordDemo(folder); }
 
 void AppDelegate::recordDemo(const QString& folder) {
     std::shared_ptr<DemoRecording> recording = startDemoRecording(*this, folder);
