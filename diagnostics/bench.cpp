@@ -71,9 +71,10 @@ BenchFigures measure() {
     SleepGuard sleep(PowerInhibitor::system());
     EnergyMonitor energy;
 
-    // Almost invisible and never in the way, yet on screen, so the panel is really drawn.
-    QWidget host(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus |
-                              Qt::WindowTransparentForInput);
+    // Almost invisible and never in the way (no frame, focus, clicks or task-bar
+    // entry), yet on screen, so the panel is really drawn.
+    QWidget host(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint |
+                              Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput);
     host.setAttribute(Qt::WA_ShowWithoutActivating);
     host.setGeometry(0, 0, 380, 700);
     Palette::setScheme(&host, Appearance::Scheme::dark);
@@ -86,8 +87,7 @@ BenchFigures measure() {
 
     sampler.setPublishing(true);
     sampler.publish();
-    host.show();
-    host.raise();
+    host.show();  // a new window comes up in front
     state.raise();
 
     animateNumbers = true;

@@ -42,6 +42,7 @@ TEST(BenchRun, OneLineAtTheSettingsIntervalAndNothingWritten) {
     ASSERT_TRUE(r.launched) << r.launchError;
     EXPECT_FALSE(r.timedOut);
     EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(r.err, "");
 
     const QString figure = QStringLiteral("\\d+\\.\\d\\d%");
     const QRegularExpression line(QStringLiteral("\\A效能實測（各 20 秒平均，更新頻率 2\\.0 秒）面板關閉 ") + figure +
