@@ -95,8 +95,10 @@ public:
     void applicationDidFinishLaunching();
     // Any setting changed: the status item is redrawn, an open settings window resized.
     void prefsChanged();
-    // The demo recorder, started from the command line ("-recordDemo FOLDER").
+    // The demo video of the panel: recordDemo starts a recording into
+    // `folder`; recordDemoLater is the block start-up schedules for it.
     void recordDemoLater(const QString& folder);
+    void recordDemo(const QString& folder);
     // The bar and tray icon with the placeholder title.
     void createStatusItem();
 

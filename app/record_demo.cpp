@@ -1,8 +1,105 @@
-// The demo recorder's entry; this build has none.
-#include <cstdio>
+// The demo recorder on the application delegate: started 2 s after launch when
+// the command line asks for it, then driven by a 1/30-s timer.
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
+#include <QScreen>
+#include <QTimer>
+
+#include <unistd.h>
+
+#include <cmath>
 
 #include "app/app_delegate.h"
+#include "app/app_notifications.h"
+#include "app/demo_recording.h"
+#include "app/panel_container.h"
+#include "core/log_writer.h"
+#include "core/number_text.h"
+#include "core/process_helpers.h"
+#include "platform/desktop/popover_window.h"
 
-void AppDelegate::recordDemoLater(const QString&) {
-    std::fputs("pelorin: -recordDemo is not available in this build\n", stderr);
+namespace {
+
+// The panel scaled to the frame's width with its top at the frame's top, on
+// grey; what the panel does not cover stays grey.
+QImage demoImage(const QPixmap& panel, QSize pixels) {
+    QImage frame(pixels, QImage::Format_ARGB32_Premultiplied);
+    frame.fill(QColor::fromRgbF(0.5, 0.5, 0.5));
+    QPainter p(&frame);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const double width = pixels.width();
+    const double height = panel.height() * width / panel.width();
+    p.drawPixmap(QRectF(0, 0, width, height), panel, QRectF(panel.rect()));
+    return frame;
+}
+
+}  // namespace
+
+std::unique_ptr<DemoWriter> makeDemoWriters(const QString& fileName, const QString& folder, QSize pixels) {
+    const std::string path = QFile::encodeName(QDir(folder).filePath(fileName)).toStdString();
+    ::unlink(path.c_str());
+    return DemoWriter::create(path, pixels);
+}
+
+std::unique_ptr<DemoRecording> startDemoRecording(AppDelegate& delegate, const QString& folder) {
+    QDir().mkpath(folder);
+    if (!delegate.popover().isShown()) delegate.togglePanel();
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const double scale = screen ? screen->devicePixelRatio() : 2;
+    const QSize pixels(int(std::lround(demoPoints.width() * scale)), int(std::lround(demoPoints.height() * scale)));
+
+    auto r = std::make_unique<DemoRecording>();
+    r->delegate = &delegate;
+    r->folder = folder;
+    if (!(r->normal = makeDemoWriters(QStringLiteral("原速.mp4"), folder, pixels))) return nullptr;
+    if (!(r->slow = makeDemoWriters(QStringLiteral("慢動作4倍.mp4"), folder, pixels))) return nullptr;
+    r->start = delegate.clock.uptime();
+    return r;
+}
+
+bool demoFrame(DemoRecording& r) {
+    if (!r.delegate) return false;
+    const double t = r.delegate->clock.uptime() - r.start;
+    if (r.nextStep < int(demoSteps.size()) && t >= demoSteps[size_t(r.nextStep)]) {
+        ++r.nextStep;
+        AppNotifications::shared().post(QStringLiteral("demoToggleDisk"));
+    }
+
+    const QPixmap panel = r.delegate->panelContainer().grab();
+    if (!panel.isNull() && panel.width() > 0) {
+        const QImage frame = demoImage(panel, r.normal->size());
+        if (r.normal->isReadyForMoreMediaData()) r.normal->append(frame, t);
+        if (r.slow->isReadyForMoreMediaData()) r.slow->append(frame, 4 * t);
+        ++r.frames;
+    }
+
+    if (t < demoLength) return true;
+    r.normal->finish();
+    r.slow->finish();
+    appendLog(QStringLiteral("示範錄影完成：") + integerText(r.frames) + QStringLiteral(" 張，") + escapeForLog(r.folder),
+              QStringLiteral("fan.log"));
+    return false;
+}
+
+// Start-up schedules this 2.0 s after launch, while the delegate lives.
+void AppDelegate::recordDemoLater(const QString& folder) { recordDemo(folder); }
+
+void AppDelegate::recordDemo(const QString& folder) {
+    std::shared_ptr<DemoRecording> recording = startDemoRecording(*this, folder);
+    if (!recording) return;
+    // Owned by the delegate: it ends with it. Timers on the main thread also
+    // fire inside menus and modal loops.
+    auto* timer = new QTimer(this);
+    timer->setTimerType(Qt::PreciseTimer);
+    timer->setInterval(1000 / 30);
+    connect(timer, &QTimer::timeout, timer, [timer, recording] {
+        if (demoFrame(*recording)) return;
+        timer->stop();
+        timer->deleteLater();
+    });
+    timer->start();
 }

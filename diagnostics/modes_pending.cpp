@@ -14,5 +14,4 @@ namespace {
 
 }  // namespace
 
-void runBench() { notBuilt("--bench"); }
 void runSnapshots(const std::string&) { notBuilt("--snapshot"); }

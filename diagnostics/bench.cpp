@@ -1,0 +1,144 @@
+// The benchmark mode: the app's own CPU cost with the panel closed, open with
+// animated numbers and open without them, each measured over 20 s while the
+// sampler ticks at the settings' interval.
+#include "diagnostics/bench.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <QWidget>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/entry_dispatch.h"
+#include "app/panel_state.h"
+#include "app/render_watcher.h"
+#include "app/sleep_guard.h"
+#include "app/update_state.h"
+#include "core/charge_limiter.h"
+#include "core/energy_monitor.h"
+#include "core/fan_control.h"
+#include "core/number_text.h"
+#include "core/prefs.h"
+#include "core/sampler.h"
+#include "diagnostics/modes.h"
+#include "kit/animate_numbers.h"
+#include "kit/palette.h"
+#include "panel/panel_view.h"
+#include "platform/desktop/activation_policy.h"
+#include "platform/desktop/power_inhibitor.h"
+#include "platform/runtime/clock.h"
+#include "platform/runtime/defaults.h"
+
+namespace {
+
+constexpr double window = 20;
+
+double seconds(const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1'000'000; }
+
+void runMainLoop(double duration) {
+    QEventLoop loop;
+    QTimer::singleShot(int(duration * 1000), Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// The display when one answers, else the offscreen platform: the panel is drawn either way.
+void choosePlatform() {
+    if (!displayUsable()) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    else if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "xcb", 1);
+}
+
+BenchFigures measure() {
+    ActivationPolicy::set(ActivationPolicy::Policy::accessory);
+    Clock& clock = Clock::system();
+    Defaults& defaults = Defaults::standard();
+    Prefs prefs(defaults);
+    Sampler sampler(prefs.interval());
+    PanelState state;
+    sampler.start();
+
+    BenchFigures figures;
+    figures.closed = measureCPU(window);
+
+    // Built, never started: the fans, the charge and the tool stay untouched.
+    FanControl fan(defaults, clock);
+    ChargeLimiter charge(defaults, clock, ChargeTool::installed());
+    RenderWatcher render;
+    SleepGuard sleep(PowerInhibitor::system());
+    EnergyMonitor energy;
+
+    // Almost invisible and never in the way (no frame, focus, clicks or task-bar
+    // entry), yet on screen, so the panel is really drawn.
+    QWidget host(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint |
+                              Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput);
+    host.setAttribute(Qt::WA_ShowWithoutActivating);
+    host.setGeometry(0, 0, 380, 700);
+    Palette::setScheme(&host, Appearance::Scheme::dark);
+    auto* panel = new PanelView({.sampler = sampler, .fan = fan, .charge = charge, .prefs = prefs, .state = state,
+                                 .render = &render, .sleep = sleep, .energy = energy, .onSettings = [] {},
+                                 .onQuit = [] {}, .onHeight = {}, .updates = &UpdateState::shared()},
+                                &host);
+    panel->setGeometry(0, 0, PanelView::panelWidth, host.height());
+    host.setWindowOpacity(0.01);
+
+    sampler.setPublishing(true);
+    sampler.publish();
+    host.show();  // a new window comes up in front
+    state.raise();
+
+    animateNumbers = true;
+    figures.withAnimation = measureCPU(window);
+    animateNumbers = false;
+    figures.withoutAnimation = measureCPU(window);
+    host.hide();
+
+    figures.interval = prefs.interval();
+    return figures;
+}
+
+}  // namespace
+
+double processCPUSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+double measureCPU(double duration) {
+    runMainLoop(2.0);
+    const double cpu = processCPUSeconds();
+    QElapsedTimer elapsed;
+    elapsed.start();
+    runMainLoop(duration);
+    const double used = processCPUSeconds() - cpu;
+    return used / (double(elapsed.nsecsElapsed()) / 1e9) * 100;
+}
+
+QString benchLine(const BenchFigures& f) {
+    return QStringLiteral("效能實測（各 20 秒平均，更新頻率 ") + fixedNumberText(f.interval, 1) +
+           QStringLiteral(" 秒）面板關閉 ") + fixedNumberText(f.closed, 2) +
+           QStringLiteral("%｜面板打開・每秒更新有動畫 ") + fixedNumberText(f.withAnimation, 2) +
+           QStringLiteral("%｜面板打開・每秒更新無動畫 ") + fixedNumberText(f.withoutAnimation, 2) + QLatin1Char('%');
+}
+
+void runBench() {
+    choosePlatform();
+    static int argc = 1;
+    static char name[] = "pelorin";
+    static char* argv[] = {name, nullptr};
+    QByteArray line;
+    {
+        QApplication app(argc, argv);
+        app.setApplicationName("Pelorin");
+        line = (benchLine(measure()) + QLatin1Char('\n')).toUtf8();
+    }
+    if (std::fwrite(line.constData(), 1, size_t(line.size()), stdout) != size_t(line.size()) || std::fflush(stdout) != 0) {
+        std::fprintf(stderr, "pelorin: the benchmark line could not be written\n");
+        std::exit(1);
+    }
+    std::exit(0);
+}
