@@ -3,7 +3,6 @@
 #include "app/update_state.h"
 
 #include <QEvent>
-#include <QHBoxLayout>
 #include <QPainter>
 #include <QTimer>
 
