@@ -2,12 +2,12 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
 
 #include "kit/buttons.h"
+#include "kit/spinner.h"
 #include "kit/fonts.h"
 #include "kit/paint_rules.h"
 #include "kit/palette.h"
@@ -41,33 +41,6 @@ qreal lineWidth(const QFont& font, const QString& text) { return std::ceil(QFont
 qreal iconBox(qreal size) { return std::ceil(Symbols::em(size)); }
 
 }  // namespace
-
-ArcSpinner::ArcSpinner(QWidget* parent) : QWidget(parent), timer_(new QTimer(this)) {
-    setFixedSize(side, side);
-    timer_->setInterval(16);
-    connect(timer_, &QTimer::timeout, this, [this] {
-        angle_ = std::fmod(angle_ + 6, 360);
-        update();
-    });
-}
-
-void ArcSpinner::showEvent(QShowEvent*) { timer_->start(); }
-void ArcSpinner::hideEvent(QHideEvent*) { timer_->stop(); }
-
-void ArcSpinner::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const qreal w = 2;
-    const QRectF r = QRectF(rect()).adjusted(w, w, -w, -w);
-    QPen track = PaintRules::pen(Palette::color(Palette::track, this), w);
-    p.setPen(track);
-    p.drawEllipse(r);
-    QPen arc = PaintRules::pen(Palette::color(Palette::ink2, this), w);
-    arc.setCapStyle(Qt::RoundCap);
-    p.setPen(arc);
-    // Qt's angles count counter-clockwise in sixteenths of a degree.
-    p.drawArc(r, static_cast<int>((90 - angle_) * 16), -100 * 16);
-}
 
 PermissionCard::PermissionCard(QWidget* parent)
     : QWidget(parent), button_(new ChipButton(QString(), false, this)), spinner_(new ArcSpinner(this)) {

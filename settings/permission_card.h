@@ -10,26 +10,8 @@
 
 #include "settings/permission_card_model.h"
 
+class ArcSpinner;
 class ChipButton;
-class QTimer;
-
-// A small rotating arc: an install under way.
-class ArcSpinner : public QWidget {
-public:
-    static constexpr int side = 16;
-    explicit ArcSpinner(QWidget* parent = nullptr);
-    QSize sizeHint() const override { return QSize(side, side); }
-    qreal angle() const { return angle_; }
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-    void showEvent(QShowEvent*) override;
-    void hideEvent(QHideEvent*) override;
-
-private:
-    QTimer* timer_;
-    qreal angle_ = 0;
-};
 
 class PermissionCard : public QWidget {
 public:
