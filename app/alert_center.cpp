@@ -28,11 +28,6 @@ QEasingCurve slideInCurve() {
     return curve;
 }
 
-// Clear window pixels need a compositing manager; offscreen renders have them.
-bool translucentWindows() {
-    return QGuiApplication::platformName() != QLatin1String("xcb") || Compositor::running();
-}
-
 void animate(QWidget* window, QPoint to, std::optional<qreal> opacity, int ms, const QEasingCurve& curve,
              std::function<void()> done = {}) {
     auto* group = new QParallelAnimationGroup(window);
@@ -97,7 +92,7 @@ void AlertCenter::show(const QString& symbol, const QString& title, const QStrin
                           Qt::WindowDoesNotAcceptFocus);
     toast->setAttribute(Qt::WA_ShowWithoutActivating);
     toast->setWindowTitle(title);
-    const bool translucent = translucentWindows();
+    const bool translucent = Compositor::translucentWindows();
     toast->setAttribute(Qt::WA_TranslucentBackground, translucent);
 
     const QSize full = toast->sizeHint();

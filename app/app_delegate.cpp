@@ -18,6 +18,7 @@
 #include "kit/palette.h"
 #include "core/tool_client.h"
 #include "platform/desktop/activation_policy.h"
+#include "panel/flyout.h"
 #include "panel/panel_view.h"
 #include "platform/desktop/pointer_press_monitor.h"
 #include "settings/onboarding_state.h"
@@ -175,6 +176,7 @@ void AppDelegate::applicationDidFinishLaunching() {
         if (self) self->refreshStatusItem(s);
     };
     connect(this, &AppDelegate::statusItemClicked, this, &AppDelegate::togglePanel);
+    attachFlyout();
     connect(&prefs, &Prefs::appearanceChanged, this, [this](int appearance) {
         mainQueue().async([self = QPointer<AppDelegate>(this), appearance] {
             if (!self) return;
@@ -264,6 +266,7 @@ void AppDelegate::popoverDidClose() {
     sampler().setPublishing(false);
     lastClose = clock.uptime();
     popover().setBehaviour(PopoverWindow::Behaviour::transient);
+    Flyout::shared().popoverClosed();
 }
 
 void AppDelegate::panelHeightChanged(double height) {
@@ -293,6 +296,18 @@ void AppDelegate::applyPanelHeight(double value) {
 }
 
 QWidget* AppDelegate::flyoutHostView() { return panelContainer().host(); }
+
+void AppDelegate::attachFlyout() {
+    Flyout& flyout = Flyout::shared();
+    QPointer<AppDelegate> self(this);
+    flyout.hostView = [self]() -> QWidget* { return self ? self->flyoutHostView() : nullptr; };
+    flyout.onInside = [self](bool inside) {
+        if (self) self->flyoutInside(inside);
+    };
+    flyout.openSpace = [self](const QString& volumeID) {
+        if (self) self->openSpaceWindow(volumeID);
+    };
+}
 
 void AppDelegate::flyoutInside(bool inside) {
     popover().setBehaviour(inside ? PopoverWindow::Behaviour::applicationDefined

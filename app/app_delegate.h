@@ -97,6 +97,8 @@ public:
     // The panel's measured height; applied on the next main-queue turn.
     void panelHeightChanged(double height);
     QWidget* flyoutHostView();
+    // Hands the flyout host its three callbacks (the panel's view, the pointer in a card, open a volume).
+    void attachFlyout();
     void flyoutInside(bool inside);
     void openSpaceWindow(const QString& volumeID);
     // The settings window: built on first use, kept when closed.

@@ -23,6 +23,8 @@
 #include "kit/fade_blur.h"
 #include "kit/palette.h"
 #include "panel/block_views.h"
+#include "panel/fly_card.h"
+#include "panel/flyout_hover.h"
 #include "platform/desktop/reduce_motion.h"
 
 namespace {
@@ -126,7 +128,12 @@ void PanelView::scheduleRebuild() {
 QWidget* PanelView::makeBlock(PanelItem item) const {
     switch (item) {
     case PanelItem::cpu:
-    case PanelItem::gpu: return new LoadTile;
+    case PanelItem::gpu: {
+        auto* tile = new LoadTile;
+        new FlyoutHover(tile, item == PanelItem::cpu ? QStringLiteral("load-cpu") : QStringLiteral("load-gpu"), true,
+                        [] { return placeholderCard(L10n::text("最近 24 小時")); });
+        return tile;
+    }
     case PanelItem::temp: return new TempBlock;
     case PanelItem::mem: return new MemBlock;
     case PanelItem::disk:

@@ -35,3 +35,7 @@ bool Compositor::running() {
         xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom), nullptr), &std::free);
     return owner && owner->owner != XCB_WINDOW_NONE;
 }
+
+bool Compositor::translucentWindows() {
+    return QGuiApplication::platformName() != QLatin1String("xcb") || running();
+}

@@ -7,4 +7,8 @@ namespace Compositor {
 // False on other platforms (offscreen, Wayland) and without an X connection.
 bool running();
 
+// Whether a window's clear pixels and opacity show: always off X11 (offscreen
+// renders have them), on X11 only with a compositing manager.
+bool translucentWindows();
+
 }  // namespace Compositor
