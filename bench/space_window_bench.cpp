@@ -7,6 +7,8 @@
 // that rescan (the old result plus the growing new tree).
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
 
 #include <malloc.h>
 #include <unistd.h>
@@ -20,19 +22,23 @@
 
 #include "core/sampler.h"
 #include "core/sampler_readers.h"
+#include "kit/fonts.h"
+#include "kit/symbols.h"
 #include "space/scan_store.h"
+#include "spacewindow/scan_cards.h"
 #include "spacewindow/space_view.h"
+#include "spacewindow/text_item.h"
 #include "spacewindow/space_window_controller.h"
 
 namespace {
 
-class OneVolume final : public SamplerReaders {
+class FixedVolumes final : public SamplerReaders {
 public:
-    explicit OneVolume(VolumeInfo v) : v_(std::move(v)) {}
-    void readVolumes(Snapshot& s) override { s.volumes = {v_}; }
+    explicit FixedVolumes(std::vector<VolumeInfo> v) : v_(std::move(v)) {}
+    void readVolumes(Snapshot& s) override { s.volumes = v_; }
 
 private:
-    VolumeInfo v_;
+    std::vector<VolumeInfo> v_;
 };
 
 long long statusKB(const char* field) {
@@ -97,10 +103,35 @@ void tour(SpaceModel& model, QWidget* window, const std::vector<SpaceNodePtr>& p
     settle(window);
 }
 
+// What the running application has loaded before the window opens: the text
+// fonts (Latin and CJK) and the symbol font, drawn once.
+void warmFonts() {
+    Symbols::load();
+    QImage image(400, 60, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&image);
+    for (QFont::Weight w : {Fonts::regular, Fonts::medium, Fonts::semibold}) {
+        p.setFont(Fonts::ui(13, w));
+        p.drawText(QPointF(0, 20), QStringLiteral("Space 空間分配 0123456789"));
+    }
+    p.setFont(Fonts::ui(12, Fonts::regular, true));
+    p.drawText(QPointF(0, 40), QStringLiteral("0123456789 GB"));
+    Symbols::draw(p, "internaldrive", QRectF(0, 0, 20, 20), 11, Fonts::medium, Qt::black);
+    Symbols::draw(p, "clock", QRectF(0, 0, 20, 20), 11, Fonts::regular, Qt::black);
+}
+
 double median(std::vector<double> v) {
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
+}
+
+// The first and the last publication are the scan's start and end, not progress.
+void report(const char* what, const std::vector<double>& publications) {
+    const size_t ends = std::min<size_t>(1, publications.size());
+    std::vector<double> progress(publications.begin() + ends, publications.end() - ends);
+    std::printf("%s: %zu progress publications on the main thread, median %.3f ms, max %.3f ms\n", what,
+                progress.size(), median(progress),
+                progress.empty() ? 0 : *std::max_element(progress.begin(), progress.end()));
 }
 
 }  // namespace
@@ -118,9 +149,12 @@ int main(int argc, char** argv) {
     volume.id = volume.name = QString::fromStdString(path);
     volume.total = 1'000'000'000'000;
     volume.free = 500'000'000'000;
-    Sampler sampler(1.0, std::make_unique<OneVolume>(volume));
+    // A part of the tree as a second volume, for a first scan with the window open.
+    VolumeInfo part = volume;
+    part.id = part.name = QString::fromStdString(path + "/src");
+    Sampler sampler(1.0, std::make_unique<FixedVolumes>(std::vector<VolumeInfo>{volume, part}));
     Snapshot snap;
-    snap.volumes = {volume};
+    snap.volumes = {volume, part};
     sampler.record(snap);
 
     ScanStore store;
@@ -128,6 +162,7 @@ int main(int argc, char** argv) {
     waitScan(store, path);
     const VolumeScanPtr scan = store.result(path);
     if (!scan) return 1;
+    warmFonts();
     ::malloc_trim(0);
     const double scanned = residentMB();
     std::printf("scan: %lld files, resident %.1f MB with the result kept\n", static_cast<long long>(scan->root->files),
@@ -139,8 +174,17 @@ int main(int argc, char** argv) {
     QObject::connect(&store, &ScanStore::scanningChanged, [&] { clock.start(); });
 
     SpaceWindowController controller(std::make_unique<SpaceModel>(sampler, store));
-    QObject::connect(&store, &ScanStore::scanningChanged,
-                     [&] { publications.push_back(double(clock.nsecsElapsed()) / 1e6); });
+    std::vector<double> withPaint;
+    QObject::connect(&store, &ScanStore::scanningChanged, [&] {
+        publications.push_back(double(clock.nsecsElapsed()) / 1e6);
+        // And the relayout and repaint of what it changes: the scanning card's counts
+        // (during a rescan the header's status stays as it is).
+        if (QWidget* w = controller.window(); w && w->isVisible()) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            if (auto* card = qobject_cast<ScanningCard*>(controller.view()->content())) card->counts()->repaint();
+            withPaint.push_back(double(clock.nsecsElapsed()) / 1e6);
+        }
+    });
     controller.show(volume.id);
     QWidget* window = controller.window();
     SpaceModel& model = controller.model();
@@ -177,12 +221,16 @@ int main(int argc, char** argv) {
     waitScan(store, path);
     settle(window);
     const long long peak = statusKB("VmHWM");
-    // The first and the last publication are the scan's start and end, not progress.
-    std::vector<double> progress(publications.begin() + std::min<size_t>(1, publications.size()),
-                                 publications.end() - std::min<size_t>(1, publications.size()));
-    std::printf("rescan: %zu progress publications on the main thread, median %.3f ms, max %.3f ms\n",
-                progress.size(), median(progress), progress.empty() ? 0 : *std::max_element(progress.begin(), progress.end()));
+    report("rescan", publications);
     std::printf("rescan: peak resident %.1f MB (%.1f MB at its start)\n", peak / 1000.0, before / 1000.0);
+
+    // Another volume without a result: its first scan shows the scanning card's live counts.
+    publications.clear();
+    withPaint.clear();
+    model.select(part.id);
+    waitScan(store, volumeKey(part.id));
+    report("first scan of another volume", publications);
+    report("first scan, with the counts' relayout and repaint", withPaint);
     std::fflush(stdout);
     std::_Exit(0);
 }

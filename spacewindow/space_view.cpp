@@ -1,5 +1,6 @@
 #include "spacewindow/space_view.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -117,8 +118,15 @@ void SpaceView::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), Palet
 
 void SpaceView::retranslate() {
     header_->refresh();
-    if (auto* card = qobject_cast<ScanningCard*>(content_)) card->refresh();
-    if (auto* card = qobject_cast<NotScannedCard*>(content_)) card->refresh();
+    if (auto* card = qobject_cast<ScanningCard*>(content_)) {
+        card->refresh();
+    } else if (auto* card = qobject_cast<NotScannedCard*>(content_)) {
+        card->refresh();
+    } else if (content_) {
+        // The tabs follow the language on this event.
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(content_, &change);
+    }
 }
 
 void SpaceView::changeEvent(QEvent* event) {

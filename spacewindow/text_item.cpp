@@ -89,7 +89,11 @@ void TextItem::paintEvent(QPaintEvent*) {
     const QColor color = Palette::color(role_, this);
     const QSizeF s = symbolSize();
     const QString text = text_();
-    shown_ = text;
+    // A text that changed without refresh() (a new language) still gets its size.
+    if (text != shown_) {
+        shown_ = text;
+        updateGeometry();
+    }
     const QFontMetricsF m(font_);
     const qreal oneLine = m.horizontalAdvance(text);
     const QRectF area = QRectF(rect()).adjusted(lead(), 0, 0, 0);

@@ -404,6 +404,28 @@ TEST_F(SpaceWindowTest, CloseDropsTheTransientStateAndReopeningRescans) {
 
 // ---- probes and pictures
 
+// A start-up volume's root: the home folder's entries, two system folders and the rest of the used space.
+std::vector<SpaceNodePtr> sampleHome() {
+    auto files = [](const std::string& folder, std::initializer_list<std::pair<const char*, uint64_t>> list) {
+        std::vector<SpaceNodePtr> out;
+        for (const auto& [name, size] : list) out.push_back(file(folder + "/" + name, size));
+        return out;
+    };
+    std::vector<SpaceNodePtr> root{
+        dir("/root/Library", files("/root/Library", {{"Caches", 61'000'000'000}, {"Mail", 23'000'000'000}})),
+        dir("/root/Movies", files("/root/Movies", {{"trip-2023.mov", 38'000'000'000}, {"render.mp4", 26'000'000'000}})),
+        dir("/root/Documents", files("/root/Documents", {{"thesis", 30'000'000'000}, {"scans.zip", 11'000'000'000}})),
+        dir("/root/Downloads", files("/root/Downloads", {{"debian-12.iso", 4'000'000'000}, {"old", 19'000'000'000}})),
+        dir("/opt", files("/opt", {{"toolchains", 12'000'000'000}})),
+        dir("/root/Pictures", files("/root/Pictures", {{"2024", 9'000'000'000}})),
+        file("/root/disk.img", 6'000'000'000),
+        dir("/usr/local", files("/usr/local", {{"lib", 3'000'000'000}})),
+    };
+    root.push_back(SpaceNode::make(L10n::text("系統與其他").toStdString(), {}, SpaceNode::Kind::system, 42'000'000'000, 0));
+    std::stable_sort(root.begin(), root.end(), [](const auto& a, const auto& b) { return a->size > b->size; });
+    return root;
+}
+
 QImage renderWindow(SpaceWindowController& c, Look look) {
     L10n::language = look.language;
     c.view()->retranslate();
@@ -451,8 +473,15 @@ TEST_F(SpaceWindowTest, ProbesAndPictures) {
     controller->view()->startScan();
     latches[1].waitStarted();
     world.clock.advance(12.4);
-    auto docs = dir("/root/Documents", {file("/root/Documents/report.pdf", 3'200'000'000)});
-    finishScan(home, {dir("/usr", {file("/usr/lib", 9'000'000'000)}), docs, file("/swapfile", 2'000'000'000)});
+    finishScan(home, sampleHome());
+    VolumeScanPtr result = world.store->result("/");
+    for (const auto& [path, size] : {std::pair<const char*, uint64_t>{"/root/Movies/trip-2023.mov", 38'000'000'000},
+                                     {"/root/disk.img", 6'000'000'000},
+                                     {"/root/Library/Caches/pip/wheels.tar", 4'200'000'000},
+                                     {"/root/Documents/scans.zip", 2'100'000'000}}) {
+        const std::string p = path;
+        result->top.push_back(BigFile::make(p.substr(p.rfind('/') + 1), p, size, std::nullopt));
+    }
     const std::pair<SpaceModel::Tab, const char*> tabs[] = {
         {SpaceModel::Tab::map, "map"}, {SpaceModel::Tab::top, "top"}, {SpaceModel::Tab::dups, "dups"}};
     for (const auto& [tab, name] : tabs) {
