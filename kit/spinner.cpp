@@ -34,4 +34,3 @@ void ArcSpinner::paintEvent(QPaintEvent*) {
     // Qt's angles count counter-clockwise in sixteenths of a degree.
     p.drawArc(r, static_cast<int>((90 - angle_) * 16), -100 * 16);
 }
-

@@ -1,5 +1,6 @@
 #pragma once
-// A small rotating arc, 16 across: work under way whose end is not known.
+// The small indeterminate progress spinner: an arc turning over a faint ring,
+// 16 points across. It turns only while shown.
 #include <QWidget>
 
 class QTimer;
@@ -20,4 +21,3 @@ private:
     QTimer* timer_;
     qreal angle_ = 0;
 };
-

@@ -8,6 +8,7 @@
 
 #include <functional>
 
+#include "kit/spinner.h"
 #include "settings/permission_card_model.h"
 
 class ArcSpinner;

@@ -7,3 +7,25 @@ std::string homeShortened(const std::string& path, const std::string& home) {
     if (path[home.size()] != '/') return path;
     return "~" + path.substr(home.size());
 }
+
+namespace {
+
+std::string parentFolder(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return std::string();
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+}  // namespace
+
+std::string locationText(const std::string& path, const std::string& home) {
+    return homeShortened(parentFolder(path), home);
+}
+
+std::string locationTextSlash(const std::string& path, const std::string& home) {
+    const std::string parent = parentFolder(path);
+    // The root already ends with its separator: "/", never "//".
+    if (parent.empty() || parent == "/") return parent;
+    return homeShortened(parent + "/", home);
+}

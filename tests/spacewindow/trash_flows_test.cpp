@@ -14,6 +14,7 @@
 #include "spacewindow/relative_date.h"
 #include "spacewindow/space_model.h"
 #include "tests/platform/storage/trash_test_support.h"
+#include "tests/spacewindow/test_home.h"
 
 #include <gtest/gtest.h>
 
@@ -30,22 +31,14 @@ using Kind = SpaceNode::Kind;
 
 namespace {
 
-// One home for the whole process: the app's rules and protected folders are built once.
 class TrashFlowTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         testsupport::qtApp<QApplication>("test_trash_flows");
-        root = makeTempDir("trashflow");
-        home = root + "/home";
-        std::filesystem::create_directories(home + "/.local/share");
-        ::setenv("HOME", home.c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+        testHome = TestHome::make("trashflow");
+        home = testHome.home;
     }
-    static void TearDownTestSuite() {
-        std::error_code ec;
-        std::filesystem::remove_all(root, ec);
-    }
+    static void TearDownTestSuite() { testHome.remove(); }
     void SetUp() override {
         L10n::language = 0;
         static int n = 0;
@@ -82,7 +75,8 @@ protected:
         return world.readers->samples.load();
     }
 
-    static inline std::string root, home;
+    static inline TestHome testHome;
+    static inline std::string home;
     std::string work, cache;
     VolumeInfo vol;
     SpaceWorld world;

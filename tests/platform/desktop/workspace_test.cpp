@@ -2,15 +2,12 @@
 // under dbus-run-session) and a stand-in xdg-open first on PATH.
 #include "platform/desktop/workspace.h"
 
+#include "tests/platform/desktop/fake_file_manager.h"
 #include "tests/support/files.h"
 #include "tests/support/qt_app.h"
 
 #include <gtest/gtest.h>
 
-#include <QProcess>
-
-#include <sys/prctl.h>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,9 +15,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// A bound for waiting on a child, not a measure of anything.
-constexpr int kWaitMs = 20000;
 
 class WorkspaceTest : public ::testing::Test {
 protected:
@@ -71,22 +65,14 @@ TEST_F(WorkspaceTest, RevealWithoutAFileManagerOpensTheParentFolder) {
 }
 
 TEST_F(WorkspaceTest, RevealAsksTheFileManagerForOneURI) {
-    QProcess manager;
-    manager.setProgram(FAKE_FILE_MANAGER);
-    manager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    manager.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-    manager.start();
-    ASSERT_TRUE(manager.waitForReadyRead(kWaitMs));
-    ASSERT_EQ(manager.readLine().trimmed(), "ready");
+    testsupport::FakeFileManager manager;
+    ASSERT_TRUE(manager.ready());
 
     Workspace::reveal("/srv/media/DCIM/clip\xff.mov");
-    ASSERT_TRUE(testsupport::waitUntil([&] { return manager.canReadLine() || manager.waitForReadyRead(50); }));
-    EXPECT_EQ(manager.readLine().trimmed(), "ShowItems\tfile:///srv/media/DCIM/clip%FF.mov");
+    EXPECT_EQ(manager.nextLine(), "ShowItems\tfile:///srv/media/DCIM/clip%FF.mov");
     // The file manager answered: nothing was opened besides.
     QCoreApplication::processEvents();
     EXPECT_FALSE(fs::exists(log));
-    manager.kill();
-    manager.waitForFinished(kWaitMs);
 }
 
 }  // namespace
