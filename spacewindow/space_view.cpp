@@ -5,24 +5,13 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "core/l10n.h"
-#include "kit/fonts.h"
 #include "space/dup_finder.h"
+#include "spacewindow/dup_tab.h"
+#include "spacewindow/map_tab.h"
 #include "spacewindow/scan_cards.h"
 #include "spacewindow/space_header.h"
-#include "spacewindow/text_item.h"
+#include "spacewindow/top_tab.h"
 
-namespace {
-
-// Stands in for a tab until its view is in place: the tab's name and the result's volume.
-QWidget* tabStandIn(SpaceModel::Tab tab, const VolumeScan& result) {
-    const char* key = tab == SpaceModel::Tab::map ? "分配" : tab == SpaceModel::Tab::top ? "最大的 50 個" : "重複檔案";
-    const QString volume = QString::fromStdString(result.volumeName);
-    return new TextItem([key, volume] { return L10n::text(key) + QStringLiteral(" · ") + volume; }, Fonts::ui(13),
-                        Palette::ink2);
-}
-
-}  // namespace
 
 SpaceView::SpaceView(SpaceModel& model, ScanStore& store, DupFinder& dups, QWidget* parent)
     : QWidget(parent), model_(model), store_(store), dups_(dups) {
@@ -70,7 +59,16 @@ void SpaceView::refresh() {
         now.result = r;
         now.light = r->light;
     }
-    if (!built_ || !(now == shown_)) build(now);
+    auto* map = dynamic_cast<MapTab*>(content_);
+    if (built_ && map && now.area == shown_.area && now.tab == shown_.tab) {
+        // The map stays across rescans: it only takes the new tree.
+        if (!(now == shown_)) {
+            shown_ = now;
+            map->setScan(r);
+        }
+    } else if (!built_ || !(now == shown_)) {
+        build(now);
+    }
     if (auto* card = qobject_cast<ScanningCard*>(content_); card && p) card->setProgress(p->files, p->bytes);
 }
 
@@ -97,8 +95,11 @@ void SpaceView::build(const Shown& shown) {
             area_->addWidget(content_, 1, Qt::AlignCenter);
             break;
         case SpaceState::Area::result:
-            content_ = tabStandIn(shown.tab, *shown.result);
-            content_->setParent(area);
+            switch (shown.tab) {
+                case SpaceModel::Tab::map: content_ = new MapTab(model_, shown.result, area); break;
+                case SpaceModel::Tab::top: content_ = new TopTab(shown.result, area); break;
+                case SpaceModel::Tab::dups: content_ = new DupTab(model_, dups_, shown.result, area); break;
+            }
             area_->addWidget(content_, 1);
             break;
     }

@@ -12,6 +12,7 @@
 #include "core/l10n.h"
 #include "kit/palette.h"
 #include "platform/desktop/activation_policy.h"
+#include "spacewindow/right_click.h"
 #include "spacewindow/space_view.h"
 
 namespace {
@@ -34,24 +35,16 @@ protected:
     }
 };
 
-// Sees every press in the window before any widget does and always lets it pass:
-// a right press, or a left one with Control, hides the hover card where the
-// pointer is, so that it does not cover the context menu.
+// Sees every press in the window once, before any widget does, and always lets
+// it pass; the right-click rule may hide the hover card.
 class MouseDownMonitor final : public QObject {
 public:
     explicit MouseDownMonitor(QPointer<SpaceWindowController> controller) : controller_(std::move(controller)) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::MouseButtonPress || !controller_) return false;
-        const auto* press = static_cast<QMouseEvent*>(event);
-        const bool right = press->button() == Qt::RightButton;
-        const bool controlLeft = press->button() == Qt::LeftButton && press->modifiers().testFlag(Qt::ControlModifier);
-        if (right || controlLeft) {
-            HoverModel& hover = controller_->model().hoverModel();
-            hover.hiddenAt = hover.point();
-            if (!hover.tipHidden()) hover.setTipHidden(true);
-        }
+        if (event->type() == QEvent::MouseButtonPress && controller_)
+            handleRightClick(*static_cast<QMouseEvent*>(event), controller_->model().hoverModel());
         return QObject::eventFilter(watched, event);
     }
 

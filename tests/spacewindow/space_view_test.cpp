@@ -16,9 +16,12 @@
 #include "tests/core/qstring_print.h"
 #include "kit/buttons.h"
 #include "platform/desktop/activation_policy.h"
+#include "spacewindow/dup_tab.h"
+#include "spacewindow/map_tab.h"
 #include "spacewindow/scan_cards.h"
 #include "spacewindow/space_header.h"
 #include "spacewindow/text_item.h"
+#include "spacewindow/top_tab.h"
 #include "tests/space/latch_scanner.h"
 #include "tests/spacewindow/space_window_fixture.h"
 #include "tests/support/view_pictures.h"
@@ -267,6 +270,29 @@ TEST_F(SpaceViewTest, TabButtonsSetTheTabAndRebuildOnlyThen) {
     // The transparent part of a tab button takes the click too.
     QTest::mouseClick(tabs[0], Qt::LeftButton, {}, QPoint(1, tabs[0]->height() - 1));
     EXPECT_EQ(model->tab(), SpaceModel::Tab::map);
+}
+
+TEST_F(SpaceViewTest, EachTabOverTheResultAndTheMapKeptAcrossRescans) {
+    world.mount({disk});
+    const VolumeScanPtr first = world.storeScan(disk, {file("/media/disk/a", 1)});
+    model->select(disk.id);
+    SpaceView& v = makeView();
+    auto* map = dynamic_cast<MapTab*>(v.content());
+    ASSERT_TRUE(map);
+    EXPECT_EQ(map->scan(), first);
+    const int builds = v.builds();
+
+    v.startScan();
+    const VolumeScanPtr second = finishScan(disk, {file("/media/disk/b", 2)});
+    EXPECT_EQ(v.content(), map) << "the map takes the new tree";
+    EXPECT_EQ(map->scan(), second);
+    EXPECT_EQ(v.builds(), builds);
+
+    model->setTab(SpaceModel::Tab::top);
+    EXPECT_TRUE(dynamic_cast<TopTab*>(v.content()));
+    model->setTab(SpaceModel::Tab::dups);
+    EXPECT_TRUE(dynamic_cast<DupTab*>(v.content()));
+    EXPECT_EQ(v.builds(), builds + 2);
 }
 
 // ---- the controller

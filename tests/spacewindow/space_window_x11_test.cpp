@@ -13,13 +13,24 @@
 #include <QThread>
 #include <QWindow>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "app/app_delegate.h"
 #include "core/l10n.h"
 #include "platform/desktop/activation_policy.h"
 #include "platform/runtime/defaults.h"
+#include "platform/runtime/paths.h"
+#include "space/path_profile.h"
 #include "space/scan_store.h"
+#include "spacewindow/map_side_model.h"
+#include "spacewindow/map_tab.h"
 #include "spacewindow/space_view.h"
 #include "spacewindow/space_window_controller.h"
 #include "tests/support/view_pictures.h"
@@ -42,6 +53,25 @@ bool serveUntil(const std::function<bool()>& done, int seconds) {
         QThread::msleep(5);
     }
     return true;
+}
+
+// The folders directly in the home folder that a scan of the start-up volume
+// enters: real folders on the home folder's file system, not skipped by name.
+std::vector<std::string> homeFolders() {
+    const std::string home = Paths::home();
+    const PathProfile profile = linuxProfile(home);
+    struct stat homeStat {};
+    if (lstat(home.c_str(), &homeStat) != 0) return {};
+    std::vector<std::string> out;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(home, error)) {
+        const std::string path = entry.path().string();
+        struct stat st {};
+        if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_dev != homeStat.st_dev) continue;
+        if (profile.rootSkipNames.count(entry.path().filename().string()) || profile.skipPaths.count(path)) continue;
+        out.push_back(path);
+    }
+    return out;
 }
 
 TEST(SpaceWindowX11, OpenedByTheDelegateOverTheStartUpVolume) {
@@ -87,6 +117,19 @@ TEST(SpaceWindowX11, OpenedByTheDelegateOverTheStartUpVolume) {
     ScanStore& store = ScanStore::shared();
     ASSERT_TRUE(serveUntil([&] { return store.scanning().empty() && store.result("/"); }, 900)) << "the scan of / ends";
     EXPECT_EQ(controller.view()->state().area, SpaceState::Area::result);
+
+    // At the start-up volume's top, the map lists the home folder's own entries.
+    auto* map = dynamic_cast<MapTab*>(controller.view()->content());
+    ASSERT_TRUE(map);
+    std::set<std::string> listed;
+    for (const MapRow& row : map->side().rows) listed.insert(row.node->path);
+    const std::vector<std::string> folders = homeFolders();
+    ASSERT_FALSE(folders.empty()) << "a home folder with folders of its own";
+    if (listed.size() < mapMaxRows) {
+        for (const std::string& f : folders) EXPECT_TRUE(listed.count(f)) << f;
+    } else {
+        EXPECT_TRUE(std::any_of(folders.begin(), folders.end(), [&](const auto& f) { return listed.count(f); }));
+    }
 
     window->close();
     EXPECT_EQ(closes, 1);
