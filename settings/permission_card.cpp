@@ -7,7 +7,6 @@
 #include <cmath>
 
 #include "kit/buttons.h"
-#include "kit/spinner.h"
 #include "kit/fonts.h"
 #include "kit/paint_rules.h"
 #include "kit/palette.h"

@@ -11,7 +11,6 @@
 #include "kit/spinner.h"
 #include "settings/permission_card_model.h"
 
-class ArcSpinner;
 class ChipButton;
 
 class PermissionCard : public QWidget {
