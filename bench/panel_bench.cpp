@@ -1,15 +1,19 @@
 // The panel over the desktop machine, offscreen at one device pixel per point:
 // a full repaint with the charts' drawings kept, and one sample's update (a new
 // snapshot published, the models rebuilt, the changed blocks and both
-// sparklines repainted).
+// sparklines repainted); the load card's 7-day chart drawn afresh.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QEvent>
 #include <QImage>
+#include <QPainter>
 
+#include <chrono>
+#include <cmath>
 #include <cstdlib>
 
+#include "panel/load_card.h"
 #include "tests/support/panel_fixtures.h"
 
 namespace {
@@ -70,6 +74,34 @@ void sampleUpdate(benchmark::State& state) {
     state.counters["paints"] = benchmark::Counter(counter.paints, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(sampleUpdate)->Unit(benchmark::kMillisecond);
+
+// The load card's chart over seven days of five-minute buckets (2,016), drawn
+// afresh at the card's 214 × 58 points: what a range step or a new bucket costs.
+// Goal: at most 1.5 ms.
+void dayChart7Days(benchmark::State& state) {
+    const qreal dpr = qreal(state.range(0));
+    const Clock::WallTime now = Clock::system().wallNow();
+    std::vector<LoadHistory::Bucket> buckets;
+    for (int i = 0; i < 2016; ++i) {
+        LoadHistory::Bucket b;
+        b.t = now - std::chrono::seconds(604800 - 300 * i);
+        b.cpu = 40 + 35 * std::sin(i * 0.7) * std::cos(i * 0.013);
+        b.gpu = 20 + 15 * std::cos(i * 0.21);
+        b.cpuMax = b.cpu + 5;
+        buckets.push_back(b);
+    }
+    DayChart chart;
+    chart.resize(214, DayChart::chartHeight);
+    chart.setData(buckets, 604800, now - std::chrono::seconds(604800));
+    QImage image(QSize(214, DayChart::chartHeight) * dpr, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    for (auto _ : state) {
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        chart.paintChart(p, QRectF(0, 0, 214, DayChart::chartHeight), dpr);
+    }
+}
+BENCHMARK(dayChart7Days)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

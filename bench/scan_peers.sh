@@ -5,12 +5,15 @@
 #   bench/scan_peers.sh setup          build limit_walker, make tree-200k and tree-1m
 #   bench/scan_peers.sh scan 200k|1m   warm, 8 CPUs: du -s, gdu -n -p, limit_walker -t 8, scan_tree
 #   bench/scan_peers.sh scan2 200k|1m  warm, pinned to 2 CPUs (taskset -c 0,1)
+#   bench/scan_peers.sh cold 200k|1m   page cache dropped before every run (root only, skipped
+#                                      otherwise): gdu -n -p, limit_walker -t 64, scan_tree,
+#                                      scan_tree -t 64
 #   bench/scan_peers.sh mem 200k|1m    peak RSS of each, one run each
 #   bench/scan_peers.sh lighten 200k|1m resident memory of the scanner's result: kept,
 #                                      lightened, dropped
 #
 # Environment: BENCH_ROOT (default ${TMPDIR:-/tmp}/scanbench-scan), SHARED (the
-# shared bench folder), BUILD (the build folder), RUNS (10), WARMUP (1).
+# shared bench folder), BUILD (the build folder), RUNS (10), WARMUP (1), COLD_RUNS (5).
 set -euo pipefail
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 SHARED="${SHARED:-$HERE/../../shared/bench}"
@@ -21,7 +24,7 @@ WARMUP="${WARMUP:-1}"
 NEEDS="bench/scan_peers.sh needs the shared bench folder (SHARED, default ../shared/bench, with limit_walker.cpp and mktree.py), a build with bench/scan_tree (BUILD, default build) and the peer tools: apt-get install hyperfine gdu python3 g++"
 
 case "${1:-}" in
-  setup|scan|scan2|mem)
+  setup|scan|scan2|cold|mem)
     ok=1
     [ -f "$SHARED/limit_walker.cpp" ] && [ -f "$SHARED/mktree.py" ] || ok=0
     [ -x "$BUILD/bench/scan_tree" ] || ok=0
@@ -64,6 +67,17 @@ case "${1:-}" in
     t=$(tree_of "${2:-}")
     p="taskset -c 0,1"
     hf "scan-$2-2cpu" "$p $NOCAP du -s $t" "$p $NOCAP gdu -n -p $t" "$p $NOCAP $LW -t 2 $t" "$p $NOCAP $SCAN $t"
+    ;;
+  cold)
+    t=$(tree_of "${2:-}")
+    # Dropping the page cache needs root; anyone else gets the warm series only.
+    if [ "$(id -u)" != 0 ] || ! sh -c 'echo 3 > /proc/sys/vm/drop_caches' 2>/dev/null; then
+      echo "cold series skipped: dropping the page cache needs root" >&2; exit 0
+    fi
+    (cd "$BENCH_ROOT" && hyperfine -N -i --style basic --runs "${COLD_RUNS:-5}" \
+       --prepare "sh -c 'sync; echo 3 > /proc/sys/vm/drop_caches'" \
+       --export-json "$BENCH_ROOT/results/scan-$2-cold.json" \
+       "$NOCAP gdu -n -p $t" "$NOCAP $LW -t 64 $t" "$NOCAP $SCAN $t" "$NOCAP $SCAN -t 64 $t")
     ;;
   mem)
     t=$(tree_of "${2:-}")

@@ -10,6 +10,20 @@
 #include "kit/fonts.h"
 #include "kit/paint_rules.h"
 
+void paintChartBackground(QPainter& p, const QRectF& rect, Palette::Scheme scheme) {
+    p.fillPath(PaintRules::roundedRect(rect, chartRadius), PaintRules::withOpacity(Palette::color(Palette::track, scheme), 0.4));
+}
+
+void clearChartCorners(QPainter& p, const QRectF& rect) {
+    QPainterPath corners;
+    corners.setFillRule(Qt::OddEvenFill);
+    corners.addRect(rect);
+    corners.addRoundedRect(rect, chartRadius, chartRadius);
+    p.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+    p.fillPath(corners, Qt::black);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
 qreal sparklineX(int i, int n, qreal width) { return width / 89 * (i - n + 90); }
 
 qreal sparklineY(double value, qreal height) {
@@ -59,24 +73,6 @@ void paintSeries(QPainter& p, const QRectF& rect, const QList<double>& values, X
     p.drawLines(segments.data(), int(segments.size()));
 }
 
-constexpr qreal chartRadius = 5;
-
-
-void paintChartBackground(QPainter& p, const QRectF& rect, Palette::Scheme scheme) {
-    p.fillPath(PaintRules::roundedRect(rect, chartRadius), PaintRules::withOpacity(Palette::color(Palette::track, scheme), 0.4));
-}
-
-// Clears what was drawn outside the rounded corners: cheaper than clipping every layer.
-void clearCorners(QPainter& p, const QRectF& rect) {
-    QPainterPath corners;
-    corners.setFillRule(Qt::OddEvenFill);
-    corners.addRect(rect);
-    corners.addRoundedRect(rect, chartRadius, chartRadius);
-    p.setCompositionMode(QPainter::CompositionMode_DestinationOut);
-    p.fillPath(corners, Qt::black);
-    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-}
-
 void drawGuide(QPainter& p, const QRectF& rect, qreal y) {
     p.drawLine(QPointF(rect.left(), rect.top() + y), QPointF(rect.right(), rect.top() + y));
 }
@@ -96,7 +92,7 @@ void paintSparkline(QPainter& p, const QRectF& rect, const QList<double>& values
             p, rect, values, [w](int i, int n) { return sparklineX(i, n, w); },
             [h](double v) { return sparklineY(v, h); }, PaintRules::withOpacity(color, 0.22), color);
     }
-    clearCorners(p, rect);
+    clearChartCorners(p, rect);
     p.restore();
 }
 
@@ -113,7 +109,7 @@ void paintTempChart(QPainter& p, const QRectF& rect, const QList<double>& values
             p, rect, values, [w](int i, int n) { return tempChartX(i, n, w); },
             [h](double v) { return tempChartY(v, h); }, PaintRules::withOpacity(graph, 0.16), graph);
     }
-    clearCorners(p, rect);
+    clearChartCorners(p, rect);
     p.restore();
 }
 

@@ -18,6 +18,12 @@ qreal tempChartX(int i, int n, qreal width);     // 360 samples span the width
 qreal tempChartY(double celsius, qreal height);  // 30 °C and below: H; 100 °C and above: 0
 
 inline constexpr qreal sparklineHeight = 34;
+inline constexpr qreal chartRadius = 5;
+
+// What every chart sits on: Palette::track at 0.4 in a rectangle with corners of 5.
+void paintChartBackground(QPainter& p, const QRectF& rect, Palette::Scheme scheme);
+// Clears what was drawn outside the rounded corners: cheaper than clipping every layer.
+void clearChartCorners(QPainter& p, const QRectF& rect);
 inline constexpr qreal tempChartHeight = 28;
 
 // Draw the chart into `rect` (background, guides, area, line).

@@ -166,6 +166,14 @@ KV::KV(const QString& k, const QString& v, QWidget* parent) : QWidget(parent), k
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
+void KV::set(const QString& k, const QString& v) {
+    if (k == k_ && v == v_) return;
+    k_ = k;
+    v_ = v;
+    updateGeometry();
+    update();
+}
+
 QFont KV::valueFont() { return Fonts::ui(FlyCard::fontSize, Fonts::regular, true); }
 
 KVLayout KV::layout() const { return kvLayout(k_, v_, width(), font(), valueFont()); }

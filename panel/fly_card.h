@@ -91,6 +91,7 @@ public:
     static constexpr qreal minGap = 8;
 
     KV(const QString& k, const QString& v, QWidget* parent = nullptr);
+    void set(const QString& k, const QString& v);
     const QString& key() const { return k_; }
     const QString& value() const { return v_; }
     // The value's font: 11.5, regular, digits of one width.

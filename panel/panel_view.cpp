@@ -2,6 +2,8 @@
 
 #include "app/update_state.h"
 
+#include <QEvent>
+#include <QHBoxLayout>
 #include <QPainter>
 #include <QTimer>
 
@@ -22,21 +24,24 @@
 #include "kit/palette.h"
 #include "panel/battery_settings.h"
 #include "panel/battery_view.h"
+#include "panel/awake_card.h"
+#include "panel/battery_card.h"
 #include "panel/block_views.h"
-#include "panel/fly_card.h"
+#include "panel/disk_flyout.h"
+#include "panel/eject_flow.h"
+#include "panel/flyout.h"
 #include "panel/flyout_hover.h"
+#include "panel/load_card.h"
 #include "panel/net_fan_views.h"
 #include "panel/panel_footer.h"
+#include "panel/storage_block.h"
+#include "panel/volume_row_model.h"
 #include "platform/desktop/reduce_motion.h"
 
 namespace {
 
 constexpr int introIndexCap = 6;
 constexpr int footerIntroIndex = 7;
-
-// The cards of the battery block's and the cup's hover regions.
-FlyCard* batteryCard() { return placeholderCard(L10n::text("電池健康度")); }
-FlyCard* awakeCard() { return placeholderCard(L10n::text("自動保持不睡")); }
 
 }  // namespace
 
@@ -67,8 +72,29 @@ PanelView::PanelView(Fields fields, QWidget* parent)
                  if (f_.onQuit) f_.onQuit();
              }},
         this);
-    new FlyoutHover(footer_->cupChip(), QStringLiteral("awake"), true, awakeCard);
+    new FlyoutHover(footer_->cupChip(), QStringLiteral("awake"), true, [this] { return new AwakeFlyout(f_.prefs); });
     footerIntro_ = new Intro(footer_, footerIntroIndex);
+
+    EjectFlow::Fields ejectFields;
+    ejectFields.refreshNow = [this] { f_.sampler.refreshNow(); };
+    ejectFields.latestVolumes = [this] { return f_.sampler.latest().volumes; };
+    ejectFields.ejectFrame = [this](const QString& id) {
+        auto* block = dynamic_cast<StorageBlock*>(this->block(PanelItem::disk));
+        VolumeRow* row = block ? block->row(id) : nullptr;
+        return row && row->ejectButton() ? FlyoutHover::panelRect(row->ejectButton()) : QRectF();
+    };
+    eject_ = new EjectFlow(std::move(ejectFields), this);
+    storageActions_.toggleExpanded = [this](const QString& id) { toggleExpanded(id); };
+    storageActions_.open = [this](const QString& id) { openSpaceWindow(id); };
+    storageActions_.eject = [this](const VolumeInfo& v) { eject_->beginEject(v); };
+    storageActions_.ejectHover = [this](const VolumeInfo& v, bool hovering) { eject_->ejectHover(v, hovering); };
+    storageActions_.quitAndEject = [this](const EjectQuit& offer) { eject_->quitAndEject(offer); };
+    storageActions_.region = [this](VolumeRow* row) {
+        new FlyoutHover(row, QStringLiteral("disk-") + row->model().id, true, [this, row] {
+            const VolumeInfo volume = row->volume();
+            return new DiskFlyout(volume, [this, id = volume.id] { openSpaceWindow(id); });
+        });
+    };
 
     // Everything the body reads: any change rebuilds once per burst.
     const auto later = [this] { scheduleRebuild(); };
@@ -89,6 +115,7 @@ PanelView::PanelView(Fields fields, QWidget* parent)
     connect(&f_.sleep, &SleepGuard::onChanged, this, later);
     connect(&f_.energy, &EnergyMonitor::topChanged, this, later);
     if (f_.updates) connect(f_.updates, &UpdateState::pendingChanged, this, later);
+    connect(eject_, &EjectFlow::changed, this, later);
 
     // Qt delivers only later values of openID: the one at creation is never replayed.
     connect(&f_.state, &PanelState::openIDChanged, this, [this] { replayIntro(); });
@@ -139,7 +166,7 @@ QWidget* PanelView::makeBlock(PanelItem item) {
     case PanelItem::gpu: {
         auto* tile = new LoadTile;
         new FlyoutHover(tile, item == PanelItem::cpu ? QStringLiteral("load-cpu") : QStringLiteral("load-gpu"), true,
-                        [] { return placeholderCard(L10n::text("最近 24 小時")); });
+                        [] { return new LoadFlyout; });
         return tile;
     }
     case PanelItem::temp: return new TempBlock;
@@ -155,10 +182,12 @@ QWidget* PanelView::makeBlock(PanelItem item) {
                                         .setLimit = [this](int percent) { f_.charge.setLimit(percent); },
                                         .topUp = [this] { startTopUp(); },
                                         .openSettings = [this] { openBatterySettings(f_.alerts); }});
-        new FlyoutHover(block, QStringLiteral("battery"), true, batteryCard);
+        // The battery as it is when the pointer comes in.
+        new FlyoutHover(block, QStringLiteral("battery"), true,
+                        [this] { return new BatteryFlyout(f_.sampler.snap().battery.value_or(BatteryInfo{})); });
         return block;
     }
-    case PanelItem::disk: return new PlaceholderBlock(item);
+    case PanelItem::disk: return new StorageBlock(storageActions_);
     }
     return nullptr;
 }
@@ -185,7 +214,10 @@ void PanelView::updateBlock(PanelItem item, QWidget* block) const {
                 ChargeLimitState{f_.charge.enabled(), f_.charge.limit(), f_.charge.topUp(), f_.charge.message()},
                 f_.energy.top()));
         break;
-    case PanelItem::disk: static_cast<PlaceholderBlock*>(block)->refresh(); break;
+    case PanelItem::disk:
+        static_cast<StorageBlock*>(block)->setModel(storageBlockModel(snap, f_.prefs.expandedDisks()), snap.volumes,
+                                                    ejectView());
+        break;
     }
 }
 
@@ -223,6 +255,7 @@ void PanelView::rebuild() {
         auto r = std::make_unique<Row>();
         r->row = row;
         r->view = new QWidget(this);
+        r->view->installEventFilter(this);
         for (PanelItem item : row.items) {
             QWidget* b = makeBlock(item);
             b->setParent(r->view);
@@ -307,6 +340,21 @@ void PanelView::toggleExpanded(const QString& volumeID) {
     QSet<QString> expanded = f_.prefs.expandedDisks();
     if (!expanded.remove(volumeID)) expanded.insert(volumeID);
     f_.prefs.setExpandedDisks(expanded);
+}
+
+void PanelView::openSpaceWindow(const QString& volumeID) {
+    Flyout& flyout = Flyout::shared();
+    flyout.hide();
+    if (flyout.openSpace) flyout.openSpace(volumeID);
+}
+
+EjectView PanelView::ejectView() const {
+    return EjectView{eject_->ejecting(), eject_->ejectError(), eject_->ejectQuit()};
+}
+
+bool PanelView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::LayoutRequest) layoutRows();
+    return QWidget::eventFilter(watched, event);
 }
 
 void PanelView::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), Palette::color(Palette::bg, this)); }

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -29,7 +30,33 @@ namespace {
 constexpr size_t kMebibyte = 1'048'576;
 constexpr size_t kPiece = 8 * kMebibyte;  // one read of the full hash
 constexpr size_t kPieces = 2;             // one hashed while the next is read
-using PieceBuffers = std::array<std::vector<unsigned char>, kPieces>;
+// The pieces' memory, left uninitialised: every byte hashed was read first, and
+// zeroing 16 MiB up front costs a page fault per page before any file is read.
+class PieceBuffers {
+public:
+    PieceBuffers() : data_(new unsigned char[kPieces * kPiece]) {}
+    unsigned char* operator[](size_t slot) const { return data_.get() + slot * kPiece; }
+
+private:
+    std::unique_ptr<unsigned char[]> data_;
+};
+
+// How many pages of [offset, offset + length) the page cache holds; none where the
+// kernel cannot say (cachestat came with Linux 6.5, its number is the same on every
+// architecture the project builds for).
+std::optional<uint64_t> cachedPages(int fd, uint64_t offset, uint64_t length) {
+#if defined(__x86_64__) || defined(__aarch64__)
+    constexpr long kCachestat = 451;
+    struct {
+        uint64_t offset, length;
+    } range{offset, length};
+    struct {
+        uint64_t cache, dirty, writeback, evicted, recentlyEvicted;
+    } stat{};
+    if (::syscall(kCachestat, fd, &range, &stat, 0) == 0) return stat.cache;
+#endif
+    return std::nullopt;
+}
 
 std::string hexDigest(const unsigned char* digest, unsigned length) {
     static constexpr char hex[] = "0123456789abcdef";
@@ -92,9 +119,12 @@ public:
         first_ = begin / page_;
         if (end <= begin) return;
         const uint64_t from = first_ * page_, length = end - from;
+        const uint64_t pages = (length + page_ - 1) / page_;
+        // All cached, the common case: nothing to drop, no page-by-page look.
+        if (auto cached = cachedPages(fd, from, length); cached && *cached >= pages) return;
         void* map = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, off_t(from));
         if (map == MAP_FAILED) return;
-        resident_.resize((length + page_ - 1) / page_);
+        resident_.resize(pages);
         if (::mincore(map, length, resident_.data()) != 0) resident_.clear();
         ::munmap(map, length);
         cold_ = std::any_of(resident_.begin(), resident_.end(), [](unsigned char r) { return !(r & 1); });
@@ -140,7 +170,7 @@ ssize_t readUpTo(DupFinder::ReadFunction read, int fd, unsigned char* buf, size_
 // SHA-256 of the first mebibyte and, for files over 2 MiB, the last one. None when
 // the file cannot be opened or read as far as its length says.
 std::optional<std::string> fingerprint(const std::string& path, DupFinder::ReadFunction read,
-                                       std::vector<unsigned char>& buf) {
+                                       unsigned char* buf) {
     File file(path);
     if (!file.isOpen()) return std::nullopt;
     Sha256 sha;
@@ -148,18 +178,18 @@ std::optional<std::string> fingerprint(const std::string& path, DupFinder::ReadF
     ::posix_fadvise(file.fd(), 0, 0, POSIX_FADV_RANDOM);
     const size_t head = size_t(std::min<uint64_t>(file.length(), kMebibyte));
     CacheKeeper headCache(file.fd(), 0, head);
-    ssize_t n = readUpTo(read, file.fd(), buf.data(), kMebibyte);
+    ssize_t n = readUpTo(read, file.fd(), buf, kMebibyte);
     headCache.read(0, head);
     if (n != ssize_t(head)) return std::nullopt;
-    sha.add(buf.data(), size_t(n));
+    sha.add(buf, size_t(n));
     if (file.length() > 2 * kMebibyte) {
         const uint64_t tail = file.length() - kMebibyte;
         CacheKeeper tailCache(file.fd(), tail, file.length());
         if (::lseek(file.fd(), off_t(tail), SEEK_SET) < 0) return std::nullopt;
-        n = readUpTo(read, file.fd(), buf.data(), kMebibyte);
+        n = readUpTo(read, file.fd(), buf, kMebibyte);
         tailCache.read(tail, kMebibyte);
         if (n != ssize_t(kMebibyte)) return std::nullopt;
-        sha.add(buf.data(), size_t(n));
+        sha.add(buf, size_t(n));
     }
     return sha.hex();
 }
@@ -211,7 +241,7 @@ public:
         changed_.wait(lock, [&] { return filled_[slot].has_value() || !reading_; });
         if (!filled_[slot]) readNext(lock);
         ++taken_;
-        return {buffers_[slot].data(), *filled_[slot]};
+        return {buffers_[slot], *filled_[slot]};
     }
 
 private:
@@ -231,7 +261,7 @@ private:
         lock.unlock();
         ssize_t n = 0;
         if (!cancelled_.load(std::memory_order_relaxed)) {
-            do n = read_(fd_, buffers_[slot].data(), kPiece);
+            do n = read_(fd_, buffers_[slot], kPiece);
             while (n < 0 && errno == EINTR);
         }
         // The pages that were not cached before go again once read.
@@ -390,7 +420,6 @@ void DupFinder::start(const VolumeScan& scan) {
         });
 
         PieceBuffers buffers;
-        for (auto& b : buffers) b.resize(kPiece);
         std::vector<DupGroup> found;
         for (auto& group : sizeGroups) {
             if (search->cancelled.load()) break;

@@ -9,6 +9,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <cstdlib>
+
 #include "panel/fly_host.h"
 #include "panel/flyout.h"
 #include "panel/flyout_hover.h"
@@ -50,6 +52,8 @@ TEST(FlyoutX11, TheCardOpensBesideThePanel) {
     if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs X11";
 
     testsupport::PanelRig rig("flyout-x11");
+    // The load card reads the process's load history: kept in the rig's folder.
+    setenv("XDG_DATA_HOME", (rig.dir.path() + "/data").toLocal8Bit().constData(), 1);
     testsupport::feed(rig.app->sampler(), rig.clock, testsupport::desktopSnapshot());
     QWidget window;
     PanelView* panel = rig.makePanel().release();  // the window owns it
