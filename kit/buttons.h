@@ -1,7 +1,7 @@
 #pragma once
 // The application's buttons. PressButton shrinks its label about the centre
 // while held (Motion::press); ChipButton is a capsule text button, filled with
-// the accent or plain; DSSwitch is the on/off switch.
+// the accent or plain, at half opacity while disabled; DSSwitch is the on/off switch.
 #include <QAbstractButton>
 #include <QFont>
 

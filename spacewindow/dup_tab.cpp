@@ -24,7 +24,6 @@
 
 namespace {
 
-constexpr qreal disabledOpacity = 0.5;
 constexpr int wrapCentred = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap;
 
 QFont progressFont() { return Fonts::ui(12, Fonts::regular, true); }
@@ -39,18 +38,6 @@ std::string_view symbolOf(DupTabState::Phase phase) {
     return phase == DupTabState::Phase::noDuplicates ? "checkmark.circle" : "doc.on.doc";
 }
 
-// A chip button drawn half transparent while disabled.
-class DimmingChipButton final : public ChipButton {
-public:
-    explicit DimmingChipButton(QWidget* parent) : ChipButton(QString(), false, parent) {}
-
-protected:
-    void paintLabel(QPainter& p, const QRectF& rect) override {
-        p.setOpacity(isEnabled() ? 1 : disabledOpacity);
-        ChipButton::paintLabel(p, rect);
-    }
-};
-
 }  // namespace
 
 DupTab::DupTab(SpaceModel& model, DupFinder& dups, VolumeScanPtr scan, QWidget* parent)
@@ -61,8 +48,8 @@ DupTab::DupTab(SpaceModel& model, DupFinder& dups, VolumeScanPtr scan, QWidget* 
       spinner_(new ArcSpinner(this)),
       list_(new DupList),
       scroll_(makeListScroll(list_, this)),
-      move_(new DimmingChipButton(this)),
-      start_(new DimmingChipButton(this)) {
+      move_(new ChipButton(QString(), false, this)),
+      start_(new ChipButton(QString(), false, this)) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     list_->setOnToggle([this](const DupFileRow& row) { toggleDupChecked(row.ticked, model_, row.file); });
     list_->setOnReveal([](const DupFileRow& row) { revealFile(row.file); });

@@ -46,6 +46,8 @@ public:
     void setTab(Tab tab);
     // The drill-down stack; its last entry is the folder shown, empty is the volume's root.
     const std::vector<SpaceNodePtr>& path() const { return path_; }
+    // Replaces the path alone (the view state stays); the navigation below also clears it.
+    void setPath(std::vector<SpaceNodePtr> path);
     // Nodes of the current folder ticked for the Trash in the map tab.
     const std::set<SpaceNodePtr>& checked() const { return checked_; }
     void setChecked(std::set<SpaceNodePtr> checked);
@@ -89,7 +91,6 @@ signals:
 private:
     // Written by select and the navigation only.
     void setVolumeID(const QString& id);
-    void setPath(std::vector<SpaceNodePtr> path);
     void clearViewState();
     // The store's result of the shown volume was replaced or dropped.
     void followResult();

@@ -1,42 +1,95 @@
 #include "spacewindow/space_window_controller.h"
 
-#include <QEvent>
+#include <QCloseEvent>
 #include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QScreen>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <QWindow>
 
 #include "core/l10n.h"
 #include "kit/palette.h"
 #include "platform/desktop/activation_policy.h"
+#include "spacewindow/right_click.h"
+#include "spacewindow/space_view.h"
 
 namespace {
 
+// The window: the background colour of its appearance under everything; a close
+// runs the controller's close path and hides it.
 class SpaceWindow final : public QWidget {
+public:
+    std::function<void()> willClose;
+
 protected:
-    void paintEvent(QPaintEvent*) override;
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Palette::color(Palette::bg, this)); }
+    void changeEvent(QEvent* event) override {
+        if (event->type() == QEvent::PaletteChange) update();
+        QWidget::changeEvent(event);
+    }
+    void closeEvent(QCloseEvent* event) override {
+        if (willClose) willClose();
+        event->accept();
+    }
+};
+
+// Sees every press in the window once, before any widget does, and always lets
+// it pass; the right-click rule may hide the hover card.
+class MouseDownMonitor final : public QObject {
+public:
+    explicit MouseDownMonitor(QPointer<SpaceWindowController> controller) : controller_(std::move(controller)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonPress && controller_)
+            handleRightClick(*static_cast<QMouseEvent*>(event), controller_->model().hoverModel());
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<SpaceWindowController> controller_;
 };
 
 }  // namespace
 
-#include <QPainter>
-
-void SpaceWindow::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), Palette::color(Palette::bg, this)); }
-
 SpaceWindowController::SpaceWindowController(std::unique_ptr<SpaceModel> model) : model_(std::move(model)) {}
 
-SpaceWindowController::~SpaceWindowController() { delete window_.data(); }
+SpaceWindowController::~SpaceWindowController() {
+    rightClickMonitor_.reset();
+    delete window_.data();
+}
+
+void SpaceWindowController::build() {
+    auto* window = new SpaceWindow;
+    window->setWindowTitle(L10n::text("空間分配"));
+    view_ = new SpaceView(*model_, model_->store(), model_->dups(), window);
+    auto* fill = new QVBoxLayout(window);
+    fill->setContentsMargins(0, 0, 0, 0);
+    fill->addWidget(view_);
+    window->setMinimumSize(SpaceView::minimumWidth, SpaceView::minimumHeight);
+    window->resize(initialWidth, initialHeight);
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        window->move(screen->availableGeometry().center() - QPoint(initialWidth / 2, initialHeight / 2));
+    QPointer<SpaceWindowController> self(this);
+    window->willClose = [self] {
+        if (self) self->close();
+    };
+    // The monitor watches the window's native side.
+    window->winId();
+    window_ = window;
+}
 
 void SpaceWindowController::show(std::optional<QString> volumeID) {
-    if (!window_) {
-        window_ = new SpaceWindow;
-        window_->setWindowTitle(L10n::text("空間分配"));
-        window_->resize(1080, 680);
-        window_->setMinimumSize(860, 560);
-        window_->installEventFilter(this);
-        if (QScreen* s = QGuiApplication::primaryScreen())
-            window_->move(s->availableGeometry().center() - window_->rect().center());
-    }
+    if (!window_) build();
     model_->select(volumeID);
+    if (!rightClickMonitor_) {
+        rightClickMonitor_ = std::make_unique<MouseDownMonitor>(QPointer<SpaceWindowController>(this));
+        window_->windowHandle()->installEventFilter(rightClickMonitor_.get());
+    }
     ActivationPolicy::set(ActivationPolicy::Policy::regular);
+    window_->setWindowTitle(L10n::text("空間分配"));
     window_->show();
     window_->raise();
     window_->activateWindow();
@@ -44,7 +97,18 @@ void SpaceWindowController::show(std::optional<QString> volumeID) {
 
 bool SpaceWindowController::isWindowVisible() const { return window_ && window_->isVisible(); }
 
-bool SpaceWindowController::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == window_ && event->type() == QEvent::Close && onClose) onClose();
-    return false;
+void SpaceWindowController::close() {
+    if (rightClickMonitor_) {
+        if (QWindow* handle = window_ ? window_->windowHandle() : nullptr) handle->removeEventFilter(rightClickMonitor_.get());
+        rightClickMonitor_.reset();
+    }
+    model_->setPath({});
+    model_->setChecked({});
+    model_->hoverModel().setNode(nullptr);
+    model_->setSelectedID(nullptr);
+    model_->dups().reset();
+    model_->store().lighten();
+    // The result on screen is light now: the tab is built again over it.
+    view_->refresh();
+    if (onClose) onClose();
 }
