@@ -25,6 +25,9 @@ QRectF FlyoutHover::panelRect(const QWidget* row) {
 
 bool FlyoutHover::eventFilter(QObject* watched, QEvent* event) {
     if (watched != row_ || !host_) return false;
+    // A window that takes no input has no pointer over it, whatever Enter a platform sends.
+    if (event->type() == QEvent::Enter && row_->window()->windowFlags().testFlag(Qt::WindowTransparentForInput))
+        return false;
     if (event->type() == QEvent::Enter) {
         over_ = true;
         if (enabled_) {

@@ -177,6 +177,19 @@ TEST_F(FlyoutTest, ARegionIsMeasuredInThePanelWhenThePointerEnters) {
     EXPECT_TRUE(s.flyout.hovered().empty());
 }
 
+TEST_F(FlyoutTest, AWindowThatTakesNoInputHasNoHover) {
+    // The benchmark's panel window: some platforms still send it an Enter.
+    Stage s;
+    s.popover.setWindowFlag(Qt::WindowTransparentForInput);
+    auto* row = new QWidget(s.view);
+    row->setGeometry(8, 200, 284, 60);
+    new FlyoutHover(row, "A", true, s.make("A"), &s.flyout);
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), row->mapToGlobal(QPointF(5, 5)));
+    QApplication::sendEvent(row, &enter);
+    EXPECT_TRUE(s.flyout.hovered().empty());
+    EXPECT_EQ(s.made, 0);
+}
+
 TEST_F(FlyoutTest, Placement) {
     struct Case {
         const char* name;
