@@ -15,4 +15,3 @@ namespace {
 }  // namespace
 
 void runBench() { notBuilt("--bench"); }
-void runSnapshots(const std::string&) { notBuilt("--snapshot"); }
