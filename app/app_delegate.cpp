@@ -71,6 +71,9 @@ AppDelegate::AppDelegate(AppComponents components)
       components_(std::move(components)) {
     // New mounts reach the card watcher from now on.
     cards.observe(mounts);
+    // The quit steps run while every component still exists.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &AppDelegate::applicationWillTerminate);
 }
 
 AppDelegate::~AppDelegate() {
@@ -167,34 +170,6 @@ void AppDelegate::createStatusItem() {
     statusItem_->show();
 }
 
-void AppDelegate::applicationDidFinishLaunching() {
-    Appearance::apply(prefs.appearance());
-    createStatusItem();
-
-    QPointer<AppDelegate> self(this);
-    sampler().onUpdate = [self](const Snapshot& s) {
-        if (self) self->refreshStatusItem(s);
-    };
-    connect(this, &AppDelegate::statusItemClicked, this, &AppDelegate::togglePanel);
-    attachFlyout();
-    connect(&prefs, &Prefs::appearanceChanged, this, [this](int appearance) {
-        mainQueue().async([self = QPointer<AppDelegate>(this), appearance] {
-            if (!self) return;
-            Appearance::apply(appearance);
-            self->applyPopoverAppearance();
-        });
-    });
-    connect(&prefs, &Prefs::intervalChanged, this, [this](double v) { applyInterval(v); });
-    connect(&prefs, &Prefs::changed, this, [self] {
-        mainQueue().async([self] {
-            if (self && self->hasSampler()) self->refreshStatusItem(self->sampler().latest());
-        });
-    });
-    sampler().start();
-}
-
-void AppDelegate::quit() { QCoreApplication::quit(); }
-
 PopoverWindow& AppDelegate::popover() {
     if (!popover_) {
         popover_ = std::make_unique<PopoverWindow>();
@@ -209,7 +184,8 @@ PopoverWindow& AppDelegate::popover() {
                                                 .onHeight = [self](double h) {
                                                     if (self) self->panelHeightChanged(h);
                                                 },
-                                                .updates = &UpdateState::shared()}));
+                                                .updates = &UpdateState::shared(),
+                                                .alerts = &alerts}));
         connect(popover_.get(), &PopoverWindow::willShow, this, &AppDelegate::popoverWillShow);
         connect(popover_.get(), &PopoverWindow::didShow, this, &AppDelegate::popoverDidShow);
         connect(popover_.get(), &PopoverWindow::didClose, this, &AppDelegate::popoverDidClose);

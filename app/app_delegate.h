@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -28,9 +29,14 @@
 #include "platform/desktop/appearance.h"
 #include "platform/desktop/login_item.h"
 #include "platform/storage/mount_watcher.h"
+#include "space/volume_scan.h"
 
+class AutoAwake;
+class BatteryLog;
 class Clock;
 class Defaults;
+class LoadHistory;
+class ScanStore;
 class OnboardingState;
 class OnboardingWindowController;
 class PanelContainer;
@@ -58,9 +64,22 @@ struct AppComponents {
     // The settings window's five views (tab strip: part none; pages 0-3); the
     // real SettingsView when none.
     std::function<QWidget*(std::optional<int> page, bool helperInstalled)> makeSettingsView;
+    // The command line the start-up reads; the process's when none.
+    std::optional<QStringList> arguments;
+    // Runs the demo recorder with its folder; recordDemoLater when none.
+    std::function<void(const QString& folder)> recordDemo;
     // Whether the tool is ready; the tool client's answer when none.
     std::function<bool()> toolReady;
+    // The process-wide histories, keep-awake rule and scan store when none.
+    LoadHistory* loadHistory = nullptr;
+    BatteryLog* batteryLog = nullptr;
+    AutoAwake* autoAwake = nullptr;
+    ScanStore* scanStore = nullptr;
 };
+
+// The hottest temperature a sample knows: the larger of the CPU's (its maximum
+// when known, else its average) and the GPU's; none when neither is known.
+std::optional<double> hottestTemperature(const Snapshot& s);
 
 class AppDelegate final : public QObject {
     Q_OBJECT
@@ -72,7 +91,12 @@ public:
     Sampler& sampler();
     bool hasSampler() const { return sampler_ != nullptr; }
 
+    // The start-up sequence: from here on the main loop drives the application.
     void applicationDidFinishLaunching();
+    // Any setting changed: the status item is redrawn, an open settings window resized.
+    void prefsChanged();
+    // The demo recorder, started from the command line ("-recordDemo FOLDER").
+    void recordDemoLater(const QString& folder);
     // The bar and tray icon with the placeholder title.
     void createStatusItem();
 
@@ -83,8 +107,23 @@ public:
     void fanStartupDone();
     void refreshStatusItem(const Snapshot& snapshot);
 
+    // Every sample, on the main thread: hands it to each consumer in turn.
+    void handleSnapshot(const Snapshot& s);
+    // The quit steps; run once, from the application's aboutToQuit, however
+    // often quit is asked.
+    void applicationWillTerminate();
     // Asks the application to end; the quit steps run before it does.
     static void quit();
+
+    // Reactions to the watchers; every toast goes out on the next main-queue turn.
+    void showUpdateReminder(const QString& title, const QString& detail, std::function<void()> action);
+    void renderChanged(bool active);
+    void authorizeFromToast();
+    void cardInserted(const CardWatcher::CardInfo& card);
+    void networkChanged(bool online);
+    void hotkeyToggled(bool on);
+    void hotKeyPressed();
+    void updateRenderWatch(bool autoFanOnRender, bool exportDoneAlert);
 
     // The popover and its panel container, built on first use.
     PopoverWindow& popover();
@@ -119,6 +158,11 @@ public:
     SpaceWindowController& spaceWindow();
     bool hasSpaceWindow() const { return spaceWindow_ != nullptr; }
 
+    LoadHistory& loadHistory() const;
+    BatteryLog& batteryLog() const;
+    AutoAwake& autoAwake() const;
+    ScanStore& scanStore() const;
+
     // Whether the pointer press monitor is installed (none without XInput2).
     bool hasOutsideClickMonitor() const { return outsideClick_ != nullptr; }
 
@@ -149,6 +193,8 @@ public:
     PanelState panelState;
     // Monotonic seconds of the popover's last close.
     double lastClose = -1e300;
+    // The one-time check for fans an earlier run left forced has run.
+    bool fanStartupChecked = false;
 
 signals:
     // A click on the bar or the tray icon (the popover's toggle).
@@ -157,6 +203,13 @@ signals:
 private:
     void showStatusContent();
     void applyPanelHeight(double value);
+    bool isToolReady() const;
+    // Shows a toast from the main queue's next turn, while the delegate lives.
+    void toast(const QString& symbol, const QString& title, const QString& detail, bool warn, double duration,
+               std::function<void()> onTap = {});
+    // The completion of the fan commands the reactions start.
+    std::function<void()> refreshing();
+    void showCardToast(const QString& text, bool nearFull, const VolumeScanPtr& scan);
 
     AppComponents components_;
     std::unique_ptr<Sampler> sampler_;
@@ -169,4 +222,5 @@ private:
     std::unique_ptr<OnboardingState> onboardingState_;
     std::unique_ptr<OnboardingWindowController> onboarding_;
     std::unique_ptr<SpaceWindowController> spaceWindow_;
+    bool terminated_ = false;
 };

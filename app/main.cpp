@@ -8,6 +8,8 @@
 #include "app/app_delegate.h"
 #include "app/entry_dispatch.h"
 #include "diagnostics/modes.h"
+#include "platform/desktop/single_instance.h"
+#include "platform/runtime/termination_signals.h"
 
 int main(int argc, char** argv) {
     // The diagnostic modes take the process over before any application object exists.
@@ -24,11 +26,24 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // One copy per user. An older one is asked to quit and waited for (past its
+    // quit path's tool runs) before anything here reads a setting.
+    auto acquired = SingleInstance::acquire(75);
+    if (const QString* error = std::get_if<QString>(&acquired)) {
+        std::fprintf(stderr, "pelorin: %s\n", error->toLocal8Bit().constData());
+        return 1;
+    }
+    // Held to the end of the process: the lock goes with it.
+    static SingleInstance* instance = std::get<std::unique_ptr<SingleInstance>>(acquired).release();
+
     // Windows placed under the status item need X11 (or XWayland).
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "xcb", 1);
     QApplication app(argc, argv);
     app.setApplicationName("Pelorin");
     app.setQuitOnLastWindowClosed(false);
+    // Another copy, a logout or a shutdown ends the application through its quit path.
+    TerminationSignals::install([] { AppDelegate::quit(); });
+    instance->listen([] { AppDelegate::quit(); });
     // Lives until the process ends: callbacks hold it weakly.
     static AppDelegate* delegate = new AppDelegate;
     delegate->applicationDidFinishLaunching();

@@ -33,6 +33,7 @@ public:
 
     // Main thread.
     void setEnabled(bool on);
+    bool isEnabled() const { return timer_ != nullptr; }
     void setTemp(std::optional<double> temp);
     const std::optional<QString>& activeApp() const { return activeApp_; }
     const std::optional<QString>& lastApp() const { return lastApp_; }

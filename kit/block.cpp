@@ -4,7 +4,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "kit/box_blur.h"
+#include "kit/blur_text.h"
 #include "kit/fonts.h"
 #include "kit/motion.h"
 #include "kit/paint_rules.h"
@@ -69,32 +69,16 @@ QSize BlockTitle::sizeHint() const {
 QSize BlockTitle::minimumSizeHint() const { return QSize(0, lineHeight()); }
 
 void BlockTitle::paintTrailing(QPainter& p, const QString& text, qreal opacity, qreal blur) {
-    if (opacity <= 0) return;
     const QColor color = trailingColor_.value_or(Palette::color(Palette::ink2, this));
-    const QRectF box(0, 0, width(), height());
-    const int align = Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine;
-    p.setFont(trailingFont());
-    p.setPen(color);
-    if (blur <= 0.05) {
-        p.setOpacity(opacity);
-        p.drawText(box, align, text);
-        p.setOpacity(1);
-        return;
-    }
-    const qreal dpr = PaintRules::deviceRatio(p);
-    QImage layer((box.size() * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
-    layer.setDevicePixelRatio(dpr);
-    layer.fill(Qt::transparent);
-    {
-        QPainter lp(&layer);
-        lp.setFont(trailingFont());
-        lp.setPen(color);
-        lp.drawText(box, align, text);
-    }
-    boxBlur(layer, blur * dpr);
-    p.setOpacity(opacity);
-    p.drawImage(QPointF(0, 0), layer);
-    p.setOpacity(1);
+    paintBlurredText(p, QRectF(0, 0, width(), height()), Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, text,
+                     trailingFont(), color, opacity, blur);
+}
+
+void BlockTitle::paintTitle(QPainter& p, const QRectF& line, const QString& title, const QWidget* in) {
+    p.setFont(titleFont());
+    p.setPen(Palette::color(Palette::ink2, in));
+    const QString shown = QFontMetricsF(titleFont()).elidedText(title, Qt::ElideRight, line.width());
+    p.drawText(line, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
 }
 
 void BlockTitle::paintEvent(QPaintEvent*) {
@@ -104,10 +88,7 @@ void BlockTitle::paintEvent(QPaintEvent*) {
     const qreal trailingWidth = trailing_ ? trailingMetrics.horizontalAdvance(*trailing_) : 0;
     // The title gives way to the trailing text.
     const qreal titleRoom = trailing_ ? std::max(0.0, width() - trailingWidth - trailingGap) : width();
-    p.setFont(titleFont());
-    p.setPen(Palette::color(Palette::ink2, this));
-    const QString title = QFontMetricsF(titleFont()).elidedText(title_, Qt::ElideRight, titleRoom);
-    p.drawText(QRectF(0, 0, titleRoom, height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, title);
+    paintTitle(p, QRectF(0, 0, titleRoom, height()), title_, this);
     const qreal t = swap_->value();
     if (previous_ && t < 1) paintTrailing(p, *previous_, 1 - t, 4 * t);
     if (trailing_) paintTrailing(p, *trailing_, t, 4 * (1 - t));

@@ -4,11 +4,13 @@
 // rectangle with a hard 1-pt Palette::cardShadow lower edge and a
 // Palette::cardLine outline.
 #include <QColor>
+#include <QRectF>
 #include <QString>
 #include <QWidget>
 
 #include <optional>
 
+class QPainter;
 class QVBoxLayout;
 class Tween;
 
@@ -23,6 +25,8 @@ public:
     const std::optional<QString>& trailing() const { return trailing_; }
     // The line's height: the taller of the two fonts, with or without trailing text.
     static int lineHeight();
+    // The title alone (no trailing text), elided to `line`, as the line draws it.
+    static void paintTitle(QPainter& p, const QRectF& line, const QString& title, const QWidget* in);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 

@@ -8,6 +8,7 @@
 #include "kit/motion.h"
 #include "kit/paint_rules.h"
 #include "kit/palette.h"
+#include "kit/symbols.h"
 #include "kit/tween.h"
 
 PressButton::PressButton(QWidget* parent, qreal pressedScale)
@@ -36,6 +37,13 @@ void PressButton::paintLabel(QPainter& p, const QRectF& rect) {
     if (labelPainter_) labelPainter_(p, rect);
 }
 
+namespace {
+
+// Between a chip's symbol and its text.
+constexpr qreal gap = 2;
+
+}  // namespace
+
 ChipButton::ChipButton(const QString& text, bool filled, QWidget* parent)
     : PressButton(parent, 0.9), filled_(filled), fill_(new Tween(this, filled ? 1 : 0)) {
     setText(text);
@@ -49,7 +57,36 @@ void ChipButton::setFilled(bool filled) {
     fill_->setTarget(filled ? 1 : 0, &Motion::fade());
 }
 
-QSize ChipButton::sizeHint() const { return Chip::size(text()).toSize(); }
+void ChipButton::setSymbol(const QString& name, qreal size, QFont::Weight weight) {
+    symbol_ = name;
+    symbolSize_ = size;
+    symbolWeight_ = weight;
+    updateGeometry();
+    update();
+}
+
+void ChipButton::setInset(qreal inset) {
+    inset_ = inset;
+    updateGeometry();
+    update();
+}
+
+void ChipButton::setDisabledOpacity(qreal opacity) {
+    disabledOpacity_ = opacity;
+    update();
+}
+
+QSize ChipButton::sizeHint() const {
+    QSizeF size = Chip::size(text());
+    if (!symbol_.isEmpty()) {
+        const QSizeF mark = Symbols::size(symbol_.toStdString(), symbolSize_, symbolWeight_);
+        const qreal words = text().isEmpty() ? 0 : gap + std::ceil(QFontMetricsF(Chip::font()).horizontalAdvance(text()));
+        size = QSizeF(2 * Chip::paddingX + std::ceil(mark.width()) + words,
+                      std::max(size.height(), std::ceil(mark.height()) + 2 * Chip::paddingY));
+    }
+    size.rwidth() += 2 * inset_;
+    return size.toSize();
+}
 
 bool ChipButton::hitButton(const QPoint& pos) const { return PaintRules::capsule(QRectF(rect())).contains(QPointF(pos)); }
 
@@ -59,6 +96,7 @@ void ChipButton::changeEvent(QEvent* event) {
 }
 
 void ChipButton::paintLabel(QPainter& p, const QRectF& rect) {
+    if (!isEnabled()) p.setOpacity(disabledOpacity_);
     const Palette::Scheme scheme = Palette::scheme(this);
     const qreal t = fill_->value();
     const bool down = isDown();
@@ -72,9 +110,24 @@ void ChipButton::paintLabel(QPainter& p, const QRectF& rect) {
     const QPainterPath shape = PaintRules::capsule(rect.adjusted(0.5, 0.5, -0.5, -0.5));
     p.fillPath(shape, fill);
     p.strokePath(shape, PaintRules::pen(line, 1));
+    if (symbol_.isEmpty()) {
+        p.setFont(Chip::font());
+        p.setPen(text);
+        p.drawText(rect, Qt::AlignCenter | Qt::TextSingleLine, this->text());
+        return;
+    }
+    // Symbol and text centred together.
+    const QSizeF mark = Symbols::size(symbol_.toStdString(), symbolSize_, symbolWeight_);
+    const qreal words = this->text().isEmpty() ? 0 : gap + QFontMetricsF(Chip::font()).horizontalAdvance(this->text());
+    qreal x = rect.center().x() - (mark.width() + words) / 2;
+    Symbols::draw(p, symbol_.toStdString(), QRectF(x, rect.top(), mark.width(), rect.height()), symbolSize_,
+                  symbolWeight_, text);
+    if (this->text().isEmpty()) return;
+    x += mark.width() + gap;
     p.setFont(Chip::font());
     p.setPen(text);
-    p.drawText(rect, Qt::AlignCenter | Qt::TextSingleLine, this->text());
+    p.drawText(QRectF(x, rect.top(), rect.right() - x, rect.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+               this->text());
 }
 
 DSSwitch::DSSwitch(QWidget* parent) : PressButton(parent), knob_(new Tween(this, 0)) {

@@ -3,6 +3,7 @@
 // while held (Motion::press); ChipButton is a capsule text button, filled with
 // the accent or plain; DSSwitch is the on/off switch.
 #include <QAbstractButton>
+#include <QFont>
 
 #include <functional>
 
@@ -34,6 +35,13 @@ class ChipButton : public PressButton {
 public:
     explicit ChipButton(const QString& text = QString(), bool filled = false, QWidget* parent = nullptr);
     bool filled() const { return filled_; }
+    // A symbol before the text (or alone without text), 2 pt apart.
+    void setSymbol(const QString& name, qreal size, QFont::Weight weight);
+    const QString& symbol() const { return symbol_; }
+    // Added to the padding on each side (negative: tighter in its pill).
+    void setInset(qreal inset);
+    // The opacity the chip is drawn at while disabled (1: unchanged).
+    void setDisabledOpacity(qreal opacity);
     // A change fades the colours with Motion::fade.
     void setFilled(bool filled);
     QSize sizeHint() const override;
@@ -48,6 +56,11 @@ protected:
 private:
     bool filled_;
     Tween* fill_;
+    QString symbol_;
+    qreal symbolSize_ = 0;
+    QFont::Weight symbolWeight_ = QFont::Normal;
+    qreal inset_ = 0;
+    qreal disabledOpacity_ = 1;
 };
 
 class DSSwitch : public PressButton {

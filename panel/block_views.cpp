@@ -10,20 +10,14 @@
 #include "kit/charts.h"
 #include "kit/fonts.h"
 
-namespace {
-
-// The content's stack: the block's own spacing, no margins.
-QVBoxLayout* contentStack(QWidget* content) {
+QVBoxLayout* blockContentStack(QWidget* content) {
     auto* stack = new QVBoxLayout(content);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(Block::spacing);
     return stack;
 }
 
-// Where BigNumber draws its baseline: the ascent of its 21-pt semibold figures.
 qreal bigNumberBaseline() { return QFontMetricsF(Fonts::ui(21, Fonts::semibold, true)).ascent(); }
-
-}  // namespace
 
 RoleText::RoleText(const QFont& font, Palette::Role role, QWidget* parent)
     : QWidget(parent), font_(font), role_(role) {
@@ -49,6 +43,14 @@ void RoleText::setBaseline(std::optional<qreal> baseline) {
     update();
 }
 
+void RoleText::setElided(bool elided) {
+    elided_ = elided;
+    updateGeometry();
+    update();
+}
+
+QSize RoleText::minimumSizeHint() const { return elided_ ? QSize(0, sizeHint().height()) : sizeHint(); }
+
 QSize RoleText::sizeHint() const {
     const QFontMetricsF m(font_);
     const qreal h = baseline_ ? *baseline_ + m.descent() : m.height();
@@ -60,11 +62,12 @@ void RoleText::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setFont(font_);
     p.setPen(Palette::color(role_, this));
+    const QString shown = elided_ ? QFontMetricsF(font_).elidedText(text_, Qt::ElideRight, width()) : text_;
     if (baseline_) {
-        p.drawText(QPointF(0, *baseline_), text_);
+        p.drawText(QPointF(0, *baseline_), shown);
         return;
     }
-    p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text_);
+    p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
 }
 
 void PanelBlock::paintEvent(QPaintEvent* event) {
@@ -86,7 +89,7 @@ void PanelBlock::setHeading(const QString& title, const std::optional<TrailingTe
 
 LoadTile::LoadTile(QWidget* parent) : PanelBlock(QString(), nullptr, parent) {
     auto* content = new QWidget;
-    auto* stack = contentStack(content);
+    auto* stack = blockContentStack(content);
     number_ = new BigNumber(content);
     sparkline_ = new Sparkline(content);
     stack->addWidget(number_);
@@ -126,7 +129,7 @@ void TempBlock::applyColors() {}
 
 MemBlock::MemBlock(QWidget* parent) : PanelBlock(QString(), nullptr, parent) {
     auto* content = new QWidget;
-    auto* stack = contentStack(content);
+    auto* stack = blockContentStack(content);
     auto* figures = new QHBoxLayout;
     figures->setContentsMargins(0, 0, 0, 0);
     figures->setSpacing(6);

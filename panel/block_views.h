@@ -15,9 +15,15 @@
 #include "panel/block_models.h"
 
 class BigNumber;
+class QVBoxLayout;
 class HBar;
 class Sparkline;
 class TempChart;
+
+// The content's stack of a block: the block's own spacing, no margins.
+QVBoxLayout* blockContentStack(QWidget* content);
+// Where BigNumber draws its baseline: the ascent of its 21-pt semibold figures.
+qreal bigNumberBaseline();
 
 // One line of text in a colour role; with a baseline, drawn on it (to share a
 // baseline with a neighbour), else centred.
@@ -27,9 +33,11 @@ public:
     void setText(const QString& text);
     void setRole(Palette::Role role);
     void setBaseline(std::optional<qreal> baseline);
+    // Cut at the end to the width it is given (it then asks for no width of its own).
+    void setElided(bool elided);
     const QString& text() const { return text_; }
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -39,6 +47,7 @@ private:
     Palette::Role role_;
     QString text_;
     std::optional<qreal> baseline_;
+    bool elided_ = false;
 };
 
 class PanelBlock : public Block {

@@ -2,7 +2,6 @@
 
 #include "app/update_state.h"
 
-#include <QHBoxLayout>
 #include <QPainter>
 #include <QTimer>
 
@@ -19,18 +18,25 @@
 #include "core/l10n.h"
 #include "core/prefs.h"
 #include "core/sampler.h"
-#include "kit/buttons.h"
 #include "kit/fade_blur.h"
 #include "kit/palette.h"
+#include "panel/battery_settings.h"
+#include "panel/battery_view.h"
 #include "panel/block_views.h"
 #include "panel/fly_card.h"
 #include "panel/flyout_hover.h"
+#include "panel/net_fan_views.h"
+#include "panel/panel_footer.h"
 #include "platform/desktop/reduce_motion.h"
 
 namespace {
 
 constexpr int introIndexCap = 6;
 constexpr int footerIntroIndex = 7;
+
+// The cards of the battery block's and the cup's hover regions.
+FlyCard* batteryCard() { return placeholderCard(L10n::text("電池健康度")); }
+FlyCard* awakeCard() { return placeholderCard(L10n::text("自動保持不睡")); }
 
 }  // namespace
 
@@ -44,22 +50,24 @@ struct PanelView::Row {
 
 PanelView::PanelView(Fields fields, QWidget* parent)
     : QWidget(parent), reduceMotion(ReduceMotion::enabled()), f_(std::move(fields)) {
-    footer_ = new QWidget(this);
-    auto* chips = new QHBoxLayout(footer_);
-    chips->setContentsMargins(2, 0, 2, 0);
-    chips->setSpacing(5);
-    settings_ = new ChipButton(QString(), false, footer_);
-    quit_ = new ChipButton(QString(), false, footer_);
-    chips->addStretch(1);
-    chips->addWidget(settings_, 0, Qt::AlignVCenter);
-    chips->addWidget(quit_, 0, Qt::AlignVCenter);
-    chips->addStretch(1);
-    connect(settings_, &ChipButton::clicked, this, [this] {
-        if (f_.onSettings) f_.onSettings();
-    });
-    connect(quit_, &ChipButton::clicked, this, [this] {
-        if (f_.onQuit) f_.onQuit();
-    });
+    footer_ = new PanelFooter(
+        {.setInterval = [this](double seconds) { f_.prefs.setInterval(seconds); },
+         .setToggle = [this](MenuBarFlag flag, bool on) { setMenuBarFlag(f_.prefs, flag, on); },
+         .update =
+             [this] {
+                 if (f_.updates && f_.updates->open) f_.updates->open();
+             },
+         .toggleAwake = [this] { toggleKeepAwake(); },
+         .settings =
+             [this] {
+                 if (f_.onSettings) f_.onSettings();
+             },
+         .quit =
+             [this] {
+                 if (f_.onQuit) f_.onQuit();
+             }},
+        this);
+    new FlyoutHover(footer_->cupChip(), QStringLiteral("awake"), true, awakeCard);
     footerIntro_ = new Intro(footer_, footerIntroIndex);
 
     // Everything the body reads: any change rebuilds once per burst.
@@ -125,7 +133,7 @@ void PanelView::scheduleRebuild() {
     });
 }
 
-QWidget* PanelView::makeBlock(PanelItem item) const {
+QWidget* PanelView::makeBlock(PanelItem item) {
     switch (item) {
     case PanelItem::cpu:
     case PanelItem::gpu: {
@@ -136,10 +144,21 @@ QWidget* PanelView::makeBlock(PanelItem item) const {
     }
     case PanelItem::temp: return new TempBlock;
     case PanelItem::mem: return new MemBlock;
-    case PanelItem::disk:
-    case PanelItem::net:
-    case PanelItem::fan:
-    case PanelItem::battery: return new PlaceholderBlock(item);
+    case PanelItem::net: return new NetworkTile;
+    case PanelItem::fan: {
+        auto* tile = new FanTile;
+        connect(tile, &FanTile::clicked, this, [this, tile] { toggleFans(tile->model().isMax); });
+        return tile;
+    }
+    case PanelItem::battery: {
+        auto* block = new BatteryBlock({.setEnabled = [this](bool on) { f_.charge.setEnabled(on); },
+                                        .setLimit = [this](int percent) { f_.charge.setLimit(percent); },
+                                        .topUp = [this] { startTopUp(); },
+                                        .openSettings = [this] { openBatterySettings(f_.alerts); }});
+        new FlyoutHover(block, QStringLiteral("battery"), true, batteryCard);
+        return block;
+    }
+    case PanelItem::disk: return new PlaceholderBlock(item);
     }
     return nullptr;
 }
@@ -151,12 +170,43 @@ void PanelView::updateBlock(PanelItem item, QWidget* block) const {
     case PanelItem::gpu: static_cast<LoadTile*>(block)->setModel(gpuTileModel(snap, f_.sampler.gpuHistory())); break;
     case PanelItem::temp: static_cast<TempBlock*>(block)->setModel(tempBlockModel(f_.sampler.tempHistory())); break;
     case PanelItem::mem: static_cast<MemBlock*>(block)->setModel(memBlockModel(snap)); break;
-    case PanelItem::disk:
-    case PanelItem::net:
-    case PanelItem::fan:
-    case PanelItem::battery: static_cast<PlaceholderBlock*>(block)->refresh(); break;
+    case PanelItem::net: static_cast<NetworkTile*>(block)->setModel(networkTileModel(snap)); break;
+    case PanelItem::fan: {
+        const std::optional<QString> activeApp = f_.render ? f_.render->activeApp() : std::nullopt;
+        static_cast<FanTile*>(block)->setModel(
+            fanTileModel(snap, f_.fan.desired(), f_.fan.busy(), f_.fan.message(), activeApp));
+        break;
+    }
+    case PanelItem::battery:
+        // The row shows only while the snapshot has a battery.
+        if (snap.battery)
+            static_cast<BatteryBlock*>(block)->setModel(batteryBlockModel(
+                *snap.battery,
+                ChargeLimitState{f_.charge.enabled(), f_.charge.limit(), f_.charge.topUp(), f_.charge.message()},
+                f_.energy.top()));
+        break;
+    case PanelItem::disk: static_cast<PlaceholderBlock*>(block)->refresh(); break;
     }
 }
+
+void PanelView::updateFooter() {
+    const std::optional<QString> pending = f_.updates ? f_.updates->pending() : std::nullopt;
+    footer_->setModel(footerModel(f_.prefs.interval(), pending, f_.sleep.on()), menuBarToggles(f_.prefs));
+}
+
+void PanelView::toggleFans(bool isMax) {
+    QPointer<Sampler> sampler(&f_.sampler);
+    f_.fan.set(isMax ? FanControl::Mode::automatic : FanControl::Mode::max, true, [sampler] {
+        if (sampler) sampler->refreshNow();
+    });
+}
+
+void PanelView::startTopUp() {
+    f_.charge.setTopUp(true);
+    f_.charge.setMessage(QStringLiteral("充飽一次：充到 100% 或拔掉電源後回到上限"));
+}
+
+void PanelView::toggleKeepAwake() { f_.sleep.set(!f_.sleep.on()); }
 
 void PanelView::rebuild() {
     ++rebuildCount_;
@@ -198,17 +248,18 @@ void PanelView::rebuild() {
             if (!shown_) r.intro->jump(false);
         }
     }
-    const QString settingsText = L10n::text("設定"), quitText = L10n::text("結束");
-    if (settings_->text() != settingsText) settings_->setText(settingsText);
-    if (quit_->text() != quitText) quit_->setText(quitText);
+    updateFooter();
     layoutRows();
 }
 
 void PanelView::layoutRows() {
     int y = padding;
     for (const auto& r : rows_) {
+        // Blocks with wrapping text are as tall as their width needs.
+        const int width = r->blocks.size() == 2 ? halfWidth : columnWidth;
         int h = 0;
-        for (QWidget* b : r->blocks) h = std::max(h, b->sizeHint().height());
+        for (QWidget* b : r->blocks)
+            h = std::max(h, b->hasHeightForWidth() ? b->heightForWidth(width) : b->sizeHint().height());
         r->view->setGeometry(padding, y, columnWidth, h);
         if (r->blocks.size() == 2) {
             r->blocks[0]->setGeometry(0, 0, halfWidth, h);

@@ -11,10 +11,11 @@
 #include <functional>
 #include <memory>
 
+#include "panel/panel_footer.h"
 #include "panel/panel_rows.h"
 
+class AlertCenter;
 class ChargeLimiter;
-class ChipButton;
 class EnergyMonitor;
 class FanControl;
 class Intro;
@@ -49,6 +50,8 @@ public:
         std::function<void(double)> onHeight;
         // The process-wide update notice (the footer's update chip).
         UpdateState* updates = nullptr;
+        // Where the battery block's settings button says it found no settings.
+        AlertCenter* alerts = nullptr;
     };
 
     explicit PanelView(Fields fields, QWidget* parent = nullptr);
@@ -62,7 +65,7 @@ public:
     // The row views in order, and the footer (each carries its entrance).
     QList<QWidget*> rowViews() const;
     QWidget* rowView(const QString& id) const;
-    QWidget* footer() const { return footer_; }
+    PanelFooter* footer() const { return footer_; }
     // The block of one item while its row shows.
     QWidget* block(PanelItem item) const;
 
@@ -72,6 +75,13 @@ public:
     // Toggles the expansion of the first ejectable volume of the snapshot.
     void demoToggle();
     void toggleExpanded(const QString& volumeID);
+
+    // The fan tile's click: back to automatic from max, else max.
+    void toggleFans(bool isMax);
+    // The battery block's top-up button.
+    void startTopUp();
+    // The footer's cup.
+    void toggleKeepAwake();
 
     // The content's height in points (padding included).
     double contentHeight() const { return contentHeight_; }
@@ -92,14 +102,13 @@ private:
     void scheduleRebuild();
     void rebuild();
     void updateBlock(PanelItem item, QWidget* block) const;
-    QWidget* makeBlock(PanelItem item) const;
+    QWidget* makeBlock(PanelItem item);
+    void updateFooter();
     void layoutRows();
 
     Fields f_;
     std::vector<std::unique_ptr<Row>> rows_;
-    QWidget* footer_;
-    ChipButton* settings_;
-    ChipButton* quit_;
+    PanelFooter* footer_;
     Intro* footerIntro_;
     bool shown_ = true;
     bool rebuildPending_ = false;

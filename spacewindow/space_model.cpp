@@ -108,7 +108,9 @@ SpaceNodePtr SpaceModel::freeNode() {
     const std::optional<VolumeInfo> v = volume();
     if (!v) return nullptr;
     SpaceNodePtr& node = freeNodes_[v->id];
-    if (!node) node = SpaceNode::make(L10n::text("可用").toStdString(), {}, SpaceNode::Kind::free, 0, 0);
+    if (!node) node = SpaceNode::make({}, {}, SpaceNode::Kind::free, 0, 0);
+    // Named in the language of now, like the node of the rest of a folder.
+    node->name = L10n::text("可用").toStdString();
     node->size = v->free;
     return node;
 }

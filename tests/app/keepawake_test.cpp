@@ -13,34 +13,11 @@
 #include "core/l10n.h"
 #include "platform/runtime/clock.h"
 #include "platform/desktop/power_inhibitor.h"
+#include "tests/app/fake_inhibitor.h"
 
 namespace {
 
-// Grants or refuses, and remembers what is held under which name.
-class FakeInhibitor final : public PowerInhibitor {
-public:
-    std::optional<Assertion> create(const QString& name) override {
-        ++creates;
-        if (refuse) return std::nullopt;
-        held[next] = name.toStdString();
-        return next++;
-    }
-    void release(Assertion assertion) override {
-        if (held.erase(assertion) == 0) ++strayReleases;
-    }
-    std::vector<std::string> heldNames() const {
-        std::vector<std::string> names;
-        for (const auto& [id, name] : held) names.push_back(name);
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-    bool refuse = false;
-    int creates = 0;
-    int strayReleases = 0;
-    std::map<Assertion, std::string> held;
-    Assertion next = 1;
-};
+using testsupport::FakeInhibitor;
 
 enum class Cause { idle, exportAndWrite, write, upload, exactLimits, disabled };
 

@@ -24,3 +24,26 @@ pelorin_test(NAME test_popover_x11 LABELS x11 popover_x11 app
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/popover_x11_test.cpp LIBS pelorin_app)
 pelorin_test(NAME test_popover_slow LABELS popover app
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/popover_slow_test.cpp LIBS pelorin_app)
+pelorin_test(NAME test_shell_hook LABELS shell_hook needs-root app
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/shell_hook_test.cpp LIBS pelorin_app)
+add_dependencies(test_shell_hook kestrel)
+pelorin_test(NAME test_quit LABELS quit needs-root app
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/quit_test.cpp LIBS pelorin_app)
+add_dependencies(test_quit kestrel)
+pelorin_test(NAME test_reactions LABELS reactions needs-root app
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/reactions_test.cpp LIBS pelorin_app Qt6::Test)
+add_dependencies(test_reactions kestrel)
+pelorin_test(NAME test_reactions_x11 LABELS x11 reactions_x11 app
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/reactions_x11_test.cpp LIBS pelorin_app PkgConfig::XCB)
+pelorin_test(NAME test_startup LABELS startup app
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/startup_test.cpp LIBS pelorin_app)
+add_executable(instance_peer ${CMAKE_CURRENT_LIST_DIR}/instance_peer.cpp)
+pelorin_test(NAME test_single_instance LABELS single_instance needs-root app
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/single_instance_test.cpp LIBS pelorin_runtime)
+target_compile_definitions(test_single_instance PRIVATE PELORIN_EXE="$<TARGET_FILE:pelorin>"
+  INSTANCE_PEER="$<TARGET_FILE:instance_peer>")
+add_dependencies(test_single_instance pelorin instance_peer)
+pelorin_test(NAME test_app_x11 LABELS x11 app_x11 needs-root app
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/app_x11_test.cpp LIBS pelorin_runtime Qt6::Widgets PkgConfig::XCB TIMEOUT 240)
+target_compile_definitions(test_app_x11 PRIVATE PELORIN_EXE="$<TARGET_FILE:pelorin>")
+add_dependencies(test_app_x11 pelorin kestrel)

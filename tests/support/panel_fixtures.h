@@ -121,12 +121,14 @@ inline void feed(Sampler& sampler, ManualClock& clock, const Snapshot& base, int
 
 // A delegate's real model objects over a private settings folder, and panels over them.
 struct PanelRig {
-    explicit PanelRig(const char* suite) : suiteName(suite) {
+    // `inhibitor`: the keep-awake's; the system's when none.
+    explicit PanelRig(const char* suite, PowerInhibitor* inhibitor = nullptr) : suiteName(suite) {
         setenv("XDG_CONFIG_HOME", dir.path().toLocal8Bit().constData(), 1);
         defaults = std::make_unique<Defaults>(QString::fromLatin1(suite));
         AppComponents c;
         c.defaults = defaults.get();
         c.clock = &clock;
+        c.inhibitor = inhibitor;
         c.loginItem = LoginItem(dir.path().toStdString() + "/autostart/p.desktop", "/bin/true");
         c.makeSampler = [this](double interval) {
             return std::make_unique<Sampler>(interval, makeSystemReaders(clock), clock);
@@ -140,12 +142,13 @@ struct PanelRig {
         app->prefs.setLanguage(0);  // whatever the machine's locale
     }
 
-    std::unique_ptr<PanelView> makePanel(std::function<void(double)> onHeight = {}) {
+    // `energy`: the top energy users the battery block shows; the delegate's when none.
+    std::unique_ptr<PanelView> makePanel(std::function<void(double)> onHeight = {}, EnergyMonitor* energy = nullptr) {
         auto panel = std::make_unique<PanelView>(PanelView::Fields{
             .sampler = app->sampler(), .fan = app->fan, .charge = app->charge, .prefs = app->prefs,
             .state = app->panelState, .render = app->render.get(), .sleep = app->sleepGuard,
-            .energy = app->energy, .onSettings = [] {}, .onQuit = [] {}, .onHeight = std::move(onHeight),
-            .updates = &UpdateState::shared()});
+            .energy = energy ? *energy : app->energy, .onSettings = [] {}, .onQuit = [] {}, .onHeight = std::move(onHeight),
+            .updates = &UpdateState::shared(), .alerts = &app->alerts});
         panel->reduceMotion = false;
         return panel;
     }

@@ -1,0 +1,12 @@
+#include "panel/battery_settings.h"
+
+#include "app/alert_center.h"
+#include "app/alert_monitor.h"
+#include "core/l10n.h"
+#include "platform/desktop/power_settings.h"
+
+void openBatterySettings(AlertCenter* alerts) {
+    if (PowerSettings::open() || !alerts) return;
+    alerts->show(QStringLiteral("info.circle"), L10n::text("找不到電源設定"), QString(), false,
+                 AlertMonitor::toastSeconds);
+}

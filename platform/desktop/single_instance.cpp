@@ -1,0 +1,182 @@
+#include "platform/desktop/single_instance.h"
+
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QPointer>
+#include <QTimer>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+// A folder we made or own alone: no link, our uid, nobody else's bits.
+bool privateFolder(const std::string& path, QString& why) {
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
+        why = QStringLiteral("%1: %2").arg(QString::fromStdString(path), QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        why = QStringLiteral("%1 is not a folder").arg(QString::fromStdString(path));
+        return false;
+    }
+    if (st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
+        why = QStringLiteral("%1 is not private to this user").arg(QString::fromStdString(path));
+        return false;
+    }
+    return true;
+}
+
+// The uid of the process at the other end of a connected local socket.
+bool peerUid(int fd, uid_t& uid, pid_t& pid) {
+    struct ucred cred {};
+    socklen_t len = sizeof cred;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return false;
+    uid = cred.uid;
+    pid = cred.pid;
+    return true;
+}
+
+// Asks the copy behind the socket to quit when it runs as this user; its pid,
+// or 0 when nobody of ours took the request.
+pid_t askToQuit(const std::string& socketPath) {
+    sockaddr_un addr{};
+    if (socketPath.size() >= sizeof addr.sun_path) return 0;
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, socketPath.c_str(), socketPath.size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return 0;
+    pid_t pid = 0;
+    uid_t uid = 0;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && peerUid(fd, uid, pid) &&
+        uid == ::geteuid()) {
+        static constexpr char line[] = "quit\n";
+        if (::send(fd, line, sizeof line - 1, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof line - 1)) pid = 0;
+    } else {
+        pid = 0;
+    }
+    ::close(fd);
+    return pid;
+}
+
+// The pid the holder wrote into the lock file; 0 while there is none.
+pid_t pidIn(int fd) {
+    char text[32] = {};
+    const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
+    if (n <= 0) return 0;
+    return static_cast<pid_t>(std::strtol(text, nullptr, 10));
+}
+
+}  // namespace
+
+std::variant<std::string, QString> SingleInstance::folder() {
+    QString why;
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime == '/') {
+        const std::string path = std::string(runtime) + "/pelorin";
+        if (privateFolder(path, why)) return path;
+    }
+    const std::string fallback = "/tmp/pelorin-" + std::to_string(::geteuid());
+    QString fallbackWhy;
+    if (privateFolder(fallback, fallbackWhy)) return fallback;
+    return why.isEmpty() ? fallbackWhy : why + QStringLiteral("; ") + fallbackWhy;
+}
+
+std::variant<std::unique_ptr<SingleInstance>, QString> SingleInstance::acquire(double waitSeconds) {
+    const auto place = folder();
+    if (const QString* why = std::get_if<QString>(&place)) return QStringLiteral("no private folder for the instance lock (%1)").arg(*why);
+    const std::string dir = std::get<std::string>(place);
+    const std::string lockPath = dir + "/" + lockName;
+    const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return QStringLiteral("%1: %2").arg(QString::fromStdString(lockPath), QString::fromLocal8Bit(std::strerror(errno)));
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(waitSeconds);
+    pid_t told = 0;
+    auto lastAsk = std::chrono::steady_clock::time_point::min();
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) break;
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+            const QString error = QString::fromLocal8Bit(std::strerror(errno));
+            ::close(fd);
+            return QStringLiteral("%1: %2").arg(QString::fromStdString(lockPath), error);
+        }
+        // Each holder is asked once, as soon as it listens; a copy that took over
+        // meanwhile is asked anew. A holder whose pid is not known yet is asked
+        // once a second.
+        const auto now = std::chrono::steady_clock::now();
+        const pid_t holder = pidIn(fd);
+        if (holder == 0 ? now - lastAsk > std::chrono::seconds(1) : holder != told) {
+            lastAsk = now;
+            if (const pid_t asked = askToQuit(dir + "/" + socketName)) told = asked;
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::close(fd);
+            return QStringLiteral("another copy is still running and did not quit within %1 s").arg(waitSeconds);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    // The holder's pid, for the copies that wait.
+    const std::string pid = std::to_string(::getpid()) + "\n";
+    const bool noted = ::ftruncate(fd, 0) == 0 && ::pwrite(fd, pid.data(), pid.size(), 0) == ssize_t(pid.size());
+    (void)noted;  // without it, waiting copies ask whoever listens, once a second
+    return std::unique_ptr<SingleInstance>(new SingleInstance(dir, fd));
+}
+
+SingleInstance::SingleInstance(std::string folder, int lockFd) : folder_(std::move(folder)), lockFd_(lockFd) {}
+
+SingleInstance::~SingleInstance() {
+    delete server_;
+    ::close(lockFd_);
+}
+
+bool SingleInstance::listen(std::function<void()> onQuit) {
+    onQuit_ = std::move(onQuit);
+    const QString path = QString::fromStdString(folder_ + "/" + socketName);
+    // Only the lock holder uses the name: a socket left by a copy that was killed goes.
+    QLocalServer::removeServer(path);
+    server_ = new QLocalServer;
+    server_->setSocketOptions(QLocalServer::UserAccessOption);
+    connect(server_, &QLocalServer::newConnection, this, &SingleInstance::accept);
+    return server_->listen(path);
+}
+
+void SingleInstance::accept() {
+    while (QLocalSocket* socket = server_->nextPendingConnection()) {
+        uid_t uid = 0;
+        pid_t pid = 0;
+        if (!peerUid(static_cast<int>(socket->socketDescriptor()), uid, pid) || uid != ::geteuid()) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        QPointer<QLocalSocket> weak(socket);
+        QTimer::singleShot(lineTimeoutMs, socket, [weak] {
+            if (weak) weak->abort();
+        });
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { read(socket); });
+        read(socket);
+    }
+}
+
+void SingleInstance::read(QLocalSocket* socket) {
+    if (!socket->canReadLine()) {
+        // Only one short line is taken.
+        if (socket->bytesAvailable() > maxLine) socket->abort();
+        return;
+    }
+    const QByteArray line = socket->readLine(maxLine + 1);
+    socket->disconnectFromServer();
+    if (line == "quit\n" && onQuit_) onQuit_();
+}

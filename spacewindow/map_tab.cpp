@@ -1,0 +1,105 @@
+#include "spacewindow/map_tab.h"
+
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QStackedLayout>
+
+#include "core/l10n.h"
+#include "platform/runtime/paths.h"
+#include "space/trash_confirm_prompter.h"
+#include "spacewindow/hover_tip.h"
+#include "spacewindow/map_side_panel.h"
+#include "spacewindow/node_menu.h"
+#include "spacewindow/space_model.h"
+#include "spacewindow/trash_flows.h"
+#include "spacewindow/treemap_view.h"
+
+MapTab::MapTab(SpaceModel& model, VolumeScanPtr scan, QWidget* parent)
+    : QWidget(parent), model_(model), scan_(std::move(scan)), home_(Paths::home()) {
+    panel_ = new MapSidePanel(*this, this);
+
+    // The card lies over the treemap, as large as it, and takes no mouse events.
+    auto* area = new QWidget(this);
+    auto* stack = new QStackedLayout(area);
+    stack->setStackingMode(QStackedLayout::StackAll);
+    stack->setContentsMargins(0, 0, 0, 0);
+    treemap_ = new TreemapView(area);
+    tip_ = new HoverTip(model_.hoverModel(), initialTipHeight, area);
+    stack->addWidget(treemap_);
+    stack->addWidget(tip_);
+    stack->setCurrentWidget(tip_);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    layout->addWidget(panel_);
+    layout->addWidget(area, 1);
+
+    treemap_->setHover(&model_.hoverModel());
+    treemap_->setLabels(true);
+    treemap_->setMini(false);
+    treemap_->setOnTap([this](const SpaceNodePtr& node) { open(model_, node); });
+    treemap_->setOnHover([this](const SpaceNodePtr& node) { model_.hoverModel().setNode(node); });
+    treemap_->setMenu([this](QMenu& menu, const SpaceNodePtr& node) { NodeMenu::fill(menu, model_, node); });
+
+    connect(&model_, &SpaceModel::pathChanged, this, &MapTab::folderChanged);
+    connect(&model_, &SpaceModel::volumeIDChanged, this, &MapTab::folderChanged);
+    // A move to the Trash changes sizes and children of the same tree.
+    connect(&model_.store(), &ScanStore::resultsChanged, this, &MapTab::folderChanged);
+    connect(&model_, &SpaceModel::checkedChanged, this, &MapTab::sideChanged);
+    connect(&model_, &SpaceModel::selectedIDChanged, this, &MapTab::sideChanged);
+    folderChanged();
+}
+
+MapTab::~MapTab() = default;
+
+void MapTab::open(SpaceModel& model, const SpaceNodePtr& node) {
+    if (node && node->kind == SpaceNode::Kind::dir && !node->children.empty()) model.enter(node);
+    else model.hover(node);
+}
+
+void MapTab::setScan(VolumeScanPtr scan) {
+    scan_ = std::move(scan);
+    folderChanged();
+}
+
+void MapTab::setHome(std::string home) {
+    home_ = std::move(home);
+    sideChanged();
+}
+
+const MapSide& MapTab::side() {
+    if (sideStale_ || side_.language != L10n::language.load()) {
+        if (scan_) {
+            side_ = mapSideModel(model_, *scan_, home_);
+        } else {
+            side_ = MapSide();
+            side_.language = L10n::language.load();
+        }
+        sideStale_ = false;
+        ++sideBuilds_;
+    }
+    return side_;
+}
+
+void MapTab::folderChanged() {
+    treemap_->setNodes(scan_ ? mapTreemapNodes(model_, *scan_) : std::vector<SpaceNodePtr>{});
+    sideChanged();
+    // A result of another volume, or a move to the Trash, leaves the list where it was.
+    const SpaceNodePtr folder = scan_ ? mapCurrentFolder(model_, *scan_) : nullptr;
+    if (folder != shownFolder_.lock()) panel_->scrollToTop();
+    shownFolder_ = folder;
+}
+
+void MapTab::sideChanged() {
+    sideStale_ = true;
+    panel_->refresh();
+}
+
+void MapTab::trashTicked() {
+    if (!prompter_) {
+        if (!ownPrompter_) ownPrompter_ = std::make_unique<MessageBoxPrompter>(this);
+        prompter_ = ownPrompter_.get();
+    }
+    trashChecked(model_, *prompter_);
+}

@@ -1,0 +1,135 @@
+#include "spacewindow/node_tip.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/formatters.h"
+#include "core/l10n.h"
+#include "kit/fonts.h"
+#include "kit/paint_rules.h"
+#include "spacewindow/relative_date.h"
+#include "spacewindow/safe_tag.h"
+
+namespace {
+
+QFont nameFont() { return Fonts::ui(12, Fonts::semibold); }
+QFont sizeFont() { return Fonts::ui(11.5, Fonts::medium, true); }
+QFont detailFont() { return Fonts::ui(11); }
+
+constexpr qreal textWidth = NodeTip::cardWidth - 2 * NodeTip::padX;
+constexpr qreal sizeSpacing = 6;
+
+qreal sizeLineHeight() { return std::max(QFontMetricsF(sizeFont()).height(), safeTagHeight); }
+
+}  // namespace
+
+NodeTipContent nodeTipLines(const SpaceNode& node, const std::optional<QString>& blockerName) {
+    const SafetyInfo& info = node.safety();
+    NodeTipContent c;
+    c.name = QString::fromUtf8(node.name.data(), qsizetype(node.name.size()));
+    c.sizeText = formatBytes(node.size);
+    c.verdict = info.safety;
+    const bool noteShown = info.safety == Safety::ok || info.safety == Safety::keep || info.safety == Safety::auto_;
+    if (blockerName && info.safety == Safety::ok)
+        c.detail = NodeTipLine{L10n::format(L10n::text("開著不能刪"), *blockerName), Palette::hot, 0};
+    else if (info.how)
+        c.detail = NodeTipLine{*info.how, Palette::ink2, 0};
+    else if (noteShown && !info.note.isEmpty())
+        c.detail = NodeTipLine{info.note, Palette::ink2, 3};
+    else if (node.date)
+        c.detail = NodeTipLine{L10n::format(L10n::text("最近修改於"), relativeDateText(*node.date)), Palette::ink2, 0};
+    return c;
+}
+
+QStringList wrappedLines(const QString& text, const QFont& font, qreal width, int maxLines) {
+    QStringList lines;
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (maxLines > 0 && lines.size() == maxLines - 1) {
+            const QString rest = text.mid(line.textStart());
+            lines << QFontMetricsF(font).elidedText(rest, Qt::ElideRight, width);
+            break;
+        }
+        lines << text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return lines;
+}
+
+NodeTip::NodeTip(QWidget* parent) : QWidget(parent), tag_(new SafeTag(Safety::maybe, this)) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    tag_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFixedWidth(int(cardWidth));
+}
+
+qreal NodeTip::heightFor(const NodeTipContent& content) {
+    qreal h = padY + QFontMetricsF(nameFont()).height() + spacing + sizeLineHeight();
+    if (content.detail) {
+        const QStringList lines = wrappedLines(content.detail->text, detailFont(), textWidth, content.detail->maxLines);
+        h += spacing + lines.size() * QFontMetricsF(detailFont()).lineSpacing();
+    }
+    return std::ceil(h + padY);
+}
+
+void NodeTip::setNode(SpaceNodePtr node, std::optional<QString> blockerName) {
+    node_ = std::move(node);
+    blockerName_ = std::move(blockerName);
+    language_ = L10n::language.load();
+    setContent(node_ ? nodeTipLines(*node_, blockerName_) : NodeTipContent());
+}
+
+void NodeTip::setContent(NodeTipContent content) {
+    content_ = std::move(content);
+    tag_->setS(content_.verdict);
+    const qreal sizeWidth = std::ceil(QFontMetricsF(sizeFont()).horizontalAdvance(content_.sizeText));
+    const qreal lineTop = padY + QFontMetricsF(nameFont()).height() + spacing;
+    const QSize tag = tag_->sizeHint();
+    tag_->setGeometry(int(padX + sizeWidth + sizeSpacing), int(lineTop + (sizeLineHeight() - tag.height()) / 2),
+                      tag.width(), tag.height());
+    setFixedHeight(int(heightFor(content_)));
+    update();
+}
+
+void NodeTip::paintEvent(QPaintEvent*) {
+    if (node_ && language_ != L10n::language.load()) setNode(node_, blockerName_);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF card = QRectF(rect());
+    const QPainterPath shape = PaintRules::roundedRect(card, radius);
+    p.fillPath(shape, Palette::color(Palette::card, this));
+    p.strokePath(PaintRules::roundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5),
+                 PaintRules::pen(Palette::color(Palette::track, this), 1));
+
+    const QFontMetricsF nameMetrics(nameFont());
+    qreal y = padY;
+    p.setFont(nameFont());
+    p.setPen(Palette::color(Palette::ink, this));
+    p.drawText(QRectF(padX, y, textWidth, nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+               nameMetrics.elidedText(content_.name, Qt::ElideMiddle, textWidth));
+    y += nameMetrics.height() + spacing;
+
+    p.setFont(sizeFont());
+    p.drawText(QRectF(padX, y, textWidth, sizeLineHeight()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+               content_.sizeText);
+    y += sizeLineHeight();
+
+    if (!content_.detail) return;
+    y += spacing;
+    const QFontMetricsF detailMetrics(detailFont());
+    p.setFont(detailFont());
+    p.setPen(Palette::color(content_.detail->color, this));
+    for (const QString& line : wrappedLines(content_.detail->text, detailFont(), textWidth, content_.detail->maxLines)) {
+        p.drawText(QRectF(padX, y, textWidth, detailMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                   line);
+        y += detailMetrics.lineSpacing();
+    }
+}

@@ -1,0 +1,253 @@
+// The whole application on an X server with a tray: in a private mount
+// namespace whose tmpfs over /usr/local holds kestrel at its install path (the
+// host never sees it), on a key table with two forced fans, a hot processor and
+// charge control, and a machine whose only battery is at 85 % on mains.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QSystemTrayIcon>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <xcb/xcb.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "platform/runtime/defaults.h"
+#include "tests/core/tool_test_support.h"
+#include "tests/support/x11_marker.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using toolsupport::writeFile;
+using testsupport::readFile;
+
+constexpr const char* kToolPath = "/usr/local/libexec/pelorin/com.tamsel.pelorin.kestrel";
+const QString kForcedFanLine = QString::fromUtf8("啟動時風扇還在強制模式（上次可能被強制結束），交還系統自動");
+
+#ifdef PELORIN_SANITIZED
+constexpr double kSlowdown = 3;  // the sanitizers slow every step of the app
+#else
+constexpr double kSlowdown = 1;
+#endif
+
+// Polls until `done`, for at most the given seconds (stretched under the sanitizers).
+bool within(double seconds, const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds * kSlowdown);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        QCoreApplication::processEvents();
+        QThread::msleep(50);
+    }
+    return true;
+}
+
+QString xdotoolOut(const QStringList& args) {
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/xdotool"), args);
+    p.waitForFinished(10000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+// The first visible window whose name matches.
+QString visibleWindow(const QString& pattern) {
+    return xdotoolOut({"search", "--onlyvisible", "--name", pattern}).section('\n', 0, 0);
+}
+
+QByteArray windowClass(xcb_connection_t* c, xcb_window_t w) {
+    auto cookie = xcb_get_property(c, 0, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 64);
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(c, cookie, nullptr);
+    if (!reply) return {};
+    QByteArray value(static_cast<const char*>(xcb_get_property_value(reply)), xcb_get_property_value_length(reply));
+    free(reply);
+    return value.replace('\0', ' ');
+}
+
+std::vector<xcb_window_t> children(xcb_connection_t* c, xcb_window_t w) {
+    std::vector<xcb_window_t> out;
+    xcb_query_tree_reply_t* reply = xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr);
+    if (!reply) return out;
+    const xcb_window_t* kids = xcb_query_tree_children(reply);
+    out.assign(kids, kids + xcb_query_tree_children_length(reply));
+    free(reply);
+    return out;
+}
+
+// Whether some window of the application sits inside the tray's window.
+bool iconInTray() {
+    xcb_connection_t* c = testsupport::qtConnection();
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    std::function<bool(xcb_window_t)> holdsIcon = [&](xcb_window_t w) {
+        for (xcb_window_t kid : children(c, w))
+            if (windowClass(c, kid).contains("pelorin") || holdsIcon(kid)) return true;
+        return false;
+    };
+    for (xcb_window_t top : children(c, root))
+        if (windowClass(c, top).contains("trayer") && holdsIcon(top)) return true;
+    return false;
+}
+
+// The two-fan table, both fans left forced by a run that was killed, the
+// processor at 99 °C and charging allowed.
+std::string keyTable() {
+    std::string keys = readFile(std::string(PELORIN_FIXTURES) + "/smc-tool/two-fans.txt");
+    for (const char* key : {"F0Md \"ui8 \" 1 ", "F1Md \"ui8 \" 1 "}) {
+        const auto at = keys.find(key);
+        if (at != std::string::npos) keys.replace(at + std::string(key).size(), 2, "01");
+    }
+    return keys + "Tp01 \"sp78\" 2 6300\n";
+}
+
+// The real /proc and /sys, but for power_supply: one battery at 85 % on mains.
+void buildSysRoot(const fs::path& root) {
+    fs::create_directories(root / "sys/class/power_supply");
+    fs::create_directory_symlink("/proc", root / "proc");
+    for (const auto& entry : fs::directory_iterator("/sys"))
+        if (entry.path().filename() != "class") fs::create_directory_symlink(entry.path(), root / "sys" / entry.path().filename());
+    for (const auto& entry : fs::directory_iterator("/sys/class"))
+        if (entry.path().filename() != "power_supply")
+            fs::create_directory_symlink(entry.path(), root / "sys/class" / entry.path().filename());
+    const fs::path bat = root / "sys/class/power_supply/BAT0";
+    const std::pair<const char*, const char*> battery[] = {
+        {"type", "Battery"}, {"present", "1"}, {"scope", "System"}, {"status", "Charging"},
+        {"capacity", "85"}, {"charge_full", "4500000"}, {"charge_full_design", "5000000"},
+        {"charge_now", "3825000"}, {"current_now", "900000"}, {"voltage_now", "12600000"}, {"cycle_count", "87"},
+    };
+    for (const auto& [name, value] : battery) writeFile((bat / name).string(), std::string(value) + "\n");
+    writeFile((root / "sys/class/power_supply/AC/type").string(), "Mains\n");
+    writeFile((root / "sys/class/power_supply/AC/online").string(), "1\n");
+}
+
+TEST(AppX11, TheWholeApplicationRuns) {
+    testsupport::qtApp<QApplication>("test_app_x11");
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs X11";
+    if (geteuid() != 0) GTEST_SKIP() << "needs root for the mount namespace and the tool";
+    const QString trayer = QStandardPaths::findExecutable(QStringLiteral("trayer"));
+    if (trayer.isEmpty()) GTEST_SKIP() << "trayer is not installed";
+    struct stat hostTool;
+    const bool hostHadTool = ::stat(kToolPath, &hostTool) == 0;
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const fs::path t = dir.path().toStdString();
+    fs::create_directories(t / "run");
+    fs::permissions(t / "run", fs::perms::owner_all, fs::perm_options::replace);
+    const std::string table = (t / "smc.keys").string();
+    writeFile(table, keyTable());
+    buildSysRoot(t / "root");
+    const std::string config = (t / "config").string(), state = (t / "state").string();
+
+    // The settings, written where the app will read them.
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    {
+        Defaults suite(QString::fromLatin1(Defaults::standardSuite));
+        suite.setBool("onboardingDone1", true);
+        suite.setBool("chargeLimitOn", true);
+        suite.setInteger("chargeLimit", 80);
+        suite.setInteger("language", 1);
+    }
+    auto pausedByUs = [] {
+        Defaults suite(QString::fromLatin1(Defaults::standardSuite));
+        suite.reload();
+        return suite.boolean("chargePausedByUs");
+    };
+    auto smcKey = [&](const char* key) {
+        for (const QString& line : QString::fromStdString(readFile(table)).split('\n'))
+            if (line.startsWith(QLatin1String(key) + ' ')) return line.section(' ', -1).toLower().toStdString();
+        return std::string("absent");
+    };
+
+    QProcess tray;
+    tray.start(trayer, {"--edge", "bottom", "--align", "left", "--widthtype", "pixel", "--width", "200", "--height",
+                        "24", "--SetDockType", "true"});
+    ASSERT_TRUE(tray.waitForStarted());
+    ASSERT_TRUE(within(10, [] { return QSystemTrayIcon::isSystemTrayAvailable(); }));
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", QString::fromStdString((t / "home").string()));
+    env.insert("XDG_CONFIG_HOME", QString::fromStdString(config));
+    env.insert("XDG_STATE_HOME", QString::fromStdString(state));
+    env.insert("XDG_DATA_HOME", QString::fromStdString((t / "data").string()));
+    env.insert("XDG_CACHE_HOME", QString::fromStdString((t / "cache").string()));
+    env.insert("XDG_RUNTIME_DIR", QString::fromStdString((t / "run").string()));
+    env.insert("PELORIN_HID", "none");
+    env.insert("PELORIN_SMC", QString::fromStdString("file:" + table));
+    env.insert("PELORIN_SYSROOT", QString::fromStdString((t / "root").string()));
+    env.remove("QT_QPA_PLATFORM");
+    QProcess app;
+    app.setProcessEnvironment(env);
+    app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // unshare and sh exec: the process is the application itself.
+    app.start(QStringLiteral("/usr/bin/unshare"),
+              {"--mount", "--propagation", "private", "--", "/bin/sh", "-c",
+               "mount -t tmpfs -o mode=0755 tmpfs /usr/local && install -D -o root -g root -m 4755 \"$1\" \"$2\" && "
+               "exec \"$3\"",
+               "sh", QStringLiteral(PELORIN_BINARY_DIR "/tool/kestrel"), kToolPath, QStringLiteral(PELORIN_EXE)});
+    ASSERT_TRUE(app.waitForStarted());
+
+    EXPECT_TRUE(within(10, [] { return !visibleWindow("^SSD ").isEmpty(); })) << "the bar, named by the live title";
+    EXPECT_TRUE(within(10, iconInTray)) << "the tray icon";
+
+    // A click on the bar opens the panel; the toasts that come later show above it.
+    const QString bar = visibleWindow("^SSD ");
+    ASSERT_FALSE(bar.isEmpty());
+    const QString geometry = xdotoolOut({"getwindowgeometry", "--shell", bar});
+    auto field = [&](const char* name) {
+        for (const QString& line : geometry.split('\n'))
+            if (line.startsWith(QLatin1String(name) + '=')) return line.section('=', 1).toInt();
+        return 0;
+    };
+    const int x = field("X") + field("WIDTH") / 2, y = field("Y") + field("HEIGHT") / 2;
+    xdotoolOut({"mousemove", QString::number(x), QString::number(y), "click", "1"});
+    EXPECT_TRUE(within(10, [] { return !visibleWindow("^Pelorin panel$").isEmpty(); })) << "the panel";
+
+    EXPECT_TRUE(within(10, [&] { return smcKey("F0Md") == "00" && smcKey("F1Md") == "00"; }));
+    const QString fanLog = QString::fromStdString(state + "/Pelorin/fan.log");
+    EXPECT_TRUE(within(2, [&] { return QString::fromStdString(readFile(fanLog.toStdString())).contains(kForcedFanLine); }));
+
+    EXPECT_TRUE(within(15, [&] { return smcKey("CHTE") == "01000000"; }));
+    EXPECT_TRUE(within(2, pausedByUs));
+
+    EXPECT_TRUE(within(30, [] { return !visibleWindow("^Running hot$").isEmpty(); })) << "the heat toast";
+
+    within(0.6, [] { return false; });  // the toast's entrance settles
+    QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);
+    const QString pictures = QStringLiteral(PELORIN_BINARY_DIR "/pictures/shell");
+    QDir().mkpath(pictures);
+    EXPECT_TRUE(screen.save(pictures + "/app-running.png"));
+
+    xdotoolOut({"key", "ctrl+alt+m"});
+    EXPECT_TRUE(within(10, [] { return visibleWindow("^Pelorin panel$").isEmpty(); })) << "the hot key closes it";
+    within(0.5, [] { return false; });  // past the guard against reopening at once
+    xdotoolOut({"key", "ctrl+alt+m"});
+    EXPECT_TRUE(within(10, [] { return !visibleWindow("^Pelorin panel$").isEmpty(); })) << "and opens it again";
+
+    app.terminate();
+    ASSERT_TRUE(app.waitForFinished(static_cast<int>(15000 * kSlowdown)));
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.exitCode(), 0);
+    EXPECT_EQ(smcKey("CHTE"), "00000000");
+    EXPECT_FALSE(pausedByUs());
+    struct stat after;
+    EXPECT_EQ(::stat(kToolPath, &after) == 0, hostHadTool) << "the tool stayed inside the namespace";
+
+    tray.terminate();
+    tray.waitForFinished();
+}
+
+}  // namespace

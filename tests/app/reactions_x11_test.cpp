@@ -1,0 +1,48 @@
+// The hot key switched by the setting, on a real X server with keys from xdotool.
+#include "tests/app/delegate_fixture.h"
+#include "platform/desktop/popover_window.h"
+#include "tests/support/x11_marker.h"
+
+namespace {
+
+using namespace delegatetest;
+using testsupport::xdotool;
+
+class ReactionsX11 : public DelegateFixture {
+protected:
+    void SetUp() override {
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+        DelegateFixture::SetUp();
+    }
+    // One press; returns whether the popover is shown afterwards. Time moves on
+    // first, past the guard against reopening right after a close.
+    bool press(testsupport::Marker& marker) {
+        clock.advance(1);
+        xdotool({"key", "ctrl+alt+m"});
+        EXPECT_TRUE(marker.settle());
+        return d->popover().isShown();
+    }
+};
+
+TEST_F(ReactionsX11, TheSettingSwitchesTheHotKey) {
+    make();
+    d->createStatusItem();
+    testsupport::Marker marker;
+
+    d->hotkeyToggled(true);
+    ASSERT_TRUE(d->hotKey.isRegistered());
+    EXPECT_TRUE(press(marker)) << "opens";
+    EXPECT_FALSE(press(marker)) << "closes";
+
+    d->hotkeyToggled(false);
+    EXPECT_FALSE(d->hotKey.isRegistered());
+    EXPECT_FALSE(press(marker)) << "does nothing";
+
+    d->hotkeyToggled(true);
+    d->hotkeyToggled(true);
+    EXPECT_TRUE(press(marker)) << "one press toggles once";
+    EXPECT_FALSE(press(marker));
+}
+
+}  // namespace

@@ -1,0 +1,200 @@
+// One copy per user, with the real application offscreen in private XDG folders.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/runtime/spawn.h"
+#include "tests/support/files.h"
+
+extern char** environ;
+
+namespace {
+
+// The application, started with the test's environment; killed if still running at the end.
+class App {
+public:
+    App() {
+        char* argv[] = {const_cast<char*>(PELORIN_EXE), nullptr};
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+        if (posix_spawn(&pid_, PELORIN_EXE, &fa, nullptr, argv, environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&fa);
+    }
+    ~App() {
+        if (pid_ <= 0 || status_) return;
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    pid_t pid() const { return pid_; }
+    // The exit status once it has ended (-1: ended by a signal); none while it runs.
+    std::optional<int> ended() {
+        if (!status_) {
+            int st = 0;
+            if (waitpid(pid_, &st, WNOHANG) == pid_) status_ = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+        }
+        return status_;
+    }
+    int wait() {
+        if (!status_) {
+            int st = 0;
+            waitpid(pid_, &st, 0);
+            status_ = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+        }
+        return *status_;
+    }
+
+private:
+    pid_t pid_ = -1;
+    std::optional<int> status_;
+};
+
+// Polls until `done`; the deadline only guards against a hang.
+template <class F>
+bool eventually(F done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+class SingleInstanceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(home.isValid());
+        const std::string root = home.path().toStdString();
+        runtime = root + "/run";
+        ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
+        setenv("HOME", root.c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        for (const char* var : {"XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+            setenv(var, (root + "/" + var).c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        setenv("PELORIN_SMC", "none", 1);
+        setenv("PELORIN_HID", "none", 1);
+    }
+
+    std::string folder() const { return runtime + "/pelorin"; }
+    std::string socketPath() const { return folder() + "/instance"; }
+    pid_t holder() const { return static_cast<pid_t>(std::atol(testsupport::readFile(folder() + "/instance.lock").c_str())); }
+    // Holds the lock and answers on its socket (a socket file may be left from
+    // a copy that ended).
+    bool running(const App& app) {
+        return eventually([&] { return holder() == app.pid() && peer({}, "hello") == "closed\n"; });
+    }
+    // What the holder does with a line from a peer: "closed" once it has dealt with it.
+    // `prefix` runs the peer as another user.
+    std::string peer(const std::vector<std::string>& prefix, const std::string& line, bool raw = false) {
+        std::vector<std::string> args;
+        if (!prefix.empty()) args.assign(prefix.begin() + 1, prefix.end()), args.push_back(INSTANCE_PEER);
+        args.insert(args.end(), {socketPath(), line});
+        if (raw) args.push_back("raw");
+        SpawnOptions options;
+        options.timeoutSeconds = 30;
+        return spawnRun(prefix.empty() ? INSTANCE_PEER : prefix[0], args, options).out;
+    }
+
+    QTemporaryDir home;
+    std::string runtime;
+};
+
+TEST_F(SingleInstanceTest, ASecondLaunchEndsTheFirst) {
+    App first;
+    ASSERT_TRUE(running(first));
+    App second;
+    ASSERT_TRUE(running(second));
+    // The lock goes only with the first process, after its quit path.
+    EXPECT_EQ(first.wait(), 0);
+    EXPECT_FALSE(second.ended());
+    kill(second.pid(), SIGTERM);
+    EXPECT_EQ(second.wait(), 0);
+}
+
+TEST_F(SingleInstanceTest, FiveLaunchesAtOnceLeaveOne) {
+    std::vector<std::unique_ptr<App>> apps;
+    for (int i = 0; i < 5; ++i) apps.push_back(std::make_unique<App>());
+    auto endedCount = [&] {
+        int n = 0;
+        for (auto& a : apps) n += a->ended().has_value();
+        return n;
+    };
+    ASSERT_TRUE(eventually([&] { return endedCount() == 4; }));
+    App* left = nullptr;
+    for (auto& a : apps) {
+        if (auto status = a->ended()) EXPECT_EQ(*status, 0);
+        else left = a.get();
+    }
+    ASSERT_TRUE(left);
+    ASSERT_TRUE(running(*left));
+    EXPECT_FALSE(left->ended());
+    kill(left->pid(), SIGTERM);
+    EXPECT_EQ(left->wait(), 0);
+}
+
+TEST_F(SingleInstanceTest, OnlyQuitFromThisUserEndsIt) {
+    App app;
+    ASSERT_TRUE(running(app));
+    struct Case {
+        const char* name;
+        std::vector<std::string> prefix;
+        std::string line;
+        bool raw;
+    };
+    std::vector<Case> cases = {
+        {"another line", {}, "quit now", false},
+        {"upper case", {}, "QUIT", false},
+        {"an empty line", {}, "", false},
+        {"a long line without an end", {}, std::string(200, 'q'), true},
+    };
+    if (geteuid() == 0) {
+        // Let the other user reach the socket: the peer check alone must refuse it.
+        for (std::string dir = folder(); dir.size() > 1; dir = dir.substr(0, dir.find_last_of('/'))) {
+            if (dir.rfind(home.path().toStdString(), 0) != 0) break;
+            chmod(dir.c_str(), 0711);
+        }
+        chmod(socketPath().c_str(), 0777);
+        cases.push_back({"another user", {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"}, "quit",
+                         false});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(peer(c.prefix, c.line, c.raw), "closed\n");
+        // A second exchange is served only while the loop runs on.
+        EXPECT_EQ(peer({}, "hello"), "closed\n");
+        EXPECT_FALSE(app.ended());
+    }
+    EXPECT_EQ(peer({}, "quit"), "closed\n");
+    EXPECT_EQ(app.wait(), 0);
+}
+
+TEST_F(SingleInstanceTest, TerminationSignalsEndItWithStatusZero) {
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        App app;
+        ASSERT_TRUE(running(app));
+        kill(app.pid(), sig);
+        kill(app.pid(), sig);  // a second one during quit changes nothing
+        EXPECT_EQ(app.wait(), 0);
+    }
+}
+
+}  // namespace
