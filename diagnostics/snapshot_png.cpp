@@ -36,8 +36,11 @@ QImage over(const QImage& image, QColor backdrop) {
 
 bool snapshotPNG(QWidget& view, const QString& fileName, bool light, const QString& folder,
                  std::optional<QColor> backdrop) {
-    // Drawn from the fitting size every time: a view drawn before keeps no size of its own.
-    view.setAttribute(Qt::WA_Resized, false);
+    // The fitting size, asked once the view is polished in its scheme.
+    Palette::setScheme(&view, schemeOf(light));
+    view.ensurePolished();
+    if (view.layout()) view.layout()->activate();
+    view.resize(view.sizeHint());
     QImage image = ViewRender::render(view, schemeOf(light), L10n::language.load());
     if (backdrop) image = over(image, *backdrop);
     return write(image, fileName, folder);
