@@ -1,8 +1,9 @@
 // The delegate's per-sample hook and its quit steps.
-#include <QCoreApplication>
+#include <QApplication>
 
 #include <algorithm>
 
+#include "app/alert_toast.h"
 #include "app/app_delegate.h"
 #include "app/auto_awake.h"
 #include "app/battery_log.h"
@@ -69,6 +70,10 @@ void AppDelegate::applicationWillTerminate() {
     autoAwake().release();
     fan.restoreAuto();
     charge.resumeAtQuit();
+    // Toast windows belong to no other object; one on screen (or fading out)
+    // goes now, while the application still exists.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<AlertToast*>(w)) delete w;
 }
 
 // exit, not quit: Qt's quit first asks every window to close, and the popover

@@ -96,7 +96,7 @@ void ChipButton::changeEvent(QEvent* event) {
 }
 
 void ChipButton::paintLabel(QPainter& p, const QRectF& rect) {
-    if (!isEnabled()) p.setOpacity(disabledOpacity_);
+    if (!isEnabled()) p.setOpacity(p.opacity() * disabledOpacity_);
     const Palette::Scheme scheme = Palette::scheme(this);
     const qreal t = fill_->value();
     const bool down = isDown();

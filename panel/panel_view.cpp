@@ -2,6 +2,8 @@
 
 #include "app/update_state.h"
 
+#include <QEvent>
+#include <QHBoxLayout>
 #include <QPainter>
 #include <QTimer>
 
@@ -23,10 +25,15 @@
 #include "panel/battery_settings.h"
 #include "panel/battery_view.h"
 #include "panel/block_views.h"
+#include "panel/disk_flyout.h"
+#include "panel/eject_flow.h"
 #include "panel/fly_card.h"
+#include "panel/flyout.h"
 #include "panel/flyout_hover.h"
 #include "panel/net_fan_views.h"
 #include "panel/panel_footer.h"
+#include "panel/storage_block.h"
+#include "panel/volume_row_model.h"
 #include "platform/desktop/reduce_motion.h"
 
 namespace {
@@ -70,6 +77,27 @@ PanelView::PanelView(Fields fields, QWidget* parent)
     new FlyoutHover(footer_->cupChip(), QStringLiteral("awake"), true, awakeCard);
     footerIntro_ = new Intro(footer_, footerIntroIndex);
 
+    EjectFlow::Fields ejectFields;
+    ejectFields.refreshNow = [this] { f_.sampler.refreshNow(); };
+    ejectFields.latestVolumes = [this] { return f_.sampler.latest().volumes; };
+    ejectFields.ejectFrame = [this](const QString& id) {
+        auto* block = dynamic_cast<StorageBlock*>(this->block(PanelItem::disk));
+        VolumeRow* row = block ? block->row(id) : nullptr;
+        return row && row->ejectButton() ? FlyoutHover::panelRect(row->ejectButton()) : QRectF();
+    };
+    eject_ = new EjectFlow(std::move(ejectFields), this);
+    storageActions_.toggleExpanded = [this](const QString& id) { toggleExpanded(id); };
+    storageActions_.open = [this](const QString& id) { openSpaceWindow(id); };
+    storageActions_.eject = [this](const VolumeInfo& v) { eject_->beginEject(v); };
+    storageActions_.ejectHover = [this](const VolumeInfo& v, bool hovering) { eject_->ejectHover(v, hovering); };
+    storageActions_.quitAndEject = [this](const EjectQuit& offer) { eject_->quitAndEject(offer); };
+    storageActions_.region = [this](VolumeRow* row) {
+        new FlyoutHover(row, QStringLiteral("disk-") + row->model().id, true, [this, row] {
+            const VolumeInfo volume = row->volume();
+            return new DiskFlyout(volume, [this, id = volume.id] { openSpaceWindow(id); });
+        });
+    };
+
     // Everything the body reads: any change rebuilds once per burst.
     const auto later = [this] { scheduleRebuild(); };
     connect(&f_.sampler, &Sampler::snapChanged, this, later);
@@ -89,6 +117,7 @@ PanelView::PanelView(Fields fields, QWidget* parent)
     connect(&f_.sleep, &SleepGuard::onChanged, this, later);
     connect(&f_.energy, &EnergyMonitor::topChanged, this, later);
     if (f_.updates) connect(f_.updates, &UpdateState::pendingChanged, this, later);
+    connect(eject_, &EjectFlow::changed, this, later);
 
     // Qt delivers only later values of openID: the one at creation is never replayed.
     connect(&f_.state, &PanelState::openIDChanged, this, [this] { replayIntro(); });
@@ -158,7 +187,7 @@ QWidget* PanelView::makeBlock(PanelItem item) {
         new FlyoutHover(block, QStringLiteral("battery"), true, batteryCard);
         return block;
     }
-    case PanelItem::disk: return new PlaceholderBlock(item);
+    case PanelItem::disk: return new StorageBlock(storageActions_);
     }
     return nullptr;
 }
@@ -185,7 +214,10 @@ void PanelView::updateBlock(PanelItem item, QWidget* block) const {
                 ChargeLimitState{f_.charge.enabled(), f_.charge.limit(), f_.charge.topUp(), f_.charge.message()},
                 f_.energy.top()));
         break;
-    case PanelItem::disk: static_cast<PlaceholderBlock*>(block)->refresh(); break;
+    case PanelItem::disk:
+        static_cast<StorageBlock*>(block)->setModel(storageBlockModel(snap, f_.prefs.expandedDisks()), snap.volumes,
+                                                    ejectView());
+        break;
     }
 }
 
@@ -223,6 +255,7 @@ void PanelView::rebuild() {
         auto r = std::make_unique<Row>();
         r->row = row;
         r->view = new QWidget(this);
+        r->view->installEventFilter(this);
         for (PanelItem item : row.items) {
             QWidget* b = makeBlock(item);
             b->setParent(r->view);
@@ -307,6 +340,21 @@ void PanelView::toggleExpanded(const QString& volumeID) {
     QSet<QString> expanded = f_.prefs.expandedDisks();
     if (!expanded.remove(volumeID)) expanded.insert(volumeID);
     f_.prefs.setExpandedDisks(expanded);
+}
+
+void PanelView::openSpaceWindow(const QString& volumeID) {
+    Flyout& flyout = Flyout::shared();
+    flyout.hide();
+    if (flyout.openSpace) flyout.openSpace(volumeID);
+}
+
+EjectView PanelView::ejectView() const {
+    return EjectView{eject_->ejecting(), eject_->ejectError(), eject_->ejectQuit()};
+}
+
+bool PanelView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::LayoutRequest) layoutRows();
+    return QWidget::eventFilter(watched, event);
 }
 
 void PanelView::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), Palette::color(Palette::bg, this)); }

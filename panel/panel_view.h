@@ -13,9 +13,11 @@
 
 #include "panel/panel_footer.h"
 #include "panel/panel_rows.h"
+#include "panel/storage_block.h"
 
 class AlertCenter;
 class ChargeLimiter;
+class EjectFlow;
 class EnergyMonitor;
 class FanControl;
 class Intro;
@@ -75,6 +77,12 @@ public:
     // Toggles the expansion of the first ejectable volume of the snapshot.
     void demoToggle();
     void toggleExpanded(const QString& volumeID);
+    // Hides the card, then asks the shell to open the disk-space window on the volume.
+    void openSpaceWindow(const QString& volumeID);
+    // The volume eject flow: its state and operations.
+    EjectFlow& ejectFlow() const { return *eject_; }
+    // The eject flow as the storage block shows it.
+    EjectView ejectView() const;
 
     // The fan tile's click: back to automatic from max, else max.
     void toggleFans(bool isMax);
@@ -95,6 +103,8 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    // A row whose content changed height (a volume row sliding or opening) lays the rows out again.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct Row;
@@ -107,6 +117,8 @@ private:
     void layoutRows();
 
     Fields f_;
+    EjectFlow* eject_;
+    StorageActions storageActions_;
     std::vector<std::unique_ptr<Row>> rows_;
     PanelFooter* footer_;
     Intro* footerIntro_;

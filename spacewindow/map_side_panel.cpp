@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -21,7 +22,7 @@
 #include "kit/symbols.h"
 #include "spacewindow/map_row_list.h"
 #include "spacewindow/map_tab.h"
-#include "spacewindow/thin_scroll_bar.h"
+#include "spacewindow/list_scroll.h"
 #include "spacewindow/space_model.h"
 #include "spacewindow/symbol_chip_button.h"
 
@@ -338,18 +339,10 @@ MapSidePanel::MapSidePanel(MapTab& tab, QWidget* parent)
       sums_(new MapSumsView(tab, this)),
       divider_(new Divider(this)),
       list_(new MapRowList(tab)),
-      scroll_(new QScrollArea(this)),
+      scroll_(makeListScroll(list_, this)),
       lock_(new MapLockView(tab, this)),
       selection_(new MapSelectionView(tab, this)) {
     setFixedWidth(MapTab::sideWidth);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(true);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setVerticalScrollBar(new ThinScrollBar);
-    scroll_->viewport()->setAutoFillBackground(false);
-    scroll_->setAutoFillBackground(false);
-    scroll_->setWidget(list_);
-    list_->setAutoFillBackground(false);  // setWidget turned it on
     scroll_->verticalScrollBar()->setSingleStep(int(MapRowList::rowHeight()));
 
     auto* layout = new QVBoxLayout(this);

@@ -35,6 +35,10 @@ struct PaintCounter : QObject {
     int paints = 0;
 };
 
+// Sizes the panel to its content, as the popover does (adjustSize would cap a
+// window at two thirds of the screen).
+void fit(PanelView& panel) { panel.resize(panel.sizeHint()); }
+
 // Lets every posted event and zero-time timer run until nothing more comes.
 void settle() {
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents);
@@ -109,7 +113,7 @@ TEST_F(PanelViewTest, ReportedHeightIsTheWidgetsHeight) {
     auto panel = rig.makePanel([&](double h) { reported.push_back(h); });
     std::vector<double> signalled;
     QObject::connect(panel.get(), &PanelView::heightChanged, [&](double h) { signalled.push_back(h); });
-    panel->adjustSize();
+    fit(*panel);
     panel->show();
     settle();
     ASSERT_FALSE(reported.empty());
@@ -127,7 +131,7 @@ TEST_F(PanelViewTest, ReportedHeightIsTheWidgetsHeight) {
     EXPECT_EQ(reported.back(), signalled.back());
     EXPECT_EQ(reported.back(), panel->footer()->height() + 16);
     EXPECT_GT(panel->footer()->height(), 0);
-    panel->adjustSize();
+    fit(*panel);
     EXPECT_EQ(reported.back(), panel->height());
 }
 
@@ -136,7 +140,7 @@ TEST_F(PanelViewTest, EachOpeningAfterTheFirstReplaysTheEntrance) {
     testsupport::feed(rig.app->sampler(), rig.clock, testsupport::desktopSnapshot());
     rig.app->panelState.raise();  // a value before the panel exists is never replayed
     auto panel = rig.makePanel();
-    panel->adjustSize();
+    fit(*panel);
     panel->show();
     settle();
     QList<QWidget*> moving = panel->rowViews();
@@ -192,7 +196,7 @@ TEST_F(PanelViewTest, LanguageChangeRetitlesTheOpenPanel) {
     PanelRig rig("panelview-language");
     testsupport::feed(rig.app->sampler(), rig.clock, testsupport::desktopSnapshot());
     auto panel = rig.makePanel();
-    panel->adjustSize();
+    fit(*panel);
     panel->show();
     settle();
     EXPECT_EQ(blockTitle(*panel, PanelItem::mem), "記憶體");
@@ -209,7 +213,7 @@ TEST_F(PanelViewTest, UnpublishedSamplesAndUnchangedModelsCostNothing) {
     Sampler& sampler = rig.app->sampler();
     testsupport::feed(sampler, rig.clock, testsupport::desktopSnapshot());
     auto panel = rig.makePanel();
-    panel->adjustSize();
+    fit(*panel);
     panel->show();
     settle();
     PaintCounter counter(panel.get());
@@ -254,7 +258,7 @@ TEST_F(PanelViewTest, Pictures) {
     for (const testsupport::Look look : testsupport::allLooks) {
         rig.app->prefs.setLanguage(look.language);
         settle();
-        panel->adjustSize();
+        fit(*panel);
         const QImage image = testsupport::render(*panel, look);
         EXPECT_EQ(image.width(), 300);
         EXPECT_EQ(image.height(), int(panel->contentHeight()));

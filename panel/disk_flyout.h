@@ -1,0 +1,54 @@
+#pragma once
+// The card beside a volume row: what the last scan of the volume found (the
+// media of an ejectable volume, the top level of any other as a mini map with
+// its legend), or the scan's progress or a hint while there is no result.
+// Redrawn whenever the scan store publishes; a click anywhere on it opens the
+// disk-space window. Showing the card of an ejectable volume starts a scan
+// when the store holds no fresh result.
+#include <functional>
+
+#include "core/snapshot.h"
+#include "panel/disk_card_model.h"
+#include "panel/fly_card.h"
+
+class QVBoxLayout;
+class ScanStore;
+class TreemapView;
+
+class DiskFlyout final : public FlyCard {
+public:
+    // `store` none: ScanStore::shared(). `onClick`: the row's click action.
+    DiskFlyout(VolumeInfo volume, std::function<void()> onClick, ScanStore* store = nullptr, QWidget* parent = nullptr);
+
+    // The volume's free-space node for the map (one per volume, for the process's life).
+    static SpaceNodePtr freeNode(const VolumeInfo& volume) { return diskFreeNode(volume); }
+
+    const DiskCardModel& model() const { return model_; }
+    // The mini map while the body shows one.
+    TreemapView* map() const { return map_; }
+    // The legend's swatches in widget coordinates, in legend order.
+    QList<QRect> swatchRects() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void refresh();
+
+    VolumeInfo volume_;
+    std::function<void()> onClick_;
+    ScanStore& store_;
+    DiskCardModel model_;
+    QWidget* header_;
+    QWidget* body_ = nullptr;
+    TreemapView* map_ = nullptr;
+    QList<QWidget*> swatches_;
+};
+
+// The media lines of an ejectable volume's result: key/value lines, or the no-media text above folder lines.
+class MediaLines final : public QWidget {
+public:
+    explicit MediaLines(const MediaLinesModel& model, QWidget* parent = nullptr);
+};
