@@ -26,6 +26,8 @@
 #include "diagnostics/modes.h"
 #include "diagnostics/snapshot_png.h"
 #include "diagnostics/snapshot_samples.h"
+#include "panel/disk_flyout.h"
+#include "panel/eject_flyout.h"
 #include "panel/media_text.h"
 #include "panel/panel_view.h"
 #include "platform/runtime/clock.h"
@@ -175,6 +177,17 @@ void renderSnapshots(const std::string& folderPath) {
     const VolumeScanPtr cardScan = sampleCardScan();
     ScanStore::shared().setResult(cardScan);
 
+    {
+        DiskFlyout disk(S::startup(), [] {}, &ScanStore::shared());
+        pictures.view(disk, "fly-disk.png", dark);
+        DiskFlyout cardFly(S::cameraCard(), [] {}, &ScanStore::shared());
+        pictures.view(cardFly, "fly-card.png", dark);
+    }
+    {
+        EjectFlyout eject({DiskUsers::User{1, QString::fromUtf8(S::editorProduct), std::nullopt}},
+                          QString::fromUtf8(S::editingDriveName));
+        pictures.view(eject, "fly-eject.png", dark);
+    }
     pictures.onboarding("onboarding.png", dark);
     pictures.onboarding("onboarding-light.png", light);
     pictures.toast("toast-card.png", "sdcard.fill", L10n::text("偵測到記憶卡"),

@@ -26,7 +26,8 @@ const std::vector<std::string> pictureNames{
     "panel.png",           "settings.png",          "panel-light.png",           "settings-light.png",
     "toast-short.png",     "toast-long.png",        "settings-panel.png",        "panel-custom.png",
     "settings-panel-custom.png", "panel-external.png", "panel-external-light.png", "panel-snapshots.png",
-    "panel-snapshots-light.png", "menubar-snapshots.png", "onboarding.png", "onboarding-light.png",
+    "panel-snapshots-light.png", "menubar-snapshots.png", "fly-disk.png", "fly-card.png", "fly-eject.png",
+    "onboarding.png", "onboarding-light.png",
     "toast-card.png",      "menubar.png",           "menubar-default.png",       "menubar-full-dark.png",
     "menubar-full-blue.png", "menubar-full-light.png"};
 
