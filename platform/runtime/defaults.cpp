@@ -1,5 +1,6 @@
 #include "platform/runtime/defaults.h"
 
+#include <QFile>
 #include <QIODevice>
 #include <QSettings>
 
@@ -142,6 +143,13 @@ void Defaults::remove(const QString& key) {
     std::lock_guard lock(mutex_);
     settings_->remove(key);
     settings_->sync();
+}
+
+void Defaults::removePersistentDomain() {
+    std::lock_guard lock(mutex_);
+    settings_->clear();
+    settings_->sync();
+    QFile::remove(QString::fromStdString(path_));
 }
 
 void Defaults::reload() {

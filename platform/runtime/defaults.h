@@ -55,6 +55,9 @@ public:
     void setStringList(const QString& key, const QStringList& value);
     void setDate(const QString& key, const QDateTime& value);
     void remove(const QString& key);
+    // Forgets every stored value of the suite and deletes its file; registered
+    // defaults stay. A later write creates the file again.
+    void removePersistentDomain();
 
     // Rereads the file (values written by another instance or process).
     void reload();

@@ -96,6 +96,25 @@ TEST_F(DefaultsTest, SecondInstanceSeesWritesAfterReload) {
     EXPECT_EQ(b.integer("k"), 5);
 }
 
+TEST_F(DefaultsTest, RemovingTheDomainDeletesTheFileAndKeepsRegisteredDefaults) {
+    Defaults d("suite");
+    d.registerDefaults({{"flag", true}});
+    d.setBool("flag", false);
+    d.setString("text", "x");
+    const QString file = QString::fromStdString(d.filePath());
+    ASSERT_TRUE(QFile::exists(file));
+    d.removePersistentDomain();
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_FALSE(d.contains("text"));
+    EXPECT_TRUE(d.boolean("flag"));
+    d.reload();
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_FALSE(Defaults("suite").contains("text"));
+    d.setString("text", "y");
+    EXPECT_TRUE(QFile::exists(file));
+    EXPECT_EQ(Defaults("suite").string("text"), "y");
+}
+
 TEST(DefaultsCodec, HandEditedTextDecodes) {
     struct Case {
         const char* text;

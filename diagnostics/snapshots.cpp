@@ -1,0 +1,221 @@
+// The snapshot mode: every view of the documentation drawn into a PNG file,
+// from the machine's live readings and from built-in sample data.
+#include "diagnostics/snapshots.h"
+
+#include <QApplication>
+#include <QColor>
+#include <QFile>
+
+#include <cstdlib>
+#include <memory>
+#include <thread>
+
+#include "app/alert_toast.h"
+#include "app/panel_state.h"
+#include "app/render_watcher.h"
+#include "app/sleep_guard.h"
+#include "app/update_state.h"
+#include "core/charge_limiter.h"
+#include "core/energy_monitor.h"
+#include "core/fan_control.h"
+#include "core/l10n.h"
+#include "core/prefs.h"
+#include "core/sampler.h"
+#include "core/tool_client.h"
+#include "diagnostics/fake_menu_bar.h"
+#include "diagnostics/modes.h"
+#include "diagnostics/snapshot_png.h"
+#include "diagnostics/snapshot_samples.h"
+#include "panel/disk_flyout.h"
+#include "panel/eject_flyout.h"
+#include "panel/media_text.h"
+#include "panel/panel_view.h"
+#include "platform/runtime/clock.h"
+#include "platform/runtime/defaults.h"
+#include "platform/runtime/paths.h"
+#include "settings/onboarding_state.h"
+#include "settings/onboarding_view.h"
+#include "settings/onboarding_window_controller.h"
+#include "settings/settings_view.h"
+#include "space/scan_store.h"
+
+namespace {
+
+constexpr bool dark = false;
+constexpr bool light = true;
+
+const QColor greyBackdrop = QColor::fromRgbF(0.14, 0.14, 0.14);
+
+// The live sampler after twelve samples a quarter of a second apart, never started.
+std::unique_ptr<Sampler> liveSampler() {
+    auto sampler = std::make_unique<Sampler>(1.0);
+    sampler->prepare();
+    for (int i = 0; i < 12; ++i) {
+        sampler->record(sampler->sample(false));
+        sampler->publish();
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    return sampler;
+}
+
+// A settings suite of this mode, emptied before use and removed after it.
+class ScratchSuite {
+public:
+    ScratchSuite(const char* suite, int language) : defaults_(QString::fromLatin1(suite)) {
+        defaults_.removePersistentDomain();
+        prefs_ = std::make_unique<Prefs>(defaults_);
+        // Every picture speaks the user's language, whatever the suite's default would be.
+        prefs_->setLanguage(language);
+    }
+    ~ScratchSuite() {
+        prefs_.reset();
+        defaults_.removePersistentDomain();
+    }
+    Prefs& prefs() { return *prefs_; }
+
+private:
+    Defaults defaults_;
+    std::unique_ptr<Prefs> prefs_;
+};
+
+class Pictures {
+public:
+    Pictures(QString folder, Sampler& live, Prefs& user)
+        : folder_(std::move(folder)), live_(live), user_(user) {}
+
+    void panel(const QString& file, Sampler& sampler, Prefs& prefs, bool isLight, bool backdrop = false) {
+        FanControl fan(Defaults::standard(), Clock::system());
+        ChargeLimiter charge(Defaults::standard(), Clock::system());
+        PanelState state;
+        RenderWatcher render;
+        SleepGuard sleep;
+        EnergyMonitor energy;
+        PanelView view(PanelView::Fields{.sampler = sampler, .fan = fan, .charge = charge, .prefs = prefs,
+                                         .state = state, .render = &render, .sleep = sleep, .energy = energy,
+                                         .onSettings = [] {}, .onQuit = [] {}, .onHeight = {},
+                                         .updates = &UpdateState::shared()});
+        snapshotPNG(view, file, isLight, folder_, backdrop ? std::optional<QColor>(greyBackdrop) : std::nullopt);
+    }
+
+    void settings(const QString& file, Prefs& prefs, int tab, bool isLight) {
+        FanControl fan(Defaults::standard(), Clock::system());
+        SettingsView view(prefs, &fan, [] {}, {}, {}, std::nullopt, tab, toolReady());
+        snapshotPNG(view, file, isLight, folder_);
+    }
+
+    void toast(const QString& file, const char* symbol, const QString& title, const QString& detail, bool warn) {
+        AlertToast view(QString::fromLatin1(symbol), title, detail, warn, [] {});
+        snapshotPNG(view, file, dark, folder_);
+    }
+
+    void onboarding(const QString& file, bool isLight) {
+        OnboardingState state;
+        OnboardingWindowController controller(user_, state);
+        OnboardingView view(controller.state(), controller.prefs(), [] {});
+        snapshotPNG(view, file, isLight, folder_);
+    }
+
+    void menuBar(const QString& file, Prefs& prefs, const QColor& background, bool isLight) {
+        std::unique_ptr<QWidget> view = fakeMenuBar(prefs, background, live_);
+        snapshotPNG(*view, file, isLight, folder_);
+    }
+
+    void view(QWidget& view, const QString& file, bool isLight) { snapshotPNG(view, file, isLight, folder_); }
+
+private:
+    QString folder_;
+    Sampler& live_;
+    Prefs& user_;
+};
+
+}  // namespace
+
+void renderSnapshots(const std::string& folderPath) {
+    namespace S = SnapshotSamples;
+    const QString folder = QFile::decodeName(QByteArray::fromStdString(folderPath));
+    std::unique_ptr<Sampler> live = liveSampler();
+    Prefs user(Defaults::standard());
+    const int language = user.language();
+    Pictures pictures(folder, *live, user);
+    const Snapshot& now = live->latest();
+
+    pictures.panel("panel.png", *live, user, dark, true);
+    pictures.settings("settings.png", user, 0, dark);
+    pictures.panel("panel-light.png", *live, user, light);
+    pictures.settings("settings-light.png", user, 0, light);
+    pictures.toast("toast-short.png", "exclamationmark.triangle.fill", QStringLiteral("硬碟快滿"),
+                   QString::fromUtf8(S::startupName) + QStringLiteral(" 只剩 88.6 GB"), true);
+    pictures.toast("toast-long.png", "checkmark.seal.fill",
+                   QString::fromUtf8(S::editorShortName) + QStringLiteral(" 高負載結束"),
+                   QStringLiteral("持續約 12 分鐘，風扇已回到自動。這是一段比較長的說明文字，用來測試換行。"), false);
+    pictures.settings("settings-panel.png", user, 1, dark);
+    {
+        ScratchSuite custom("telvin.snapshot", language);
+        custom.prefs().setPanelOrder({PanelItem::disk, PanelItem::temp, PanelItem::cpu, PanelItem::mem,
+                                      PanelItem::gpu, PanelItem::fan, PanelItem::net, PanelItem::battery});
+        custom.prefs().setPanelHidden({QStringLiteral("net")});
+        pictures.panel("panel-custom.png", *live, custom.prefs(), dark);
+        pictures.settings("settings-panel-custom.png", custom.prefs(), 1, light);
+    }
+
+    std::unique_ptr<Sampler> external = sampleSampler(now, {S::startup(), S::largeExternal(), S::editingDrive()});
+    std::unique_ptr<Sampler> snapshots = sampleSampler(now, {S::startupWithSnapshots()});
+    std::unique_ptr<Sampler> card = sampleSampler(now, {S::startup(), S::cameraCard()});
+    pictures.panel("panel-external.png", *external, user, dark, true);
+    UpdateState::shared().setPending(QStringLiteral("1.2"));
+    pictures.panel("panel-external-light.png", *external, user, light);
+    UpdateState::shared().setPending(std::nullopt);
+    pictures.panel("panel-snapshots.png", *snapshots, user, dark, true);
+    pictures.panel("panel-snapshots-light.png", *snapshots, user, light);
+    {
+        StatusTitleLabel title(menuBarTitle(snapshots->latest(), user, false));
+        pictures.view(title, "menubar-snapshots.png", dark);
+    }
+
+    const SampleStartupTree tree = sampleStartupTree(Paths::home());
+    ScanStore::shared().setResult(sampleStartupScan(tree));
+    const VolumeScanPtr cardScan = sampleCardScan();
+    ScanStore::shared().setResult(cardScan);
+
+    {
+        DiskFlyout disk(S::startup(), [] {}, &ScanStore::shared());
+        pictures.view(disk, "fly-disk.png", dark);
+        DiskFlyout cardFly(S::cameraCard(), [] {}, &ScanStore::shared());
+        pictures.view(cardFly, "fly-card.png", dark);
+    }
+    {
+        EjectFlyout eject({DiskUsers::User{1, QString::fromUtf8(S::editorProduct), std::nullopt}},
+                          QString::fromUtf8(S::editingDriveName));
+        pictures.view(eject, "fly-eject.png", dark);
+    }
+    pictures.onboarding("onboarding.png", dark);
+    pictures.onboarding("onboarding-light.png", light);
+    pictures.toast("toast-card.png", "sdcard.fill", L10n::text("偵測到記憶卡"),
+                   QStringLiteral("已開啟Ferrowen\n已用 70%，剩 38.4 GB\n") + mediaSummaryText(cardScan->media), false);
+    pictures.menuBar("menubar.png", user, QColor::fromRgbF(0.1, 0.1, 0.1), dark);
+    {
+        ScratchSuite bar("telvin.snapshot.bar", language);
+        pictures.menuBar("menubar-default.png", bar.prefs(), QColor::fromRgbF(0.1, 0.1, 0.1), dark);
+        bar.prefs().setShowGPU(true);
+        bar.prefs().setShowTemp(true);
+        bar.prefs().setShowRAM(true);
+        bar.prefs().setShowBattery(true);
+        pictures.menuBar("menubar-full-dark.png", bar.prefs(), QColor::fromRgbF(0.1, 0.1, 0.1), dark);
+        pictures.menuBar("menubar-full-blue.png", bar.prefs(), QColor::fromRgbF(0.36, 0.58, 0.86), dark);
+        pictures.menuBar("menubar-full-light.png", bar.prefs(), QColor::fromRgbF(0.93, 0.93, 0.93), light);
+    }
+}
+
+void runSnapshots(const std::string& folder) {
+    // Drawn off screen: the mode needs no display unless the caller names a platform.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "pelorin";
+    static char* argv[] = {name, nullptr};
+    {
+        QApplication app(argc, argv);
+        app.setApplicationName(QStringLiteral("Pelorin"));
+        renderSnapshots(folder);
+    }
+    std::exit(0);
+}

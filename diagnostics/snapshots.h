@@ -1,0 +1,7 @@
+#pragma once
+// The documentation pictures, written into an existing folder.
+#include <string>
+
+// Renders every picture into `folder` (bytes); needs a QApplication on this
+// thread. Pictures that cannot be written are skipped.
+void renderSnapshots(const std::string& folder);
