@@ -11,6 +11,9 @@
 #include <thread>
 
 #include "app/alert_toast.h"
+#include "app/auto_awake.h"
+#include "app/battery_log.h"
+#include "app/load_history.h"
 #include "app/panel_state.h"
 #include "app/render_watcher.h"
 #include "app/sleep_guard.h"
@@ -26,8 +29,11 @@
 #include "diagnostics/modes.h"
 #include "diagnostics/snapshot_png.h"
 #include "diagnostics/snapshot_samples.h"
+#include "panel/awake_card.h"
+#include "panel/battery_card.h"
 #include "panel/disk_flyout.h"
 #include "panel/eject_flyout.h"
+#include "panel/load_card.h"
 #include "panel/media_text.h"
 #include "panel/panel_view.h"
 #include "platform/runtime/clock.h"
@@ -38,6 +44,8 @@
 #include "settings/onboarding_window_controller.h"
 #include "settings/settings_view.h"
 #include "space/scan_store.h"
+#include "spacewindow/space_model.h"
+#include "spacewindow/space_view.h"
 
 namespace {
 
@@ -72,6 +80,7 @@ public:
         defaults_.removePersistentDomain();
     }
     Prefs& prefs() { return *prefs_; }
+    Defaults& defaults() { return defaults_; }
 
 private:
     Defaults defaults_;
@@ -121,6 +130,10 @@ public:
     }
 
     void view(QWidget& view, const QString& file, bool isLight) { snapshotPNG(view, file, isLight, folder_); }
+
+    void space(SpaceView& view, const QString& file, bool isLight) {
+        snapshotPNGLive(view, file, isLight, folder_, 1080, 680);
+    }
 
 private:
     QString folder_;
@@ -178,10 +191,62 @@ void renderSnapshots(const std::string& folderPath) {
     ScanStore::shared().setResult(cardScan);
 
     {
+        SpaceModel model(*card);
+        SpaceView view(model, ScanStore::shared(), model.dups());
+        pictures.space(view, "space-map.png", dark);
+        pictures.space(view, "space-map-light.png", light);
+        const auto undo = [&] {
+            model.setPath({});
+            model.hoverModel().setNode(nullptr);
+            model.setSelectedID(nullptr);
+        };
+        const auto pointAt = [&](SpaceNodePtr folder, SpaceNodePtr node, QPointF at) {
+            model.setPath({std::move(folder)});
+            model.hoverModel().setNode(node);
+            model.hoverModel().move(at);
+        };
+        if (!tree.library->children.empty()) {
+            pointAt(tree.library, tree.library->children.front(), QPointF(300, 200));
+            pictures.space(view, "space-library.png", dark);
+            undo();
+        }
+        SpaceNodePtr previews;
+        for (const SpaceNodePtr& child : tree.movies->children)
+            if (child->name.starts_with(S::editorMaker)) {
+                previews = child;
+                break;
+            }
+        pointAt(tree.movies, previews, QPointF(560, 420));
+        pictures.space(view, "space-drill.png", dark);
+        undo();
+        model.setTab(SpaceModel::Tab::top);
+        pictures.space(view, "space-top.png", dark);
+        model.setTab(SpaceModel::Tab::dups);
+        pictures.space(view, "space-dups.png", dark);
+    }
+    {
         DiskFlyout disk(S::startup(), [] {}, &ScanStore::shared());
         pictures.view(disk, "fly-disk.png", dark);
         DiskFlyout cardFly(S::cameraCard(), [] {}, &ScanStore::shared());
         pictures.view(cardFly, "fly-card.png", dark);
+    }
+    {
+        // The user's history and range, read through a scratch suite: the history
+        // stores a default range when it finds none, and this mode writes no setting.
+        ScratchSuite scratch("telvin.snapshot", language);
+        if (Defaults::standard().contains("loadRange"))
+            scratch.defaults().setInteger("loadRange", Defaults::standard().integer("loadRange"));
+        LoadHistory history(Clock::system(), Paths::appData() + "/load-history.json", scratch.defaults());
+        LoadFlyout load(history);
+        pictures.view(load, "fly-load.png", dark);
+    }
+    if (now.battery) {
+        BatteryFlyout battery(*now.battery);
+        pictures.view(battery, "fly-battery.png", dark);
+    }
+    {
+        AwakeFlyout awake(user);
+        pictures.view(awake, "fly-awake.png", dark);
     }
     {
         EjectFlyout eject({DiskUsers::User{1, QString::fromUtf8(S::editorProduct), std::nullopt}},
