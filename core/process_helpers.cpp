@@ -141,6 +141,7 @@ QString escapeForLog(const QString& text) {
 namespace {
 
 constexpr size_t kKeptStatFiles = 512;
+constexpr size_t kStatLimit = 4096;  // a stat line is well below 2 KiB
 
 }  // namespace
 
@@ -166,7 +167,7 @@ std::optional<uint64_t> LiveProcessSource::cpuTimeNs(int32_t pid) {
     auto it = kept_->stats.find(pid);
     if (it == kept_->stats.end()) {
         if (pid <= 0 || kept_->stats.size() >= kKeptStatFiles) return processCPUTimeNs(pid);
-        it = kept_->stats.emplace(pid, KeptFile("/proc/" + std::to_string(pid) + "/stat", 64 << 10)).first;
+        it = kept_->stats.emplace(pid, KeptFile("/proc/" + std::to_string(pid) + "/stat", kStatLimit, true)).first;
     }
     auto text = it->second.read();
     if (!text) return std::nullopt;

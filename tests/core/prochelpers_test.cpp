@@ -221,6 +221,17 @@ TEST(ProcFixture, LiveSourceReadsKeptStatFiles) {
     EXPECT_FALSE(source.cpuTimeNs(401));
 }
 
+TEST(LiveSource, ReadsThisProcessesStatWhole) {
+    LiveProcessSource source;
+    source.allPIDs();
+    const auto self = static_cast<int32_t>(::getpid());
+    auto viaKept = source.cpuTimeNs(self);
+    auto viaName = processCPUTimeNs(self);
+    ASSERT_TRUE(viaKept);
+    ASSERT_TRUE(viaName);
+    EXPECT_LE(*viaKept, *viaName);
+}
+
 TEST(CgroupAppId, SystemdUnitNames) {
     auto known = [](const std::string& id) { return id == "org.gnome.Terminal" || id == "firefox"; };
     struct Case {
