@@ -27,8 +27,7 @@ std::string_view trimmed(std::string_view text) {
     return text;
 }
 
-KeptFile::KeptFile(std::string absolute, size_t limit, bool oneRecord)
-    : absolute_(std::move(absolute)), limit_(limit), oneRecord_(oneRecord) {}
+KeptFile::KeptFile(std::string absolute, size_t limit) : absolute_(std::move(absolute)), limit_(limit) {}
 
 KeptFile::~KeptFile() { close(); }
 
@@ -38,7 +37,6 @@ KeptFile::KeptFile(KeptFile&& other) noexcept
       fd_(std::exchange(other.fd_, -1)),
       plainFile_(other.plainFile_),
       sysfs_(other.sysfs_),
-      oneRecord_(other.oneRecord_),
       generation_(other.generation_),
       buf_(std::move(other.buf_)) {}
 
@@ -50,7 +48,6 @@ KeptFile& KeptFile::operator=(KeptFile&& other) noexcept {
         fd_ = std::exchange(other.fd_, -1);
         plainFile_ = other.plainFile_;
         sysfs_ = other.sysfs_;
-        oneRecord_ = other.oneRecord_;
         generation_ = other.generation_;
         buf_ = std::move(other.buf_);
     }
@@ -95,7 +92,7 @@ std::optional<std::string_view> KeptFile::read() {
         }
         if (n == 0) break;
         got += size_t(n);
-        if ((sysfs_ || oneRecord_) && got < buf_.size()) break;
+        if (sysfs_ && got < buf_.size()) break;
     }
     return std::string_view(buf_.data(), got);
 }
