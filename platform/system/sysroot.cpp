@@ -10,18 +10,33 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
+#include <deque>
+#include <mutex>
 
 namespace SysRoot {
 namespace {
 
-std::string& prefixStorage() {
-    static std::string p = [] {
-        const char* v = secure_getenv("PELORIN_SYSROOT");
-        std::string s = v ? v : "";
-        while (!s.empty() && s.back() == '/') s.pop_back();
-        return s;
-    }();
+std::string trimmedPrefix(std::string p) {
+    while (!p.empty() && p.back() == '/') p.pop_back();
     return p;
+}
+
+// Every prefix ever in force, kept for the life of the process (never destroyed, not
+// even at exit): a reader on another thread, such as a background query still running
+// at exit or while a test switches the prefix, always holds a valid string.
+const std::string* keepPrefix(std::string p) {
+    static std::mutex mutex;
+    static auto* kept = new std::deque<std::string>;
+    std::lock_guard lock(mutex);
+    return &kept->emplace_back(trimmedPrefix(std::move(p)));
+}
+
+std::atomic<const std::string*>& currentPrefix() {
+    static std::atomic<const std::string*> current{[] {
+        const char* v = secure_getenv("PELORIN_SYSROOT");
+        return keepPrefix(v ? v : "");
+    }()};
+    return current;
 }
 
 std::string_view trim(std::string_view s) {
@@ -37,11 +52,10 @@ std::atomic<uint64_t>& generationStorage() {
 
 }  // namespace
 
-const std::string& prefix() { return prefixStorage(); }
+const std::string& prefix() { return *currentPrefix().load(std::memory_order_acquire); }
 
 void setPrefixForTesting(std::string p) {
-    while (!p.empty() && p.back() == '/') p.pop_back();
-    prefixStorage() = std::move(p);
+    currentPrefix().store(keepPrefix(std::move(p)), std::memory_order_release);
     ++generationStorage();
 }
 

@@ -2,9 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <thread>
 
 #include "platform/runtime/paths.h"
 #include "platform/system/sysroot.h"
@@ -50,6 +53,24 @@ TEST(SysRoot, ReadsUnderThePrefix) {
     EXPECT_EQ(SysRoot::readFile("/sys/class/x/value", 3), "  4");
     SysRoot::setPrefixForTesting("");
     fs::remove_all(dir);
+}
+
+TEST(SysRoot, APathReadOnAnotherThreadSurvivesAPrefixSwitch) {
+    // A background reader (the battery-health query runs on a queue) may be mid-read when
+    // the prefix changes; the sanitizer build catches a read of a freed prefix here.
+    std::atomic<bool> stop{false};
+    std::thread reader([&] {
+        while (!stop.load()) {
+            const std::string p = SysRoot::path("/sys/class/power_supply");
+            ASSERT_TRUE(p.ends_with("/sys/class/power_supply"));
+        }
+    });
+    for (int i = 0; i < 200000; ++i)
+        SysRoot::setPrefixForTesting("/tmp/a-fixture-prefix-long-enough-to-live-on-the-heap-" + std::to_string(i));
+    stop = true;
+    reader.join();
+    SysRoot::setPrefixForTesting("");
+    EXPECT_EQ(SysRoot::path("/proc"), "/proc");
 }
 
 }  // namespace
