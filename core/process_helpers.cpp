@@ -1,6 +1,9 @@
 #include "core/process_helpers.h"
 
+#include <algorithm>
+
 #include "core/l10n.h"
+#include "platform/system/kept_file.h"
 #include "platform/system/proc_drm.h"
 #include "platform/system/proc_info.h"
 
@@ -83,10 +86,18 @@ QString stringFromCBuffer(std::string_view buffer) {
     return QString::fromUtf8(buffer.data(), static_cast<qsizetype>(buffer.size()));
 }
 
+namespace {
+
+uint64_t cpuNsOf(const Proc::Stat& st) {
+    return static_cast<uint64_t>(static_cast<double>(st.utime + st.stime) * Proc::nanosecondsPerTick());
+}
+
+}  // namespace
+
 std::optional<uint64_t> processCPUTimeNs(int32_t pid) {
     auto st = Proc::readStat(pid);
     if (!st) return std::nullopt;
-    return static_cast<uint64_t>(static_cast<double>(st->utime + st->stime) * Proc::nanosecondsPerTick());
+    return cpuNsOf(*st);
 }
 
 std::optional<int32_t> parentPID(int32_t pid) {
@@ -125,6 +136,48 @@ QString escapeForLog(const QString& text) {
         }
     }
     return out;
+}
+
+namespace {
+
+constexpr size_t kKeptStatFiles = 512;
+constexpr size_t kStatLimit = 4096;  // a stat line is well below 2 KiB
+
+}  // namespace
+
+struct LiveProcessSource::Kept {
+    std::vector<int32_t> pids;  // of the last listing
+    std::map<int32_t, KeptFile> stats;
+    ProcDrm::GpuTimes gpu;
+};
+
+LiveProcessSource::LiveProcessSource() : kept_(std::make_unique<Kept>()) {}
+LiveProcessSource::~LiveProcessSource() = default;
+
+std::vector<int32_t> LiveProcessSource::allPIDs() {
+    kept_->pids = ::allPIDs();
+    // Files of processes that are gone are closed.
+    std::erase_if(kept_->stats, [&](const auto& entry) {
+        return !std::binary_search(kept_->pids.begin(), kept_->pids.end(), entry.first);
+    });
+    return kept_->pids;
+}
+
+std::optional<uint64_t> LiveProcessSource::cpuTimeNs(int32_t pid) {
+    auto it = kept_->stats.find(pid);
+    if (it == kept_->stats.end()) {
+        if (pid <= 0 || kept_->stats.size() >= kKeptStatFiles) return processCPUTimeNs(pid);
+        it = kept_->stats.emplace(pid, KeptFile("/proc/" + std::to_string(pid) + "/stat", kStatLimit, true)).first;
+    }
+    auto text = it->second.read();
+    if (!text) return std::nullopt;
+    auto st = Proc::parseStat(*text);
+    if (!st) return std::nullopt;
+    return cpuNsOf(*st);
+}
+
+std::map<int32_t, uint64_t> LiveProcessSource::gpuTimeByPID() {
+    return kept_->gpu.read(kept_->pids.empty() ? ::allPIDs() : kept_->pids);
 }
 
 int LiveProcessSource::activeCPUCount() { return Proc::activeCpuCount(); }

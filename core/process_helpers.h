@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -76,14 +77,23 @@ public:
     virtual int activeCPUCount() = 0;
 };
 
+// Reads the same files every tick: the stat files of the processes stay open
+// (up to a bound, so a machine with thousands of processes cannot run the
+// application out of descriptors) and the DRM descriptors are remembered.
 class LiveProcessSource final : public ProcessSource {
 public:
+    LiveProcessSource();
+    ~LiveProcessSource() override;
     std::optional<std::array<uint64_t, 4>> hostCPUTicks() override { return ::hostCPUTicks(); }
-    std::vector<int32_t> allPIDs() override { return ::allPIDs(); }
-    std::optional<uint64_t> cpuTimeNs(int32_t pid) override { return processCPUTimeNs(pid); }
-    std::map<int32_t, uint64_t> gpuTimeByPID() override { return ::gpuTimeByPID(); }
+    std::vector<int32_t> allPIDs() override;
+    std::optional<uint64_t> cpuTimeNs(int32_t pid) override;
+    std::map<int32_t, uint64_t> gpuTimeByPID() override;
     std::optional<int32_t> parentPID(int32_t pid) override { return ::parentPID(pid); }
     QString processName(int32_t pid) override { return ::processName(pid); }
     std::map<int32_t, QString> runningAppNames() override { return ::runningAppNames(); }
     int activeCPUCount() override;
+
+private:
+    struct Kept;
+    std::unique_ptr<Kept> kept_;
 };

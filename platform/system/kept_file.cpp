@@ -27,7 +27,8 @@ std::string_view trimmed(std::string_view text) {
     return text;
 }
 
-KeptFile::KeptFile(std::string absolute, size_t limit) : absolute_(std::move(absolute)), limit_(limit) {}
+KeptFile::KeptFile(std::string absolute, size_t limit, bool oneRecord)
+    : absolute_(std::move(absolute)), limit_(limit), oneRecord_(oneRecord) {}
 
 KeptFile::~KeptFile() { close(); }
 
@@ -37,6 +38,7 @@ KeptFile::KeptFile(KeptFile&& other) noexcept
       fd_(std::exchange(other.fd_, -1)),
       plainFile_(other.plainFile_),
       sysfs_(other.sysfs_),
+      oneRecord_(other.oneRecord_),
       generation_(other.generation_),
       buf_(std::move(other.buf_)) {}
 
@@ -48,6 +50,7 @@ KeptFile& KeptFile::operator=(KeptFile&& other) noexcept {
         fd_ = std::exchange(other.fd_, -1);
         plainFile_ = other.plainFile_;
         sysfs_ = other.sysfs_;
+        oneRecord_ = other.oneRecord_;
         generation_ = other.generation_;
         buf_ = std::move(other.buf_);
     }
@@ -92,7 +95,7 @@ std::optional<std::string_view> KeptFile::read() {
         }
         if (n == 0) break;
         got += size_t(n);
-        if (sysfs_ && got < buf_.size()) break;
+        if ((sysfs_ || oneRecord_) && got < buf_.size()) break;
     }
     return std::string_view(buf_.data(), got);
 }

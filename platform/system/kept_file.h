@@ -11,7 +11,10 @@
 class KeptFile {
 public:
     // `absolute` starts with '/'; it is looked up under the SysRoot prefix.
-    explicit KeptFile(std::string absolute, size_t limit = 4 << 20);
+    // `oneRecord`: the kernel writes the whole text as one record
+    // (/proc/<pid>/stat), so a short read is the end and no second read is
+    // made to find it (procfs would produce the text again for it).
+    explicit KeptFile(std::string absolute, size_t limit = 4 << 20, bool oneRecord = false);
     ~KeptFile();
     KeptFile(KeptFile&& other) noexcept;
     KeptFile& operator=(KeptFile&& other) noexcept;
@@ -40,6 +43,7 @@ private:
     bool plainFile_ = false;
     // A sysfs attribute comes whole from one read: a short read is the end.
     bool sysfs_ = false;
+    bool oneRecord_ = false;
     uint64_t generation_ = 0;
     std::string buf_;
 };

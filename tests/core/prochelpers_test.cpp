@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "core/energy_monitor.h"
@@ -140,6 +141,95 @@ TEST(ProcFixture, GpuTimeCountsEachClientOnce) {
     ASSERT_TRUE(noId);
     EXPECT_EQ(noId->engineNs, 42u);
     EXPECT_EQ(noId->clientKey, "");
+}
+
+// A copy of the fixture tree that a test may change between reads.
+struct ScratchRoot {
+    fs::path dir = fs::temp_directory_path() / ("pelorin-proc-" + std::to_string(::getpid()));
+    ScratchRoot() {
+        fs::remove_all(dir);
+        fs::copy(kFixture, dir, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+        SysRoot::setPrefixForTesting(dir.string());
+    }
+    ~ScratchRoot() {
+        SysRoot::setPrefixForTesting("");
+        fs::remove_all(dir);
+    }
+    void write(const std::string& relative, const std::string& text) const {
+        std::ofstream(dir / relative, std::ios::trunc) << text;
+    }
+};
+
+std::string fdinfo(int client, uint64_t ns) {
+    return "pos:\t0\ndrm-driver:\ti915\ndrm-pdev:\t0000:00:02.0\ndrm-client-id:\t" + std::to_string(client) +
+           "\ndrm-engine-render:\t" + std::to_string(ns) + " ns\n";
+}
+
+TEST(ProcFixture, KeptGpuTimesFollowDescriptorsOpenedLater) {
+    ScratchRoot root;
+    ProcDrm::GpuTimes times;
+    using Figures = std::map<int32_t, uint64_t>;
+    EXPECT_EQ(times.read(Proc::listPids()), (Figures{{400, 3500}, {500, 0}}));
+
+    // 601 opens a client that has run 5000 ns by the time it is found; 400's client 7 runs on.
+    fs::create_directories(root.dir / "proc/601/fd");
+    fs::create_directories(root.dir / "proc/601/fdinfo");
+    fs::create_symlink("/dev/dri/renderD128", root.dir / "proc/601/fd/9");
+    root.write("proc/601/fdinfo/9", fdinfo(11, 5000));
+    root.write("proc/400/fdinfo/5", fdinfo(7, 1600));
+    // Every known fd is read each tick; the new one is found within one relisting period.
+    std::optional<Figures> found;
+    for (uint32_t i = 0; i < ProcDrm::GpuTimes::kRelistTicks && !found; ++i) {
+        auto figures = times.read(Proc::listPids());
+        EXPECT_EQ(figures[400], 3600u) << i;
+        if (figures.count(601)) found = figures;
+    }
+    ASSERT_TRUE(found);
+    EXPECT_EQ((*found)[601], 0u);  // its earlier time is no burst in one tick
+
+    root.write("proc/601/fdinfo/9", fdinfo(11, 5800));
+    fs::remove_all(root.dir / "proc/500");
+    EXPECT_EQ(times.read(Proc::listPids()), (Figures{{400, 3600}, {601, 800}}));
+
+    // A pid seen for the first time counts all the time of its clients (the one-shot read does too).
+    EXPECT_EQ(ProcDrm::GpuTimes().read(Proc::listPids()), (Figures{{400, 3600}, {601, 5800}}));
+    EXPECT_EQ(ProcDrm::gpuTimeByPid(), (Figures{{400, 3600}, {601, 5800}}));
+
+    // Without DRM device nodes nothing is read at all.
+    fs::remove_all(root.dir / "dev");
+    EXPECT_TRUE(times.read(Proc::listPids()).empty());
+    EXPECT_TRUE(ProcDrm::gpuTimeByPid().empty());
+}
+
+TEST(ProcFixture, LiveSourceReadsKeptStatFiles) {
+    ScratchRoot root;
+    LiveProcessSource source;
+    const auto pids = source.allPIDs();
+    EXPECT_EQ(source.cpuTimeNs(401), static_cast<uint64_t>(5200 * Proc::nanosecondsPerTick()));
+    EXPECT_EQ(source.gpuTimeByPID(), (std::map<int32_t, uint64_t>{{400, 3500}, {500, 0}}));
+    // A stat file rewritten under its name is read afresh; a process that is gone gives none.
+    std::string stat;
+    {
+        std::ifstream in(root.dir / "proc/401/stat");
+        std::getline(in, stat, '\0');
+    }
+    ASSERT_NE(stat.find(" 5000 200 "), std::string::npos) << stat;
+    root.write("proc/401/stat", stat.replace(stat.find(" 5000 200 "), 10, " 6000 200 "));
+    EXPECT_EQ(source.cpuTimeNs(401), static_cast<uint64_t>(6200 * Proc::nanosecondsPerTick()));
+    fs::remove_all(root.dir / "proc/401");
+    EXPECT_EQ(source.allPIDs().size(), pids.size() - 1);
+    EXPECT_FALSE(source.cpuTimeNs(401));
+}
+
+TEST(LiveSource, ReadsThisProcessesStatWhole) {
+    LiveProcessSource source;
+    source.allPIDs();
+    const auto self = static_cast<int32_t>(::getpid());
+    auto viaKept = source.cpuTimeNs(self);
+    auto viaName = processCPUTimeNs(self);
+    ASSERT_TRUE(viaKept);
+    ASSERT_TRUE(viaName);
+    EXPECT_LE(*viaKept, *viaName);
 }
 
 TEST(CgroupAppId, SystemdUnitNames) {
