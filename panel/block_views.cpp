@@ -165,13 +165,3 @@ void MemBlock::applyColors() {
     used_->setColor(color(model_.usedRole));
     bar_->setColor(color(model_.barRole));
 }
-
-PlaceholderBlock::PlaceholderBlock(PanelItem item, QWidget* parent)
-    : PanelBlock(QString(), nullptr, parent), item_(item) {
-    refresh();
-}
-
-void PlaceholderBlock::refresh() {
-    const QString title = PanelItems::title(item_);
-    if (titleLine()->title() != title) setTitle(title);
-}

@@ -113,16 +113,3 @@ private:
     HBar* bar_;
     RoleText* detail_;
 };
-
-// An item whose block is not drawn yet: its title on an empty card.
-class PlaceholderBlock final : public PanelBlock {
-public:
-    explicit PlaceholderBlock(PanelItem item, QWidget* parent = nullptr);
-    void refresh();
-
-protected:
-    void applyColors() override {}
-
-private:
-    PanelItem item_;
-};

@@ -197,8 +197,3 @@ void KV::paintEvent(QPaintEvent*) {
     p.drawText(l.value, Qt::AlignRight | Qt::AlignVCenter, l.shownValue);
 }
 
-FlyCard* placeholderCard(const QString& title) {
-    auto* card = new FlyCard(236);
-    card->addRow(new CardText(title, Palette::ink, false, Fonts::ui(12, Fonts::semibold)));
-    return card;
-}

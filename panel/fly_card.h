@@ -106,6 +106,3 @@ protected:
 private:
     QString k_, v_;
 };
-
-// A card that says only its title: what a region shows until its own card exists.
-FlyCard* placeholderCard(const QString& title);

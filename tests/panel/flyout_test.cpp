@@ -73,7 +73,11 @@ struct Stage {
         flyout.hostView = [this]() -> QWidget* { return view; };
         flyout.onInside = [this](bool in) { insideReports.push_back(in); };
     }
-    static QWidget* card(const QString& title) { return placeholderCard(title); }
+    static QWidget* card(const QString& title) {
+        auto* card = new FlyCard(236);
+        card->addRow(new CardText(title, Palette::ink, false, Fonts::ui(12, Fonts::semibold)));
+        return card;
+    }
     Flyout::Make make(const QString& title) {
         return [this, title] {
             ++made;
