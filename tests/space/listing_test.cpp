@@ -43,7 +43,7 @@ TEST(Listing, UnreadableFolderIsNoneForAnOrdinaryUser) {
     t.dir("locked");
     t.file("locked/f", 10);
     ::chmod(t.path("locked").c_str(), 0);
-    int status = inChild([&] {
+    int status = inChild(t, [&] {
         if (!dropPrivileges()) return skipStatus;
         SpaceScanner s(testProfile(t));
         return s.listBulk(t.path("locked")).has_value() ? 1 : 0;
@@ -305,7 +305,7 @@ TEST(DeviceFilter, AMountInsideTheTreeIsNotEntered) {
     t.dir("vol");
     t.dir("vol/mnt");
     t.file("vol/outside", 4096);
-    int status = inChild([&] {
+    int status = inChild(t, [&] {
         if (::unshare(CLONE_NEWNS) != 0) return skipStatus;
         if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return skipStatus;
         if (::mount("tmpfs", t.path("vol/mnt").c_str(), "tmpfs", 0, "size=4m") != 0) return skipStatus;

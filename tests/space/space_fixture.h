@@ -1,5 +1,7 @@
 #pragma once
 // Real fixture trees in a temporary folder, removed afterwards.
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <ftw.h>
 #include <sys/stat.h>
@@ -24,7 +26,8 @@ public:
         root_ = ::mkdtemp(buf.data());
         ::chmod(root_.c_str(), 0755);
     }
-    ~TempTree() {
+    ~TempTree() { remove(); }
+    void remove() const {
         // Folders made unreadable by a test must be opened up again to be removed.
         ::nftw(root_.c_str(), [](const char* p, const struct stat*, int type, FTW*) {
             if (type == FTW_DNR || type == FTW_D) ::chmod(p, 0755);
@@ -68,12 +71,29 @@ private:
     std::string root_;
 };
 
-// Runs fn in a forked child and returns its exit status (fn's return value).
-inline int inChild(const std::function<int()>& fn) {
-    pid_t pid = ::fork();
-    if (pid == 0) ::_exit(fn());
-    int status = 0;
-    ::waitpid(pid, &status, 0);
+// Runs fn in a child process and returns its exit status (fn's return value).
+// A plain fork of this process can hang: the scan threads of earlier tests may hold a lock
+// (the allocator's, the task scheduler's) at that moment, and the child inherits it held.
+// So the child is a fresh run of the current test (gtest's "threadsafe" death-test style),
+// which builds its own tree, runs fn in a fork of itself while still single-threaded, and
+// removes that tree again once fn is done (fn may have given up the rights to).
+inline int inChild(const TempTree& tree, const std::function<int()>& fn) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    int status = -1;
+    EXPECT_EXIT(
+        {
+            pid_t pid = ::fork();
+            if (pid == 0) ::_exit(fn());
+            int inner = 0;
+            ::waitpid(pid, &inner, 0);
+            tree.remove();
+            ::_exit(WIFEXITED(inner) ? WEXITSTATUS(inner) : 100);
+        },
+        [&](int s) {
+            status = s;
+            return true;
+        },
+        "");
     return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
 }
 constexpr int skipStatus = 77;

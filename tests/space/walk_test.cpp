@@ -183,7 +183,7 @@ TEST(Walk, DeniedFolderIsAnEmptyChildCountedOnce) {
     t.file("v/locked/f", 4096);
     t.file("v/f", 4096);
     ::chmod(t.path("v/locked").c_str(), 0);
-    int status = inChild([&] {
+    int status = inChild(t, [&] {
         if (!dropPrivileges()) return skipStatus;
         auto scan = scanOther(t, "v");
         const SpaceNode* locked = child(*scan->root, "locked");
@@ -206,7 +206,7 @@ TEST(Walk, SubfoldersOfAFolderThatCannotBeSearchedCountAsUnreadable) {
     // Its names can be read, nothing about them: the subfolder cannot be opened.
     ::chmod(t.path("v/listable").c_str(), 0644);
     for (bool readdir : {false, true}) {
-        int status = inChild([&] {
+        int status = inChild(t, [&] {
             if (!dropPrivileges()) return skipStatus;
             SpaceScanner s(linuxProfile(t.path("home")));
             s.useReaddirListing = readdir;

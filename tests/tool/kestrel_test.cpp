@@ -130,12 +130,12 @@ TEST(KestrelStandardStreams, ClosedStreamsDoNotReceiveTheTable) {
     // With stdout closed, nothing the tool opens may take fd 1 and get the status lines.
     TableCopy copy("two-fans.txt");
     const std::string before = readFile(copy.table);
+    const std::string env = copy.env();  // built before the fork: the child only execs
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         ::close(0);
         ::close(1);
-        const std::string env = copy.env();
         char* const argv[] = {const_cast<char*>(KESTREL_PATH), const_cast<char*>("status"), nullptr};
         char* const envp[] = {const_cast<char*>(env.c_str()), nullptr};
         execve(KESTREL_PATH, argv, envp);
