@@ -3,6 +3,7 @@
 // into a size tree with its side lists, and the assembly of the volume's result.
 // A scanner is used for one scan only; `cancelled` may be set from any thread.
 #include "space/big_file.h"
+#include "space/disk_reads.h"
 #include "space/media_summary.h"
 #include "space/node_arena.h"
 #include "space/path_profile.h"
@@ -12,6 +13,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -122,6 +124,8 @@ public:
     bool useReaddirListing = false;
 
     const PathProfile& profile() const { return profile_; }
+    // Whether the walk's folders come from the disk; tests feed it.
+    DiskReads& diskReads() { return diskReads_; }
 
     // --- listing and rules
     std::optional<Listing> listBulk(const std::string& path) const;
@@ -172,6 +176,10 @@ private:
                      Accum& acc);
     // Walks a frame's subfolders in parallel into its slots.
     void fanOut(Frame& f, Accum& acc);
+    // Runs fn(i) for i in [0, n) in parallel: on as many threads as CPUs while the folders
+    // come from memory, on more once they are found to come from the disk, so that more
+    // listings wait on it at once.
+    void inParallel(size_t n, const std::function<void(size_t)>& fn);
     // The frame's node with its children, or none when cancelled.
     SpaceNodePtr finishFolder(Frame& f);
     // Opens subfolder i of the top frame; reopens the frame from the nearest held folder
@@ -194,6 +202,7 @@ private:
     // Name of a folder's `others` node, looked up once per scan.
     QString othersFormat_;
     std::atomic<uint64_t> topFloor_{0};
+    DiskReads diskReads_;
     // The file system of `device` where its device number alone does not name it (btrfs),
     // and the verdict of onVolume for each other device met.
     std::optional<std::string> volumeFileSystem_;

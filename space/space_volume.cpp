@@ -70,6 +70,7 @@ VolumeScanPtr SpaceScanner::scanVolume(const SpaceVolume& v) {
     Accum acc;
     acc.topFloor = &topFloor_;
     const bool startup = v.id == "/";
+    diskReads_.cold();  // the first look marks where this thread starts
 
     if (startup) {
         // The start-up roots that live on the start-up volume's file system: on btrfs
@@ -87,8 +88,7 @@ VolumeScanPtr SpaceScanner::scanVolume(const SpaceVolume& v) {
         prepareWalk(rootPaths);
         std::vector<Accum> accs(roots.size());
         for (Accum& a : accs) a.topFloor = &topFloor_;
-        concurrentPerform(roots.size(),
-                          [&](size_t i) { nodes[i] = scanDirectory(roots[i].path, root, roots[i].depth, accs[i]); });
+        inParallel(roots.size(), [&](size_t i) { nodes[i] = scanDirectory(roots[i].path, root, roots[i].depth, accs[i]); });
         if (cancelled.load()) return nullptr;
         for (Accum& a : accs) acc.merge(std::move(a));
         for (size_t i = 0; i < roots.size(); ++i) {

@@ -5,10 +5,12 @@
 #include "platform/runtime/dispatch.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -250,13 +252,21 @@ struct SpaceScanner::Frame {
 
 namespace {
 
-int openFolderAt(int parentFd, const std::string& path, size_t nameOffset) {
-    constexpr int flags = O_RDONLY | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC;
-    return parentFd >= 0 ? ::openat(parentFd, path.c_str() + nameOffset, flags) : ::open(path.c_str(), flags);
+constexpr int folderFlags = O_RDONLY | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC;
+
+// The name handed to the system from one buffer of the thread rather than from the
+// path's own, just made storage: where the kernel's first touch of a fresh page is
+// costly (some virtual machines), that is most of an open's cost.
+int openFolderIn(int folderFd, const char* name) {
+    thread_local char buffer[NAME_MAX + 1];
+    const size_t length = std::strlen(name);
+    if (length > NAME_MAX) return ::openat(folderFd, name, folderFlags);
+    std::memcpy(buffer, name, length + 1);
+    return ::openat(folderFd, buffer, folderFlags);
 }
 
-int openFolderIn(int folderFd, const char* name) {
-    return ::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC);
+int openFolderAt(int parentFd, const std::string& path, size_t nameOffset) {
+    return parentFd >= 0 ? openFolderIn(parentFd, path.c_str() + nameOffset) : ::open(path.c_str(), folderFlags);
 }
 
 }  // namespace
@@ -344,6 +354,7 @@ bool SpaceScanner::beginFolder(Frame& f, int fd, std::string path, size_t nameOf
 
     ScratchListing scratch;
     SpaceScanner::Listing& listing = *scratch;
+    DiskReads::countListing();
     if (fd < 0 || !listInto(fd, here, listing, foldersByType_)) {
         node.denied = true;
         acc.denied += 1;
@@ -432,11 +443,19 @@ void SpaceScanner::fanOut(Frame& f, Accum& acc) {
     const size_t childOffset = f.childOffset();
     std::vector<Accum> accs(count);
     for (Accum& a : accs) a.topFloor = &topFloor_;
-    concurrentPerform(count, [&](size_t i) {
+    inParallel(count, [&](size_t i) {
         f.subnodes[i] = scanFolder(childFd, std::move(f.subfolders[i]), childOffset, f.node, f.depth + 1, accs[i]);
     });
     f.fd.close();
     for (Accum& a : accs) acc.merge(std::move(a));
+}
+
+void SpaceScanner::inParallel(size_t n, const std::function<void(size_t)>& fn) {
+    if (diskReads_.cold()) {
+        concurrentPerformBlocking(n, fn);
+    } else {
+        concurrentPerform(n, fn);
+    }
 }
 
 SpaceNodePtr SpaceScanner::finishFolder(Frame& f) {

@@ -1,6 +1,7 @@
 #include "platform/runtime/dispatch.h"
 
 // oneTBB before Qt: Qt's "emit" keyword macro breaks TBB's headers.
+#include <tbb/global_control.h>
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
 
@@ -293,36 +294,72 @@ std::mutex g_arenaMutex;
 int g_concurrency = 0;
 // Read on every fan-out, so no lock on the fast path. Each fan-out holds the
 // arena it runs in: a replaced arena goes once its last caller is done. The
-// holder itself is never destroyed, since fan-outs may still run at exit.
+// holders themselves are never destroyed, since fan-outs may still run at exit.
 auto& g_arena = *new std::atomic<std::shared_ptr<tbb::task_arena>>();
+auto& g_blockingArena = *new std::atomic<std::shared_ptr<tbb::task_arena>>();
+// oneTBB starts no more workers than the CPUs unless told otherwise; the blocking
+// arena needs more. Kept for the life of the process.
+tbb::global_control* g_parallelism = nullptr;
 
-std::shared_ptr<tbb::task_arena> sharedArena() {
-    if (auto a = g_arena.load(std::memory_order_acquire)) return a;
+int cpuThreads() { return g_concurrency > 0 ? g_concurrency : affinityCpuCount(); }
+
+// Called with g_arenaMutex held.
+void allowParallelism(int threads) {
+    const auto current = tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism);
+    if (size_t(threads) <= current) return;
+    delete g_parallelism;  // the lowest of several live limits would hold
+    g_parallelism = new tbb::global_control(tbb::global_control::max_allowed_parallelism, size_t(threads));
+}
+
+std::shared_ptr<tbb::task_arena> arenaOf(std::atomic<std::shared_ptr<tbb::task_arena>>& slot, int (*threads)()) {
+    if (auto a = slot.load(std::memory_order_acquire)) return a;
     std::lock_guard lock(g_arenaMutex);
-    auto a = g_arena.load(std::memory_order_acquire);
+    auto a = slot.load(std::memory_order_acquire);
     if (!a) {
-        a = std::make_shared<tbb::task_arena>(g_concurrency > 0 ? g_concurrency : affinityCpuCount());
-        g_arena.store(a, std::memory_order_release);
+        const int n = threads();
+        allowParallelism(n);
+        a = std::make_shared<tbb::task_arena>(n);
+        slot.store(a, std::memory_order_release);
     }
     return a;
 }
-}  // namespace
 
-int concurrency() { return sharedArena()->max_concurrency(); }
+std::shared_ptr<tbb::task_arena> sharedArena() { return arenaOf(g_arena, cpuThreads); }
 
-void setConcurrency(int threads) {
-    std::lock_guard lock(g_arenaMutex);
-    g_concurrency = std::max(0, threads);
-    g_arena.store(nullptr, std::memory_order_release);
+std::shared_ptr<tbb::task_arena> blockingArena() {
+    return arenaOf(g_blockingArena, [] { return blockingThreadsFor(cpuThreads()); });
 }
 
-void concurrentPerform(size_t n, const std::function<void(size_t)>& fn) {
+void runIn(std::shared_ptr<tbb::task_arena> (*arenaFor)(), size_t n, const std::function<void(size_t)>& fn) {
     if (n == 0) return;
     if (n == 1) {
         fn(0);
         return;
     }
     // A thread already in this arena runs the functor directly, so nesting is safe.
-    const auto arena = sharedArena();
+    const auto arena = arenaFor();
     arena->execute([&] { tbb::parallel_for(size_t(0), n, [&](size_t i) { fn(i); }); });
+}
+}  // namespace
+
+int concurrency() { return sharedArena()->max_concurrency(); }
+int blockingConcurrency() { return blockingArena()->max_concurrency(); }
+
+int blockingThreadsFor(int cpus) {
+    return std::max(cpus, std::min(maxBlockingThreads, blockingThreadsPerCpu * std::max(1, cpus)));
+}
+
+void setConcurrency(int threads) {
+    std::lock_guard lock(g_arenaMutex);
+    g_concurrency = std::max(0, threads);
+    g_arena.store(nullptr, std::memory_order_release);
+    g_blockingArena.store(nullptr, std::memory_order_release);
+}
+
+void concurrentPerform(size_t n, const std::function<void(size_t)>& fn) {
+    runIn(sharedArena, n, fn);
+}
+
+void concurrentPerformBlocking(size_t n, const std::function<void(size_t)>& fn) {
+    runIn(blockingArena, n, fn);
 }

@@ -1,4 +1,5 @@
 #include "core/l10n.h"
+#include "platform/runtime/dispatch.h"
 #include "platform/runtime/spawn.h"
 #include "space/space_scanner.h"
 #include "space_fixture.h"
@@ -9,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <map>
 #include <random>
@@ -462,6 +464,44 @@ TEST(Walk, ResultDoesNotDependOnParallelism) {
     checkInvariants(*a->root);
     EXPECT_TRUE(sameDump(*a, *b));
     EXPECT_TRUE(sameDump(*a, *c));
+}
+
+// On a cold cache the walk moves its fan-outs to many more threads than CPUs, from the
+// start or from wherever it finds out; no folder may be lost or walked twice by that.
+TEST(Walk, ResultDoesNotDependOnThreadsOrACacheFoundCold) {
+    TempTree t(memoryFolder());
+    makeSeededTree(t, "v");
+    enum class Cache { warm, coldFromTheStart, foundColdMidway };
+    auto scan = [&](int threads, Cache cache) {
+        setConcurrency(threads);
+        SpaceScanner s(linuxProfile(t.path("home")));
+        SpaceVolume v;
+        v.id = t.path("v");
+        v.name = "Vol";
+        if (cache == Cache::coldFromTheStart) s.diskReads().add(DiskReads::minBlocks, 0);
+        std::atomic<bool> done{false};
+        std::thread finder([&] {
+            if (cache != Cache::foundColdMidway) return;
+            while (s.files() == 0 && !done) std::this_thread::yield();
+            s.diskReads().add(DiskReads::minBlocks, 0);
+        });
+        auto result = s.scanVolume(v);
+        done = true;
+        finder.join();
+        return result;
+    };
+    auto first = scan(1, Cache::warm);
+    ASSERT_TRUE(first);
+    EXPECT_GT(first->root->files, 1000);
+    for (int threads : {1, 8, 64}) {
+        for (Cache cache : {Cache::warm, Cache::coldFromTheStart, Cache::foundColdMidway}) {
+            SCOPED_TRACE(testing::Message() << threads << " threads, cache " << int(cache));
+            auto other = scan(threads, cache);
+            ASSERT_TRUE(other);
+            EXPECT_TRUE(sameDump(*first, *other));
+        }
+    }
+    setConcurrency(0);
 }
 
 TEST(Walk, TopIsTheFiftyLargestAndTheTreeOutlivesItsScanner) {

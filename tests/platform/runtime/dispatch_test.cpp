@@ -173,6 +173,39 @@ TEST_F(Dispatch, ConcurrentPerformCallerParticipates) {
     setConcurrency(0);
 }
 
+TEST_F(Dispatch, BlockingThreadsPerCpu) {
+    struct Case {
+        int cpus, threads;
+    } cases[] = {{1, 8}, {2, 16}, {8, 64}, {16, 64}, {100, 100}};
+    for (const Case& c : cases) EXPECT_EQ(blockingThreadsFor(c.cpus), c.threads) << c.cpus;
+}
+
+// Every iteration waits until all of its fan-out have started: that only ends when the
+// blocking arena really runs more of them at once than the shared arena has threads,
+// also when entered from inside a fan-out of the shared arena.
+TEST_F(Dispatch, BlockingWorkRunsOnMoreThreadsThanCpus) {
+    setConcurrency(1);
+    ASSERT_EQ(blockingConcurrency(), blockingThreadsFor(1));
+    const size_t n = size_t(blockingConcurrency());
+    for (size_t outer : {1, 2}) {
+        std::vector<std::atomic<size_t>> started(outer);
+        std::atomic<int> missed{0};
+        concurrentPerform(outer, [&](size_t o) {
+            concurrentPerformBlocking(n, [&](size_t) {
+                ++started[o];
+                // A bound only so that a failure ends: the iterations meet at once when they can.
+                const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+                while (started[o].load() < n && std::chrono::steady_clock::now() < giveUp)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                if (started[o].load() < n) ++missed;
+            });
+        });
+        EXPECT_EQ(missed.load(), 0) << outer;
+    }
+    setConcurrency(0);
+    EXPECT_EQ(blockingConcurrency(), blockingThreadsFor(affinityCpuCount()));
+}
+
 TEST_F(Dispatch, ManualClockDrivesTimersWithoutSleeping) {
     SerialQueue q("timer");
     ManualClock clock;

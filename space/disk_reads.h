@@ -1,0 +1,34 @@
+#pragma once
+// Whether a walk's listings come from the disk rather than from memory, told by the
+// blocks its threads read from storage per folder listed (each thread's own block
+// inputs). A cold cache reads kilobytes for every folder; a warm one next to nothing,
+// though a folder or two may have been dropped from memory meanwhile.
+#include <atomic>
+#include <cstdint>
+
+class DiskReads {
+public:
+    // Past both bounds the walk counts as cold.
+    static constexpr int64_t minBlocks = 256;       // 512-byte blocks
+    static constexpr int64_t blocksPerListing = 2;  // a warm listing reads none
+
+    DiskReads();
+    DiskReads(const DiskReads&) = delete;
+    DiskReads& operator=(const DiskReads&) = delete;
+
+    // One folder listed on the calling thread.
+    static void countListing() { ++listingsOnThread; }
+    // Adds what the calling thread has read and listed since it last looked during this
+    // walk (the first look only marks where it starts); true from the moment the walk
+    // has been found cold on.
+    bool cold();
+    // The same from counts already taken (for tests).
+    bool add(int64_t blocks, int64_t listings);
+
+private:
+    static thread_local int64_t listingsOnThread;
+    const uint64_t walk_;
+    std::atomic<int64_t> blocks_{0};
+    std::atomic<int64_t> listings_{0};
+    std::atomic<bool> cold_{false};
+};
