@@ -389,8 +389,12 @@ public:
             next.insert(next.begin() + std::min(i, next.size()), e);
         }
         entries_ = std::move(next);
+        // A hidden block's rows have jumped to the end of their slide. drop()
+        // takes them out of entries_, so they are collected first.
+        std::vector<VolumeRow*> gone;
         for (const Entry& e : entries_)
-            if (e.leaving && !e.presence->running()) drop(e.row);
+            if (e.leaving && !e.presence->running()) gone.push_back(e.row);
+        for (VolumeRow* row : gone) drop(row);
 
         messageWanted_ = eject.message.has_value();
         message_->setView(eject.message, eject.offer);
