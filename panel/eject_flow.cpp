@@ -71,14 +71,17 @@ void EjectFlow::quitAndEject(EjectQuit offer) {
     ejectError_ = L10n::format(L10n::text("正在結束"), offer.appName);
     ejectQuit_.reset();
     emit changed();
-    f_.apps.terminate(offer.app);
     globalQueue(QoS::userInitiated).async([self = QPointer<EjectFlow>(this), f = f_, offer] { awaitQuit(self, f, offer); });
 }
 
 void EjectFlow::awaitQuit(QPointer<EjectFlow> self, const Fields& f, const EjectQuit& offer) {
-    for (int round = 0; round < f.pollCount; ++round) {
-        if (f.apps.isTerminated(offer.app)) break;
-        std::this_thread::sleep_for(std::chrono::duration<double>(f.pollInterval));
+    // The request talks to the X server; an application that took no request
+    // (it has ended, or has no window left) is not waited for.
+    if (f.apps.terminate(offer.app)) {
+        for (int round = 0; round < f.pollCount; ++round) {
+            if (f.apps.isTerminated(offer.app)) break;
+            std::this_thread::sleep_for(std::chrono::duration<double>(f.pollInterval));
+        }
     }
     mainQueue().async([self, offer] {
         if (self) self->quitWaitEnded(offer);

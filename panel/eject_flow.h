@@ -91,7 +91,7 @@ signals:
 private:
     // Background: the eject and, on a refusal, who holds the volume.
     static void eject(QPointer<EjectFlow> self, const Fields& f, const VolumeInfo& volume);
-    // Background: waits for the application to end.
+    // Background: asks the application to quit and waits for it to end.
     static void awaitQuit(QPointer<EjectFlow> self, const Fields& f, const EjectQuit& offer);
 
     Fields f_;
