@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -26,6 +27,8 @@ EjectFlow::EjectFlow(Fields fields, QObject* parent) : QObject(parent), f_(std::
 }
 
 void EjectFlow::beginEject(VolumeInfo volume) {
+    // A quit wait that ends may start an eject while another one runs.
+    running_.push_back(volume.id);
     ejecting_ = volume.id;
     ejectError_.reset();
     ejectQuit_.reset();
@@ -48,7 +51,9 @@ void EjectFlow::eject(QPointer<EjectFlow> self, const Fields& f, const VolumeInf
 }
 
 void EjectFlow::ejectFinished(bool succeeded, const Users& users, const VolumeInfo& volume) {
-    ejecting_.reset();
+    // The buttons stay disabled until every eject under way has its answer.
+    if (auto it = std::find(running_.begin(), running_.end(), volume.id); it != running_.end()) running_.erase(it);
+    ejecting_ = running_.empty() ? std::nullopt : std::optional(running_.back());
     if (!succeeded) {
         if (!users.empty()) {
             QStringList names;

@@ -64,7 +64,7 @@ public:
 
     explicit EjectFlow(Fields fields, QObject* parent = nullptr);
 
-    // State, read by the storage block.
+    // State, read by the storage block. `ejecting`: the latest of the ejects under way.
     const std::optional<QString>& ejecting() const { return ejecting_; }
     const std::optional<QString>& ejectError() const { return ejectError_; }
     const std::optional<EjectQuit>& ejectQuit() const { return ejectQuit_; }
@@ -95,6 +95,7 @@ private:
     static void awaitQuit(QPointer<EjectFlow> self, const Fields& f, const EjectQuit& offer);
 
     Fields f_;
+    std::vector<QString> running_;  // ids of the ejects under way, oldest first
     std::optional<QString> ejecting_;
     std::optional<QString> ejectError_;
     std::optional<EjectQuit> ejectQuit_;

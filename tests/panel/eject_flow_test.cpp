@@ -25,12 +25,13 @@ namespace {
 using testsupport::waitUntil;
 using Users = std::vector<DiskUsers::User>;
 
-// Answers ejects from a script (true: ejected); while held, an eject waits.
+// Answers ejects from a script (true: ejected); while held, an eject waits
+// (every one, or only those of `heldPath` when it is set before the ejects start).
 class ScriptedEject final : public VolumeEject {
 public:
     explicit ScriptedEject(std::deque<bool> answers) : answers_(std::move(answers)) {}
     bool unmountAndEject(const std::string& path) override {
-        while (held) std::this_thread::yield();
+        while (held && (heldPath.empty() || heldPath == path)) std::this_thread::yield();
         std::lock_guard lock(m_);
         paths_.push_back(path);
         if (answers_.empty()) return false;
@@ -43,6 +44,7 @@ public:
         return paths_;
     }
     std::atomic<bool> held{false};
+    std::string heldPath;
 
 private:
     std::mutex m_;
@@ -212,6 +214,34 @@ TEST_F(EjectFlowTest, ARequestThatReachesNoWindowIsNotWaitedFor) {
         EXPECT_EQ(apps.terminateCalls, 1);
         EXPECT_EQ(apps.endedChecks, 1);  // the answer's check only, no polling
     }
+}
+
+// An eject of a second volume started during the wait overlaps the one that
+// follows the quit: the buttons stay disabled until both have their answers.
+TEST_F(EjectFlowTest, EjectsThatOverlapKeepTheButtonsDisabledUntilBothEnd) {
+    VolumeInfo drive = card();
+    drive.id = QStringLiteral("/media/user/DRIVE");
+    drive.name = QStringLiteral("DRIVE");
+    volumes.push_back(drive);
+    // The card refuses, is ejected after the quit; the drive's eject waits meanwhile.
+    ScriptedEject eject({false, true, true});
+    eject.heldPath = "/media/user/DRIVE";
+    ScriptedApps apps;
+    apps.endsWhenAsked = true;
+    EjectFlow flow(fields(eject, {user(7, "Editor", true)}, apps, 7));
+    ejectAndWait(flow, card());
+    eject.held = true;
+    flow.beginEject(drive);
+    EXPECT_EQ(flow.ejecting(), drive.id);
+    flow.quitAndEject(*flow.ejectQuit());
+    // The card's second eject comes and goes while the drive's still runs.
+    ASSERT_TRUE(waitUntil([&] { return refreshes == 2; }));
+    EXPECT_EQ(eject.paths(), (std::vector<std::string>{"/media/user/EOS 數位", "/media/user/EOS 數位"}));
+    EXPECT_EQ(flow.ejecting(), drive.id);
+    eject.held = false;
+    ASSERT_TRUE(waitUntil([&] { return refreshes == 3; }));
+    EXPECT_FALSE(flow.ejecting());
+    EXPECT_FALSE(flow.ejectError());
 }
 
 TEST_F(EjectFlowTest, AWaitThatNeverEndsTellsTheUserAndOffersNothing) {
