@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QActionGroup>
 #include <QEnterEvent>
 #include <QApplication>
 #include <QKeyEvent>
@@ -308,6 +309,11 @@ TEST_F(PanelBlocksView, FooterMenusStoreTheSettings) {
     choices = checkable(footer->intervalMenu());
     EXPECT_TRUE(choices[2]->isChecked());
     EXPECT_FALSE(choices[1]->isChecked());
+    // Every opening makes the choices again, in one exclusive group that is not made again.
+    for (int i = 0; i < 3; ++i) footer->intervalMenu();
+    const QList<QActionGroup*> groups = footer->intervalMenu()->findChildren<QActionGroup*>();
+    ASSERT_EQ(groups.size(), 1);
+    EXPECT_EQ(groups[0]->actions(), checkable(footer->intervalMenu()));
 
     QMenu* menuBar = footer->menuBarMenu();
     const QList<QAction*> toggles = checkable(menuBar);
