@@ -27,6 +27,7 @@
 #include "panel/panel_footer.h"
 #include "platform/desktop/power_inhibitor.h"
 #include "platform/desktop/power_settings.h"
+#include "tests/support/files.h"
 #include "tests/support/panel_fixtures.h"
 #include "tests/support/view_pictures.h"
 
@@ -217,13 +218,6 @@ void fakeProgram(const fs::path& dir, const std::string& name) {
     fs::permissions(path, fs::perms::owner_all);
 }
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p);
-    std::string line;
-    std::getline(in, line);
-    return line;
-}
-
 TEST(PowerSettingsOrder, TheNamedDesktopsFirst) {
     const auto programs = [](std::string_view desktops) {
         std::vector<std::string> out;
@@ -256,7 +250,7 @@ TEST_F(PanelBlocksView, BatterySettingsFromPathOrAToast) {
     fakeProgram(bin, "mate-power-preferences");
     openBatterySettings(&alerts);
     ASSERT_TRUE(testsupport::waitUntil([&] { return fs::exists(bin / "gnome-control-center.ran"); }));
-    EXPECT_EQ(slurp(bin / "gnome-control-center.ran"), "gnome-control-center power");
+    EXPECT_EQ(testsupport::readFile(bin / "gnome-control-center.ran"), "gnome-control-center power\n");
     EXPECT_FALSE(fs::exists(bin / "mate-power-preferences.ran"));
     EXPECT_EQ(toasts, 0);
 
