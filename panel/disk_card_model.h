@@ -49,6 +49,7 @@ struct DiskCardModel {
     std::vector<SpaceNodePtr> mapItems;  // Body::map: the root's children, then the free node
     QList<LegendRow> legend;             // Body::map
     QString footer;
+    bool operator==(const DiskCardModel&) const = default;
 };
 
 DiskCardModel diskCardModel(const VolumeInfo& volume, const VolumeScanPtr& result,

@@ -112,16 +112,18 @@ DiskFlyout::DiskFlyout(VolumeInfo volume, std::function<void()> onClick, ScanSto
       onClick_(std::move(onClick)),
       store_(store ? *store : ScanStore::shared()),
       header_(nullptr) {
-    connect(&store_, &ScanStore::resultsChanged, this, [this] { refresh(); });
-    connect(&store_, &ScanStore::scanningChanged, this, [this] { refresh(); });
-    refresh();
+    connect(&store_, &ScanStore::resultsChanged, this, [this] { refresh(true); });
+    connect(&store_, &ScanStore::scanningChanged, this, [this] { refresh(false); });
+    refresh(true);
 }
 
-void DiskFlyout::refresh() {
+void DiskFlyout::refresh(bool evenIfSame) {
     const auto running = store_.scanning().find(volumeKey(volume_.id));
     const std::optional<ScanStore::Progress> progress =
         running == store_.scanning().end() ? std::nullopt : std::optional(running->second);
-    model_ = diskCardModel(volume_, store_.result(volumeKey(volume_.id)), progress);
+    DiskCardModel model = diskCardModel(volume_, store_.result(volumeKey(volume_.id)), progress);
+    if (!evenIfSame && model == model_) return;
+    model_ = std::move(model);
 
     // The rows are made again from the model: a card has a handful of them.
     while (QLayoutItem* item = rows()->takeAt(0)) {

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QEnterEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTemporaryDir>
 
 #include <atomic>
@@ -182,6 +183,33 @@ TEST_F(DiskFlyoutTest, LegendSwatchesShowTheirCellsColours) {
                 << i << " " << testsupport::schemeName(look.scheme);
         }
     }
+}
+
+// The store publishes every progress step of any scan; the card makes its rows
+// again only when what it shows changes.
+TEST_F(DiskFlyoutTest, ProgressElsewhereLeavesTheRowsAlone) {
+    held->setResult(startupScan());
+    VolumeInfo other = cameraCard();
+    other.id = QStringLiteral("/media/NIKON");
+    DiskFlyout disk(startupVolume(), [] {}, held.get());
+    DiskFlyout reading(other, [] {}, held.get());
+    // Guarded: a new map may come at the old one's address.
+    QPointer<TreemapView> map = disk.map();
+    ASSERT_NE(map, nullptr);
+    for (const int64_t files : {1, 2}) {
+        scanUntil(other, files);
+        EXPECT_EQ(disk.map(), map.data());
+        EXPECT_EQ(reading.model().text, L10n::format(L10n::text("整理中"), QString::number(files)));
+    }
+    // A rescan of the volume itself drops the caption and keeps the result on
+    // show; its progress steps change nothing more.
+    scanUntil(startupVolume(), 7);
+    EXPECT_EQ(disk.model().body, Body::map);
+    EXPECT_FALSE(disk.model().caption);
+    map = disk.map();
+    scanUntil(startupVolume(), 8);
+    EXPECT_EQ(disk.map(), map.data());
+    EXPECT_NE(map, nullptr);
 }
 
 TEST_F(DiskFlyoutTest, Pictures) {
