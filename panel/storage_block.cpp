@@ -198,9 +198,8 @@ VolumeRow::Parts VolumeRow::parts() const {
     }
     g.ratesX = x + gap;
 
-    g.spacing = 3 + 2 * e;
-    const qreal barHeight = 3 + 2 * e;
-    g.bar = QRectF(0, g.headerHeight + g.spacing, w, barHeight);
+    g.spacing = VolumeRowModel::spacing(e);
+    g.bar = QRectF(0, g.headerHeight + g.spacing, w, VolumeRowModel::barHeight(e));
     g.detailsTop = g.bar.bottom() + g.spacing;
     qreal details = lineHeight(detailFont());
     if (model_.purgeable) {
