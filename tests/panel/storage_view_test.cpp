@@ -179,6 +179,28 @@ TEST_F(StorageView, AHiddenBlockDropsEveryRowThatWent) {
     }
 }
 
+// The row's layout follows its name, its width and its expansion.
+TEST_F(StorageView, TheRowsLayoutFollowsNameWidthAndExpansion) {
+    VolumeInfo v = testsupport::cameraCard();
+    const auto model = [&] { return volumeRowModel(v, expanded, std::nullopt); };
+    VolumeRow row(actions);
+    row.setModel(model(), v, {});
+    row.resize(200, row.fullHeight());
+    row.show();
+    const int chevronX = row.chevron()->x(), ejectX = row.ejectButton()->x(), collapsed = row.fullHeight();
+
+    v.name = QStringLiteral("EOS 5D");
+    row.setModel(model(), v, {});
+    EXPECT_LT(row.chevron()->x(), chevronX);
+    row.resize(260, row.height());
+    EXPECT_EQ(row.ejectButton()->x(), ejectX + 60);
+    expanded.insert(v.id);
+    row.setModel(model(), v, {});
+    ASSERT_TRUE(waitUntil([&] { return row.expansion() == 1; }));
+    EXPECT_GT(row.fullHeight(), collapsed);
+    EXPECT_EQ(row.sizeHint().height(), row.fullHeight());
+}
+
 TEST_F(StorageView, ExpansionEjectButtonsAndTheMessage) {
     std::optional<EjectQuit> asked;
     actions.quitAndEject = [&](const EjectQuit& o) { asked = o; };
