@@ -84,10 +84,12 @@ SpaceNodePtr diskFreeNode(const VolumeInfo& volume) {
     return node;
 }
 
+int diskCardWidth(const VolumeInfo& volume) { return volume.ejectable ? kEjectableWidth : kInternalWidth; }
+
 DiskCardModel diskCardModel(const VolumeInfo& volume, const VolumeScanPtr& result,
                             const std::optional<ScanStore::Progress>& progress) {
     DiskCardModel m;
-    m.width = volume.ejectable ? kEjectableWidth : kInternalWidth;
+    m.width = diskCardWidth(volume);
     m.title = volume.name;
     if (volume.ejectable)
         m.title += QStringLiteral("・") + formatBytes(volume.total) + QLatin1Char(' ') +

@@ -52,6 +52,9 @@ struct DiskCardModel {
     bool operator==(const DiskCardModel&) const = default;
 };
 
+// The card's width: wider for an ejectable volume's media lines.
+int diskCardWidth(const VolumeInfo& volume);
+
 DiskCardModel diskCardModel(const VolumeInfo& volume, const VolumeScanPtr& result,
                             const std::optional<ScanStore::Progress>& progress);
 

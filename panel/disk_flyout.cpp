@@ -107,7 +107,7 @@ MediaLines::MediaLines(const MediaLinesModel& model, QWidget* parent) : QWidget(
 }
 
 DiskFlyout::DiskFlyout(VolumeInfo volume, std::function<void()> onClick, ScanStore* store, QWidget* parent)
-    : FlyCard(volume.ejectable ? 236 : 224, parent),
+    : FlyCard(diskCardWidth(volume), parent),
       volume_(std::move(volume)),
       onClick_(std::move(onClick)),
       store_(store ? *store : ScanStore::shared()),

@@ -229,6 +229,8 @@ TEST_F(DiskFlyoutTest, Pictures) {
         EXPECT_EQ(media.model().body, Body::media);
         EXPECT_FALSE(testsupport::savePicture(testsupport::render(media, look), "cards", "disk-media", look).empty());
         DiskFlyout reading(scanning, [] {}, &store);
+        for (const DiskFlyout* card : {&disk, &media, &reading})
+            EXPECT_EQ(card->width(), card->model().width + 2 * FlyCard::margin);
         EXPECT_EQ(reading.model().body, Body::progress);
         EXPECT_FALSE(
             testsupport::savePicture(testsupport::render(reading, look), "cards", "disk-scanning", look).empty());
