@@ -175,7 +175,7 @@ QList<QRect> DiskFlyout::swatchRects() const {
 
 void DiskFlyout::showEvent(QShowEvent* event) {
     FlyCard::showEvent(event);
-    if (volume_.ejectable && !store_.isFresh(volume_)) store_.scan(volume_);
+    if (volume_.ejectable) store_.resultOrScan(volume_);
 }
 
 void DiskFlyout::mousePressEvent(QMouseEvent* event) { event->accept(); }

@@ -2,9 +2,9 @@
 // The card beside a volume row: what the last scan of the volume found (the
 // media of an ejectable volume, the top level of any other as a mini map with
 // its legend), or the scan's progress or a hint while there is no result.
-// Redrawn when what the scan store publishes changes it; a click anywhere on it opens the
-// disk-space window. Showing the card of an ejectable volume starts a scan
-// when the store holds no fresh result.
+// Redrawn when what the scan store publishes changes it; a click anywhere on
+// it opens the disk-space window. Showing the card of an ejectable volume
+// starts a scan when the store holds no fresh result.
 #include <functional>
 
 #include "core/snapshot.h"
