@@ -21,7 +21,7 @@ QString text(const std::string& bytes) { return QString::fromUtf8(bytes); }
 
 }  // namespace
 
-MediaLinesModel mediaLines(const VolumeScan& scan, const VolumeInfo&) {
+MediaLinesModel mediaLines(const VolumeScan& scan) {
     MediaLinesModel out;
     const MediaSummary& m = scan.media;
     if (m.photos == 0 && m.videos == 0 && m.audios == 0) {
@@ -102,7 +102,7 @@ DiskCardModel diskCardModel(const VolumeInfo& volume, const VolumeScanPtr& resul
         m.text = L10n::format(L10n::text("整理中"), formatCount(progress->files));
     } else if (result && volume.ejectable) {
         m.body = DiskCardModel::Body::media;
-        m.media = mediaLines(*result, volume);
+        m.media = mediaLines(*result);
     } else if (result) {
         m.body = DiskCardModel::Body::map;
         if (result->root) m.mapItems = result->root->children;

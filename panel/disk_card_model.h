@@ -26,7 +26,7 @@ struct MediaLinesModel {
 
 // Up to five lines (photos, videos, recordings, dates, largest file); with no
 // media at all the no-media text and the first three folders or packages.
-MediaLinesModel mediaLines(const VolumeScan& scan, const VolumeInfo& volume);
+MediaLinesModel mediaLines(const VolumeScan& scan);
 
 struct LegendRow {
     enum class Swatch { rank, muted, none };
