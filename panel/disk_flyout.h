@@ -20,9 +20,6 @@ public:
     // `store` none: ScanStore::shared(). `onClick`: the row's click action.
     DiskFlyout(VolumeInfo volume, std::function<void()> onClick, ScanStore* store = nullptr, QWidget* parent = nullptr);
 
-    // The volume's free-space node for the map (one per volume, for the process's life).
-    static SpaceNodePtr freeNode(const VolumeInfo& volume) { return diskFreeNode(volume); }
-
     const DiskCardModel& model() const { return model_; }
     // The mini map while the body shows one.
     TreemapView* map() const { return map_; }

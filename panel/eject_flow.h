@@ -68,7 +68,6 @@ public:
     const std::optional<QString>& ejecting() const { return ejecting_; }
     const std::optional<QString>& ejectError() const { return ejectError_; }
     const std::optional<EjectQuit>& ejectQuit() const { return ejectQuit_; }
-    const std::optional<QString>& hoveringEject() const { return hoveringEject_; }
 
     // Main thread: starts an eject (the button, and a successful wait). Arguments are
     // taken by value: the callers' copies live in state that these calls replace.
