@@ -71,18 +71,15 @@ void HealthChart::setValues(std::vector<double> values) {
 
 void HealthChart::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     const Palette::Scheme scheme = Palette::scheme(this);
-    const QRectF box(0, pad, width(), chartHeight);
-    // Drawn into a layer of its own, so clearing the corners leaves the card alone.
-    const qreal dpr = PaintRules::deviceRatio(p);
-    QImage layer((box.size() * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
-    layer.setDevicePixelRatio(dpr);
-    layer.fill(Qt::transparent);
-    {
-        QPainter c(&layer);
+    const QSize size(width(), chartHeight);
+    // Kept until the values, the size or the scheme change. A layer of its own,
+    // so clearing the corners leaves the card alone.
+    const ChartCache::Key key{QList<double>(values_.begin(), values_.end()), size, QColor(), scheme,
+                              PaintRules::deviceRatio(p)};
+    const QPixmap& chart = cache_.get(key, [&](QPainter& c) {
         c.setRenderHint(QPainter::Antialiasing);
-        const QRectF r(0, 0, box.width(), box.height());
+        const QRectF r(0, 0, size.width(), size.height());
         paintChartBackground(c, r, scheme);
         const HealthChartGeometry g = healthChartGeometry(values_, r.width(), r.height());
         if (!g.points.empty()) {
@@ -99,8 +96,8 @@ void HealthChart::paintEvent(QPaintEvent*) {
             c.drawPolyline(g.points.data(), int(g.points.size()));
         }
         clearChartCorners(c, r);
-    }
-    p.drawImage(box.topLeft(), layer);
+    });
+    p.drawPixmap(QPointF(0, pad), chart);
 }
 
 BatteryFlyout::BatteryFlyout(BatteryInfo battery, BatteryLog& log, QWidget* parent)

@@ -12,6 +12,7 @@
 
 #include "app/battery_log.h"
 #include "core/snapshot.h"
+#include "kit/charts.h"
 #include "panel/fly_card.h"
 
 struct BatteryCardModel {
@@ -48,6 +49,7 @@ protected:
 
 private:
     std::vector<double> values_;
+    ChartCache cache_;
 };
 
 class BatteryFlyout final : public FlyCard {

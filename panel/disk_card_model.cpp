@@ -21,7 +21,7 @@ QString text(const std::string& bytes) { return QString::fromUtf8(bytes); }
 
 }  // namespace
 
-MediaLinesModel mediaLines(const VolumeScan& scan, const VolumeInfo&) {
+MediaLinesModel mediaLines(const VolumeScan& scan) {
     MediaLinesModel out;
     const MediaSummary& m = scan.media;
     if (m.photos == 0 && m.videos == 0 && m.audios == 0) {
@@ -84,10 +84,12 @@ SpaceNodePtr diskFreeNode(const VolumeInfo& volume) {
     return node;
 }
 
+int diskCardWidth(const VolumeInfo& volume) { return volume.ejectable ? kEjectableWidth : kInternalWidth; }
+
 DiskCardModel diskCardModel(const VolumeInfo& volume, const VolumeScanPtr& result,
                             const std::optional<ScanStore::Progress>& progress) {
     DiskCardModel m;
-    m.width = volume.ejectable ? kEjectableWidth : kInternalWidth;
+    m.width = diskCardWidth(volume);
     m.title = volume.name;
     if (volume.ejectable)
         m.title += QStringLiteral("・") + formatBytes(volume.total) + QLatin1Char(' ') +
@@ -100,7 +102,7 @@ DiskCardModel diskCardModel(const VolumeInfo& volume, const VolumeScanPtr& resul
         m.text = L10n::format(L10n::text("整理中"), formatCount(progress->files));
     } else if (result && volume.ejectable) {
         m.body = DiskCardModel::Body::media;
-        m.media = mediaLines(*result, volume);
+        m.media = mediaLines(*result);
     } else if (result) {
         m.body = DiskCardModel::Body::map;
         if (result->root) m.mapItems = result->root->children;

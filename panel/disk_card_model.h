@@ -26,7 +26,7 @@ struct MediaLinesModel {
 
 // Up to five lines (photos, videos, recordings, dates, largest file); with no
 // media at all the no-media text and the first three folders or packages.
-MediaLinesModel mediaLines(const VolumeScan& scan, const VolumeInfo& volume);
+MediaLinesModel mediaLines(const VolumeScan& scan);
 
 struct LegendRow {
     enum class Swatch { rank, muted, none };
@@ -49,7 +49,11 @@ struct DiskCardModel {
     std::vector<SpaceNodePtr> mapItems;  // Body::map: the root's children, then the free node
     QList<LegendRow> legend;             // Body::map
     QString footer;
+    bool operator==(const DiskCardModel&) const = default;
 };
+
+// The card's width: wider for an ejectable volume's media lines.
+int diskCardWidth(const VolumeInfo& volume);
 
 DiskCardModel diskCardModel(const VolumeInfo& volume, const VolumeScanPtr& result,
                             const std::optional<ScanStore::Progress>& progress);

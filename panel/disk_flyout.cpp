@@ -107,21 +107,23 @@ MediaLines::MediaLines(const MediaLinesModel& model, QWidget* parent) : QWidget(
 }
 
 DiskFlyout::DiskFlyout(VolumeInfo volume, std::function<void()> onClick, ScanStore* store, QWidget* parent)
-    : FlyCard(volume.ejectable ? 236 : 224, parent),
+    : FlyCard(diskCardWidth(volume), parent),
       volume_(std::move(volume)),
       onClick_(std::move(onClick)),
       store_(store ? *store : ScanStore::shared()),
       header_(nullptr) {
-    connect(&store_, &ScanStore::resultsChanged, this, [this] { refresh(); });
-    connect(&store_, &ScanStore::scanningChanged, this, [this] { refresh(); });
-    refresh();
+    connect(&store_, &ScanStore::resultsChanged, this, [this] { refresh(true); });
+    connect(&store_, &ScanStore::scanningChanged, this, [this] { refresh(false); });
+    refresh(true);
 }
 
-void DiskFlyout::refresh() {
+void DiskFlyout::refresh(bool evenIfSame) {
     const auto running = store_.scanning().find(volumeKey(volume_.id));
     const std::optional<ScanStore::Progress> progress =
         running == store_.scanning().end() ? std::nullopt : std::optional(running->second);
-    model_ = diskCardModel(volume_, store_.result(volumeKey(volume_.id)), progress);
+    DiskCardModel model = diskCardModel(volume_, store_.result(volumeKey(volume_.id)), progress);
+    if (!evenIfSame && model == model_) return;
+    model_ = std::move(model);
 
     // The rows are made again from the model: a card has a handful of them.
     while (QLayoutItem* item = rows()->takeAt(0)) {
@@ -173,7 +175,7 @@ QList<QRect> DiskFlyout::swatchRects() const {
 
 void DiskFlyout::showEvent(QShowEvent* event) {
     FlyCard::showEvent(event);
-    if (volume_.ejectable && !store_.isFresh(volume_)) store_.scan(volume_);
+    if (volume_.ejectable) store_.resultOrScan(volume_);
 }
 
 void DiskFlyout::mousePressEvent(QMouseEvent* event) { event->accept(); }

@@ -2,9 +2,9 @@
 // The card beside a volume row: what the last scan of the volume found (the
 // media of an ejectable volume, the top level of any other as a mini map with
 // its legend), or the scan's progress or a hint while there is no result.
-// Redrawn whenever the scan store publishes; a click anywhere on it opens the
-// disk-space window. Showing the card of an ejectable volume starts a scan
-// when the store holds no fresh result.
+// Redrawn when what the scan store publishes changes it; a click anywhere on
+// it opens the disk-space window. Showing the card of an ejectable volume
+// starts a scan when the store holds no fresh result.
 #include <functional>
 
 #include "core/snapshot.h"
@@ -20,9 +20,6 @@ public:
     // `store` none: ScanStore::shared(). `onClick`: the row's click action.
     DiskFlyout(VolumeInfo volume, std::function<void()> onClick, ScanStore* store = nullptr, QWidget* parent = nullptr);
 
-    // The volume's free-space node for the map (one per volume, for the process's life).
-    static SpaceNodePtr freeNode(const VolumeInfo& volume) { return diskFreeNode(volume); }
-
     const DiskCardModel& model() const { return model_; }
     // The mini map while the body shows one.
     TreemapView* map() const { return map_; }
@@ -35,7 +32,10 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    void refresh();
+    // Makes the rows again from the store. A progress step of another volume (or
+    // of a rescan under a shown result) leaves the model as it was and the rows
+    // alone; a result changed in place looks the same, so results always redraw.
+    void refresh(bool evenIfSame);
 
     VolumeInfo volume_;
     std::function<void()> onClick_;

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -26,6 +27,8 @@ EjectFlow::EjectFlow(Fields fields, QObject* parent) : QObject(parent), f_(std::
 }
 
 void EjectFlow::beginEject(VolumeInfo volume) {
+    // A quit wait that ends may start an eject while another one runs.
+    running_.push_back(volume.id);
     ejecting_ = volume.id;
     ejectError_.reset();
     ejectQuit_.reset();
@@ -48,7 +51,9 @@ void EjectFlow::eject(QPointer<EjectFlow> self, const Fields& f, const VolumeInf
 }
 
 void EjectFlow::ejectFinished(bool succeeded, const Users& users, const VolumeInfo& volume) {
-    ejecting_.reset();
+    // The buttons stay disabled until every eject under way has its answer.
+    if (auto it = std::find(running_.begin(), running_.end(), volume.id); it != running_.end()) running_.erase(it);
+    ejecting_ = running_.empty() ? std::nullopt : std::optional(running_.back());
     if (!succeeded) {
         if (!users.empty()) {
             QStringList names;
@@ -71,14 +76,17 @@ void EjectFlow::quitAndEject(EjectQuit offer) {
     ejectError_ = L10n::format(L10n::text("正在結束"), offer.appName);
     ejectQuit_.reset();
     emit changed();
-    f_.apps.terminate(offer.app);
     globalQueue(QoS::userInitiated).async([self = QPointer<EjectFlow>(this), f = f_, offer] { awaitQuit(self, f, offer); });
 }
 
 void EjectFlow::awaitQuit(QPointer<EjectFlow> self, const Fields& f, const EjectQuit& offer) {
-    for (int round = 0; round < f.pollCount; ++round) {
-        if (f.apps.isTerminated(offer.app)) break;
-        std::this_thread::sleep_for(std::chrono::duration<double>(f.pollInterval));
+    // The request talks to the X server; an application that took no request
+    // (it has ended, or has no window left) is not waited for.
+    if (f.apps.terminate(offer.app)) {
+        for (int round = 0; round < f.pollCount; ++round) {
+            if (f.apps.isTerminated(offer.app)) break;
+            std::this_thread::sleep_for(std::chrono::duration<double>(f.pollInterval));
+        }
     }
     mainQueue().async([self, offer] {
         if (self) self->quitWaitEnded(offer);

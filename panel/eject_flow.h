@@ -64,11 +64,10 @@ public:
 
     explicit EjectFlow(Fields fields, QObject* parent = nullptr);
 
-    // State, read by the storage block.
+    // State, read by the storage block. `ejecting`: the latest of the ejects under way.
     const std::optional<QString>& ejecting() const { return ejecting_; }
     const std::optional<QString>& ejectError() const { return ejectError_; }
     const std::optional<EjectQuit>& ejectQuit() const { return ejectQuit_; }
-    const std::optional<QString>& hoveringEject() const { return hoveringEject_; }
 
     // Main thread: starts an eject (the button, and a successful wait). Arguments are
     // taken by value: the callers' copies live in state that these calls replace.
@@ -91,10 +90,11 @@ signals:
 private:
     // Background: the eject and, on a refusal, who holds the volume.
     static void eject(QPointer<EjectFlow> self, const Fields& f, const VolumeInfo& volume);
-    // Background: waits for the application to end.
+    // Background: asks the application to quit and waits for it to end.
     static void awaitQuit(QPointer<EjectFlow> self, const Fields& f, const EjectQuit& offer);
 
     Fields f_;
+    std::vector<QString> running_;  // ids of the ejects under way, oldest first
     std::optional<QString> ejecting_;
     std::optional<QString> ejectError_;
     std::optional<EjectQuit> ejectQuit_;

@@ -78,8 +78,6 @@ void FlyCard::addRow(QWidget* row, int spaceAbove) {
     rows_->addWidget(row);
 }
 
-void FlyCard::addSpace(int points) { rows_->addSpacing(points); }
-
 void FlyCard::setShadowed(bool shadowed) {
     if (shadowed_ == shadowed) return;
     shadowed_ = shadowed;

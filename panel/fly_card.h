@@ -27,13 +27,11 @@ public:
     // `width` is the visible card's; the view is `width` + 28 wide.
     explicit FlyCard(int width, QWidget* parent = nullptr);
 
-    int cardWidth() const { return width_; }
     // The visible card inside the margin.
     QRect cardRect() const { return rect().adjusted(margin, margin, -margin, -margin); }
     // Rows go top to bottom, leading-aligned, 4 apart; each is given the card's
     // inner width (`width` − 22).
     void addRow(QWidget* row, int spaceAbove = 0);
-    void addSpace(int points);
     QVBoxLayout* rows() const { return rows_; }
     // Without clear window pixels the margin and the shadow are not drawn.
     void setShadowed(bool shadowed);

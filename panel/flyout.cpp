@@ -14,6 +14,7 @@
 #include "app/load_history.h"
 #include "core/l10n.h"
 #include "kit/palette.h"
+#include "panel/load_card.h"
 #include "platform/runtime/dispatch.h"
 
 QRect flyoutPlacement(const QRect& anchor, const QRectF& row, int w, int h, const QRect& visible) {
@@ -30,8 +31,6 @@ QRect flyoutPlacement(const QRect& anchor, const QRectF& row, int w, int h, cons
 namespace {
 
 bool isLoadKey(const std::optional<QString>& key) { return key && key->startsWith(QLatin1String("load")); }
-
-const char* const rangeTitles[] = {"最近 1 小時", "最近 6 小時", "最近 24 小時", "最近 7 天"};
 
 }  // namespace
 
@@ -179,7 +178,7 @@ QMenu* Flyout::makeRangeMenu(QWidget* parent) const {
     auto* menu = new QMenu(parent);
     const int current = int(LoadHistory::shared().range());
     for (int tag = 0; tag < 4; ++tag) {
-        QAction* a = menu->addAction(L10n::text(rangeTitles[tag]));
+        QAction* a = menu->addAction(L10n::text(loadRangeTitleKey(LoadHistory::Range(tag))));
         a->setCheckable(true);
         a->setChecked(tag == current);
         a->setData(tag);

@@ -21,8 +21,6 @@ public:
     ~FlyoutHover() override;
 
     const QString& key() const { return key_; }
-    void setEnabled(bool enabled) { enabled_ = enabled; }
-    void setMake(Flyout::Make make) { make_ = std::move(make); }
 
     // `row`'s frame in the panel's coordinate space (its window's when it is not in a panel).
     static QRectF panelRect(const QWidget* row);

@@ -15,9 +15,7 @@
 #include "kit/fonts.h"
 #include "kit/paint_rules.h"
 
-namespace {
-
-const char* titleKey(LoadHistory::Range range) {
+const char* loadRangeTitleKey(LoadHistory::Range range) {
     switch (range) {
     case LoadHistory::Range::hour1: return "最近 1 小時";
     case LoadHistory::Range::hour6: return "最近 6 小時";
@@ -26,6 +24,8 @@ const char* titleKey(LoadHistory::Range range) {
     }
     return "最近 24 小時";
 }
+
+namespace {
 
 QDateTime local(Clock::WallTime t) {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
@@ -45,7 +45,7 @@ QFont legendFont() { return Fonts::ui(10.5); }
 LoadCardModel loadCardModel(const std::vector<LoadHistory::Bucket>& buckets, LoadHistory::Range range,
                             Clock::WallTime now) {
     LoadCardModel m;
-    m.title = L10n::text(titleKey(range));
+    m.title = L10n::text(loadRangeTitleKey(range));
     m.hint = L10n::text("點一下切換範圍");
     m.span = LoadHistory::window(range);
     if (buckets.size() < 2) {

@@ -30,6 +30,9 @@ struct LoadCardModel {
     std::optional<size_t> peakIndex;
 };
 
+// The text key of a range's name: the card's title and the range menu's item.
+const char* loadRangeTitleKey(LoadHistory::Range range);
+
 LoadCardModel loadCardModel(const std::vector<LoadHistory::Bucket>& buckets, LoadHistory::Range range,
                             Clock::WallTime now);
 

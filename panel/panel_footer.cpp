@@ -19,8 +19,11 @@ PanelFooter::PanelFooter(Actions actions, QWidget* parent)
       settings_(new ChipButton(QString(), false, this)),
       quit_(new ChipButton(QString(), false, this)),
       intervalMenu_(new QMenu(this)),
+      intervalGroup_(new QActionGroup(intervalMenu_)),
       menuBarMenu_(new QMenu(this)),
       updateFade_(new BlurFade(update_)) {
+    // One group for the menu's life: clear() takes the choices out of it.
+    intervalGroup_->setExclusive(true);
     row_->setContentsMargins(2, 0, 2, 0);
     row_->setSpacing(5);
     for (ChipButton* chip : {interval_, menuBar_}) row_->addWidget(chip, 0, Qt::AlignVCenter);
@@ -81,13 +84,11 @@ void PanelFooter::setModel(const FooterModel& model, const QList<MenuBarToggle>&
 QMenu* PanelFooter::intervalMenu() {
     intervalMenu_->clear();
     intervalMenu_->addSection(model_.intervalTitle);
-    auto* group = new QActionGroup(intervalMenu_);
-    group->setExclusive(true);
     for (const IntervalChoice& choice : model_.intervals) {
         QAction* a = intervalMenu_->addAction(choice.label);
         a->setCheckable(true);
         a->setChecked(choice.checked);  // none for a stored value that is none of the three
-        a->setActionGroup(group);
+        a->setActionGroup(intervalGroup_);
         const double seconds = choice.seconds;
         connect(a, &QAction::triggered, this, [this, seconds] {
             if (actions_.setInterval) actions_.setInterval(seconds);

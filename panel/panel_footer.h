@@ -12,6 +12,7 @@
 class BlurFade;
 class ChipButton;
 class QHBoxLayout;
+class QActionGroup;
 class QMenu;
 
 class PanelFooter final : public QWidget {
@@ -56,6 +57,7 @@ private:
     ChipButton* settings_;
     ChipButton* quit_;
     QMenu* intervalMenu_;
+    QActionGroup* intervalGroup_;
     QMenu* menuBarMenu_;
     BlurFade* updateFade_;
 };

@@ -79,8 +79,6 @@ public:
     void toggleExpanded(const QString& volumeID);
     // Hides the card, then asks the shell to open the disk-space window on the volume.
     void openSpaceWindow(const QString& volumeID);
-    // The volume eject flow: its state and operations.
-    EjectFlow& ejectFlow() const { return *eject_; }
     // The eject flow as the storage block shows it.
     EjectView ejectView() const;
 

@@ -64,23 +64,6 @@ protected:
 
 }  // namespace
 
-// Where the parts of a row go at its current expansion, in row coordinates
-// before the slide of a row that comes or goes.
-struct VolumeRow::Parts {
-    qreal headerHeight = 0;
-    qreal baseline = 0;
-    QString name;  // cut to its room
-    qreal chevronX = 0;
-    qreal tempX = 0, ratesX = 0;
-    bool showRates = false;  // busy and collapsed, and there is room
-    qreal freeLabelX = 0, freeX = 0, ejectX = 0;
-    qreal spacing = 0;
-    QRectF bar;
-    qreal detailsTop = 0;
-    QRectF purge;  // the purgeable lines (their help text)
-    qreal height = 0;
-};
-
 VolumeRow::VolumeRow(const StorageActions& actions, QWidget* parent)
     : QWidget(parent), actions_(actions), expand_(new Tween(this, 1)), rates_(new Tween(this, 0)) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -96,6 +79,7 @@ qreal VolumeRow::expansion() const { return expand_->value(); }
 
 void VolumeRow::setModel(const VolumeRowModel& model, const VolumeInfo& volume, const EjectView& eject) {
     const bool first = model_.id.isEmpty();
+    parts_.reset();
     model_ = model;
     volume_ = volume;
     ejecting_ = eject.ejecting == volume.id;
@@ -156,10 +140,17 @@ void VolumeRow::setPresence(qreal presence) {
     update();
 }
 
-VolumeRow::Parts VolumeRow::parts() const {
-    Parts g;
+const VolumeRow::Parts& VolumeRow::parts() const {
     const qreal e = expansion();
-    const qreal w = width();
+    const int w = width();
+    if (!parts_ || parts_->width != w || parts_->expansion != e) parts_ = measure(w, e);
+    return *parts_;
+}
+
+VolumeRow::Parts VolumeRow::measure(int w, qreal e) const {
+    Parts g;
+    g.width = w;
+    g.expansion = e;
     const QFontMetricsF nameM(nameFont()), freeM(freeFont());
     const qreal ascent = std::max(nameM.ascent(), freeM.ascent());
     const qreal descent = std::max(nameM.descent(), freeM.descent());
@@ -198,9 +189,8 @@ VolumeRow::Parts VolumeRow::parts() const {
     }
     g.ratesX = x + gap;
 
-    g.spacing = 3 + 2 * e;
-    const qreal barHeight = 3 + 2 * e;
-    g.bar = QRectF(0, g.headerHeight + g.spacing, w, barHeight);
+    g.spacing = VolumeRowModel::spacing(e);
+    g.bar = QRectF(0, g.headerHeight + g.spacing, w, VolumeRowModel::barHeight(e));
     g.detailsTop = g.bar.bottom() + g.spacing;
     qreal details = lineHeight(detailFont());
     if (model_.purgeable) {
@@ -220,7 +210,7 @@ QSize VolumeRow::sizeHint() const { return QSize(contentWidth, fullHeight()); }
 
 void VolumeRow::placeButtons() {
     if (!chevron_) return;
-    const Parts g = parts();
+    const Parts& g = parts();
     const qreal slide = -(1 - presence_) * g.height;
     const qreal mid = g.headerHeight / 2 + slide;
     chevron_->setGeometry(QRectF(g.chevronX, mid - chevronH / 2, chevronW, chevronH).toRect());
@@ -232,7 +222,7 @@ void VolumeRow::resizeEvent(QResizeEvent*) { placeButtons(); }
 bool VolumeRow::event(QEvent* event) {
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
-        const Parts g = parts();
+        const Parts& g = parts();
         const bool overPurge = expansion() > 0.5 && model_.purgeable && g.purge.contains(help->pos());
         QToolTip::showText(help->globalPos(), overPurge ? model_.purgeableHelp : model_.help, this);
         return true;
@@ -248,7 +238,7 @@ void VolumeRow::mouseReleaseEvent(QMouseEvent* event) {
 void VolumeRow::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const Parts g = parts();
+    const Parts& g = parts();
     p.setOpacity(presence_);
     p.translate(0, -(1 - presence_) * g.height);
     const auto color = [this](Palette::Role role) { return Palette::color(role, this); };
@@ -389,8 +379,12 @@ public:
             next.insert(next.begin() + std::min(i, next.size()), e);
         }
         entries_ = std::move(next);
+        // A hidden block's rows have jumped to the end of their slide. drop()
+        // takes them out of entries_, so they are collected first.
+        std::vector<VolumeRow*> gone;
         for (const Entry& e : entries_)
-            if (e.leaving && !e.presence->running()) drop(e.row);
+            if (e.leaving && !e.presence->running()) gone.push_back(e.row);
+        for (VolumeRow* row : gone) drop(row);
 
         messageWanted_ = eject.message.has_value();
         message_->setView(eject.message, eject.offer);

@@ -3,6 +3,7 @@
 // mounted volume (rows slide in and out as volumes come and go), and the eject
 // message under them. Each row is custom painted; its chevron and eject button
 // are buttons of their own, so their clicks never reach the row.
+#include <QRectF>
 #include <QString>
 #include <QWidget>
 
@@ -66,8 +67,28 @@ protected:
     void resizeEvent(QResizeEvent*) override;
 
 private:
-    struct Parts;
-    Parts parts() const;
+    // Where the parts of a row go at one width and expansion, in row coordinates
+    // before the slide of a row that comes or goes.
+    struct Parts {
+        int width = 0;
+        qreal expansion = 0;
+        qreal headerHeight = 0;
+        qreal baseline = 0;
+        QString name;  // cut to its room
+        qreal chevronX = 0;
+        qreal tempX = 0, ratesX = 0;
+        bool showRates = false;  // busy and collapsed, and there is room
+        qreal freeLabelX = 0, freeX = 0, ejectX = 0;
+        qreal spacing = 0;
+        QRectF bar;
+        qreal detailsTop = 0;
+        QRectF purge;  // the purgeable lines (their help text)
+        qreal height = 0;
+    };
+    // Asked on every paint, animation frame and size question: measured again
+    // only when the width, the expansion or the model changed.
+    const Parts& parts() const;
+    Parts measure(int width, qreal expansion) const;
     void placeButtons();
 
     const StorageActions& actions_;
@@ -80,6 +101,7 @@ private:
     Tween* expand_;
     Tween* rates_;
     qreal presence_ = 1;
+    mutable std::optional<Parts> parts_;
 };
 
 // The message under the rows: the failure or note, and the offer's button.

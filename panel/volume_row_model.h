@@ -42,9 +42,9 @@ struct VolumeRowModel {
 
     QString help;
 
-    // Sizes that follow the expansion.
-    int spacing() const { return expanded ? 5 : 3; }
-    int barHeight() const { return expanded ? 5 : 3; }
+    // Sizes that follow the expansion: 0 collapsed, 1 expanded, between while it moves.
+    static qreal spacing(qreal expansion) { return 3 + 2 * expansion; }
+    static qreal barHeight(qreal expansion) { return 3 + 2 * expansion; }
 
     bool operator==(const VolumeRowModel&) const = default;
 };

@@ -270,6 +270,28 @@ BatteryInfo battery(std::optional<double> health, std::optional<int> cycles, boo
     return b;
 }
 
+// The chart keeps its drawing, and draws again for new values, size or scheme.
+TEST_F(CardsTest, HealthChartFollowsItsValuesSizeAndScheme) {
+    HealthChart chart;
+    chart.resize(214, chart.sizeHint().height());
+    chart.setValues({90, 95, 93});
+    const Look light{Palette::Scheme::light, testsupport::en}, dark{Palette::Scheme::dark, testsupport::en};
+    const QImage first = testsupport::render(chart, light);
+    EXPECT_EQ(testsupport::render(chart, light), first);
+    chart.setValues({95, 90, 93});
+    const QImage other = testsupport::render(chart, light);
+    EXPECT_NE(other, first);
+    EXPECT_NE(testsupport::render(chart, dark), other);
+    chart.resize(180, chart.height());
+    HealthChart narrow;
+    narrow.resize(180, chart.height());
+    narrow.setValues({95, 90, 93});
+    EXPECT_EQ(testsupport::render(chart, light), testsupport::render(narrow, light));
+    chart.setValues({90, 95, 93});
+    chart.resize(214, chart.height());
+    EXPECT_EQ(testsupport::render(chart, light), first);
+}
+
 TEST_F(CardsTest, BatteryLines) {
     const std::vector<BatteryLog::Entry> one{{"2026-12-17", 91, 212}};
     const std::vector<BatteryLog::Entry> two{{"2026-12-16", 91, 211}, {"2026-12-17", 90.5, 212}};

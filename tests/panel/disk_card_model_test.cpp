@@ -94,7 +94,7 @@ TEST_F(DiskCardModelTest, MediaLines) {
     scan->media.last = spaceDate(1'700'600'000);
     scan->media.largestName = "C0041.MP4";
     scan->media.largestBytes = 6'100'000'000;
-    MediaLinesModel m = mediaLines(*scan, v);
+    MediaLinesModel m = mediaLines(*scan);
     EXPECT_FALSE(m.noMedia);
     ASSERT_EQ(m.lines.size(), 3);
     EXPECT_EQ(m.lines[0], (MediaLinesModel::Line{"影片", "58 支・71.2 GB"}));
@@ -109,7 +109,7 @@ TEST_F(DiskCardModelTest, MediaLines) {
     scan->media.videoBytes = 5'000'000;
     scan->media.audios = 2;
     scan->media.audioBytes = 3'000'000;
-    m = mediaLines(*scan, v);
+    m = mediaLines(*scan);
     ASSERT_EQ(m.lines.size(), 3);
     EXPECT_EQ(m.lines[0].key, "照片");
     EXPECT_EQ(m.lines[2], (MediaLinesModel::Line{"錄音", "2 個・3 MB"}));
@@ -117,14 +117,14 @@ TEST_F(DiskCardModelTest, MediaLines) {
     // No media: the text, then the first three folders or packages.
     scan = scanOf(v, {node("DCIM", K::dir, 9), node("notes.txt", K::file, 8), node("Lib.bundle", K::package, 7),
                       node("MISC", K::dir, 6), node("PRIVATE", K::dir, 5)});
-    m = mediaLines(*scan, v);
+    m = mediaLines(*scan);
     EXPECT_EQ(m.noMedia, "沒有照片、影片或錄音");
     ASSERT_EQ(m.lines.size(), 3);
     EXPECT_EQ(m.lines[0], (MediaLinesModel::Line{"DCIM", "9.0 GB"}));
     EXPECT_EQ(m.lines[1].key, "Lib.bundle");
     EXPECT_EQ(m.lines[2].key, "MISC");
     // No folders: the text alone.
-    m = mediaLines(*scanOf(v, {node("notes.txt", K::file, 8)}), v);
+    m = mediaLines(*scanOf(v, {node("notes.txt", K::file, 8)}));
     EXPECT_EQ(m.noMedia, "沒有照片、影片或錄音");
     EXPECT_TRUE(m.lines.isEmpty());
 }

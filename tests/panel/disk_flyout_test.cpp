@@ -7,18 +7,22 @@
 #include <QApplication>
 #include <QEnterEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTemporaryDir>
 
 #include <atomic>
-#include <thread>
 #include <fstream>
+#include <map>
+#include <memory>
 
 #include "core/l10n.h"
+#include "diagnostics/snapshot_samples.h"
 #include "panel/disk_flyout.h"
 #include "panel/flyout.h"
 #include "space/scan_store.h"
 #include "spacewindow/treemap_view.h"
 #include "tests/panel/storage_samples.h"
+#include "tests/space/latch_scanner.h"
 #include "tests/support/panel_fixtures.h"
 #include "tests/support/view_pictures.h"
 
@@ -52,46 +56,34 @@ VolumeScanPtr startupScan() {
 }
 
 
-VolumeScanPtr cameraScan() {
-    auto scan = VolumeScan::make("/media/EOS_DIGITAL", "EOS_DIGITAL",
-                                 SpaceNode::make("EOS_DIGITAL", "/media/EOS_DIGITAL", K::dir, 89'600'000'000, 0));
-    const auto now = std::chrono::time_point_cast<std::chrono::seconds>(std::chrono::system_clock::now());
-    scan->media.photos = 342;
-    scan->media.photoBytes = 18'400'000'000;
-    scan->media.videos = 58;
-    scan->media.videoBytes = 71'200'000'000;
-    scan->media.first = now - std::chrono::seconds(604'800);
-    scan->media.last = now;
-    scan->media.largestName = "C0041.MP4";
-    scan->media.largestBytes = 6'100'000'000;
-    scan->usedAtScan = 89'600'000'000;
-    return scan;
-}
-
-
-// A scan that counts files and runs until it is cancelled.
-class HeldScanner final : public VolumeScanner {
-public:
-    VolumeScanPtr scanVolume(const SpaceVolume&) override {
-        while (!cancelled_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return nullptr;
-    }
-    void cancel() override { cancelled_ = true; }
-    bool isCancelled() const override { return cancelled_; }
-    int64_t files() const override { return 12'345; }
-    uint64_t bytes() const override { return 0; }
-
-private:
-    std::atomic<bool> cancelled_{false};
-};
-
 class DiskFlyoutTest : public ::testing::Test {
 protected:
     void SetUp() override {
         testsupport::guiApp();
         L10n::language = 0;
+        held = std::make_unique<ScanStore>(latches.factory());
     }
-    void TearDown() override { L10n::language = 0; }
+    void TearDown() override {
+        latches.releaseAll();
+        held.reset();
+        L10n::language = 0;
+    }
+    // Starts a scan of `v` in the held store (unless one runs) and waits until it has counted `files`.
+    void scanUntil(const VolumeInfo& v, int64_t files) {
+        if (!latchOf.count(v.id)) {
+            held->scan(v);
+            latchOf[v.id] = latches.made() - 1;
+        }
+        latches[latchOf[v.id]].files = files;
+        ASSERT_TRUE(waitUntil([&] {
+            auto it = held->scanning().find(volumeKey(v.id));
+            return it != held->scanning().end() && it->second.files == files;
+        }));
+    }
+
+    spacetest::LatchFactory latches;
+    std::map<QString, size_t> latchOf;  // volume id -> its scan among the latches
+    std::unique_ptr<ScanStore> held;    // its scans run until the test ends
 };
 
 TEST_F(DiskFlyoutTest, ShowingAnEjectableVolumeScansItOnce) {
@@ -193,27 +185,52 @@ TEST_F(DiskFlyoutTest, LegendSwatchesShowTheirCellsColours) {
     }
 }
 
+// The store publishes every progress step of any scan; the card makes its rows
+// again only when what it shows changes.
+TEST_F(DiskFlyoutTest, ProgressElsewhereLeavesTheRowsAlone) {
+    held->setResult(startupScan());
+    VolumeInfo other = cameraCard();
+    other.id = QStringLiteral("/media/NIKON");
+    DiskFlyout disk(startupVolume(), [] {}, held.get());
+    DiskFlyout reading(other, [] {}, held.get());
+    // Guarded: a new map may come at the old one's address.
+    QPointer<TreemapView> map = disk.map();
+    ASSERT_NE(map, nullptr);
+    for (const int64_t files : {1, 2}) {
+        scanUntil(other, files);
+        EXPECT_EQ(disk.map(), map.data());
+        EXPECT_EQ(reading.model().text, L10n::format(L10n::text("整理中"), QString::number(files)));
+    }
+    // A rescan of the volume itself drops the caption and keeps the result on
+    // show; its progress steps change nothing more.
+    scanUntil(startupVolume(), 7);
+    EXPECT_EQ(disk.model().body, Body::map);
+    EXPECT_FALSE(disk.model().caption);
+    map = disk.map();
+    scanUntil(startupVolume(), 8);
+    EXPECT_EQ(disk.map(), map.data());
+    EXPECT_NE(map, nullptr);
+}
+
 TEST_F(DiskFlyoutTest, Pictures) {
-    ScanStore store([] { return std::make_shared<HeldScanner>(); });
+    ScanStore& store = *held;
     store.setResult(startupScan());
-    store.setResult(cameraScan());
+    store.setResult(sampleCardScan());
     VolumeInfo scanning = cameraCard();
     scanning.id = QStringLiteral("/media/NIKON");
     scanning.name = QStringLiteral("NIKON D850");
-    store.scan(scanning);
-    ASSERT_TRUE(waitUntil([&] {
-        auto it = store.scanning().find(volumeKey(scanning.id));
-        return it != store.scanning().end() && it->second.files == 12'345;
-    }));
+    scanUntil(scanning, 12'345);
     for (const testsupport::Look look : testsupport::allLooks) {
         L10n::language = look.language;
         DiskFlyout disk(startupVolume(), [] {}, &store);
         EXPECT_EQ(disk.model().body, Body::map);
         EXPECT_FALSE(testsupport::savePicture(testsupport::render(disk, look), "cards", "disk", look).empty());
-        DiskFlyout media(cameraCard(), [] {}, &store);
+        DiskFlyout media(SnapshotSamples::cameraCard(), [] {}, &store);
         EXPECT_EQ(media.model().body, Body::media);
         EXPECT_FALSE(testsupport::savePicture(testsupport::render(media, look), "cards", "disk-media", look).empty());
         DiskFlyout reading(scanning, [] {}, &store);
+        for (const DiskFlyout* card : {&disk, &media, &reading})
+            EXPECT_EQ(card->width(), card->model().width + 2 * FlyCard::margin);
         EXPECT_EQ(reading.model().body, Body::progress);
         EXPECT_FALSE(
             testsupport::savePicture(testsupport::render(reading, look), "cards", "disk-scanning", look).empty());

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QThread>
 #include <QTemporaryDir>
 
 #include <atomic>
@@ -24,12 +25,13 @@ namespace {
 using testsupport::waitUntil;
 using Users = std::vector<DiskUsers::User>;
 
-// Answers ejects from a script (true: ejected); while held, an eject waits.
+// Answers ejects from a script (true: ejected); while held, an eject waits
+// (every one, or only those of `heldPath` when it is set before the ejects start).
 class ScriptedEject final : public VolumeEject {
 public:
     explicit ScriptedEject(std::deque<bool> answers) : answers_(std::move(answers)) {}
     bool unmountAndEject(const std::string& path) override {
-        while (held) std::this_thread::yield();
+        while (held && (heldPath.empty() || heldPath == path)) std::this_thread::yield();
         std::lock_guard lock(m_);
         paths_.push_back(path);
         if (answers_.empty()) return false;
@@ -42,6 +44,7 @@ public:
         return paths_;
     }
     std::atomic<bool> held{false};
+    std::string heldPath;
 
 private:
     std::mutex m_;
@@ -52,17 +55,25 @@ private:
 // Applications by pid: which take a close request, which have ended.
 struct ScriptedApps {
     std::atomic<int> terminateCalls{0};
+    std::atomic<int> endedChecks{0};
     std::atomic<bool> endsWhenAsked{false};
+    std::atomic<bool> takesRequest{true};  // false: the close request reaches no window
     std::atomic<bool> ended{false};
+    std::atomic<bool> askedOnMainThread{false};
     EjectFlow::Apps apps(int32_t politePid) {
         return EjectFlow::Apps{
             [politePid](const RunningApp& a) { return a.pid == politePid; },
             [this](const RunningApp&) {
                 ++terminateCalls;
+                if (QThread::currentThread() == qApp->thread()) askedOnMainThread = true;
+                if (!takesRequest) return false;
                 if (endsWhenAsked) ended = true;
                 return true;
             },
-            [this](const RunningApp&) { return ended.load(); }};
+            [this](const RunningApp&) {
+                ++endedChecks;
+                return ended.load();
+            }};
     }
 };
 
@@ -171,10 +182,66 @@ TEST_F(EjectFlowTest, AQuitThatEndsIsFollowedByASecondEject) {
     // The button goes at once and the note replaces the message.
     EXPECT_FALSE(flow.ejectQuit());
     EXPECT_EQ(flow.ejectError(), "正在結束 Editor，有沒存的檔案它會問你…");
-    EXPECT_EQ(apps.terminateCalls, 1);
     ASSERT_TRUE(waitUntil([&] { return eject.paths().size() == 2 && !flow.ejecting(); }));
+    EXPECT_EQ(apps.terminateCalls, 1);
+    // The request talks to the X server: never on the main thread.
+    EXPECT_FALSE(apps.askedOnMainThread);
     EXPECT_FALSE(flow.ejectError());
     EXPECT_EQ(refreshes, 2);
+}
+
+// A request that reaches no window is not waited for: an application that has
+// ended meanwhile is followed by the eject, one still running by the note.
+TEST_F(EjectFlowTest, ARequestThatReachesNoWindowIsNotWaitedFor) {
+    for (const bool endedMeanwhile : {false, true}) {
+        ScriptedEject eject({false, true});
+        ScriptedApps apps;
+        apps.takesRequest = false;
+        EjectFlow::Fields f = fields(eject, {user(7, "Editor", true)}, apps, 7);
+        f.pollCount = 1000;
+        EjectFlow flow(std::move(f));
+        ejectAndWait(flow, card());
+        apps.ended = endedMeanwhile;
+        flow.quitAndEject(*flow.ejectQuit());
+        if (endedMeanwhile) {
+            ASSERT_TRUE(waitUntil([&] { return eject.paths().size() == 2 && !flow.ejecting(); }));
+            EXPECT_FALSE(flow.ejectError());
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return flow.ejectError() != "正在結束 Editor，有沒存的檔案它會問你…"; }));
+            EXPECT_EQ(flow.ejectError(), "Editor 還沒結束（可能在等你存檔），結束後再按一次退出");
+            EXPECT_EQ(eject.paths().size(), 1u);
+        }
+        EXPECT_EQ(apps.terminateCalls, 1);
+        EXPECT_EQ(apps.endedChecks, 1);  // the answer's check only, no polling
+    }
+}
+
+// An eject of a second volume started during the wait overlaps the one that
+// follows the quit: the buttons stay disabled until both have their answers.
+TEST_F(EjectFlowTest, EjectsThatOverlapKeepTheButtonsDisabledUntilBothEnd) {
+    VolumeInfo drive = card();
+    drive.id = QStringLiteral("/media/user/DRIVE");
+    drive.name = QStringLiteral("DRIVE");
+    volumes.push_back(drive);
+    // The card refuses, is ejected after the quit; the drive's eject waits meanwhile.
+    ScriptedEject eject({false, true, true});
+    eject.heldPath = "/media/user/DRIVE";
+    ScriptedApps apps;
+    apps.endsWhenAsked = true;
+    EjectFlow flow(fields(eject, {user(7, "Editor", true)}, apps, 7));
+    ejectAndWait(flow, card());
+    eject.held = true;
+    flow.beginEject(drive);
+    EXPECT_EQ(flow.ejecting(), drive.id);
+    flow.quitAndEject(*flow.ejectQuit());
+    // The card's second eject comes and goes while the drive's still runs.
+    ASSERT_TRUE(waitUntil([&] { return refreshes == 2; }));
+    EXPECT_EQ(eject.paths(), (std::vector<std::string>{"/media/user/EOS 數位", "/media/user/EOS 數位"}));
+    EXPECT_EQ(flow.ejecting(), drive.id);
+    eject.held = false;
+    ASSERT_TRUE(waitUntil([&] { return refreshes == 3; }));
+    EXPECT_FALSE(flow.ejecting());
+    EXPECT_FALSE(flow.ejectError());
 }
 
 TEST_F(EjectFlowTest, AWaitThatNeverEndsTellsTheUserAndOffersNothing) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QActionGroup>
 #include <QEnterEvent>
 #include <QApplication>
 #include <QKeyEvent>
@@ -26,6 +27,7 @@
 #include "panel/panel_footer.h"
 #include "platform/desktop/power_inhibitor.h"
 #include "platform/desktop/power_settings.h"
+#include "tests/support/files.h"
 #include "tests/support/panel_fixtures.h"
 #include "tests/support/view_pictures.h"
 
@@ -216,13 +218,6 @@ void fakeProgram(const fs::path& dir, const std::string& name) {
     fs::permissions(path, fs::perms::owner_all);
 }
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p);
-    std::string line;
-    std::getline(in, line);
-    return line;
-}
-
 TEST(PowerSettingsOrder, TheNamedDesktopsFirst) {
     const auto programs = [](std::string_view desktops) {
         std::vector<std::string> out;
@@ -255,7 +250,7 @@ TEST_F(PanelBlocksView, BatterySettingsFromPathOrAToast) {
     fakeProgram(bin, "mate-power-preferences");
     openBatterySettings(&alerts);
     ASSERT_TRUE(testsupport::waitUntil([&] { return fs::exists(bin / "gnome-control-center.ran"); }));
-    EXPECT_EQ(slurp(bin / "gnome-control-center.ran"), "gnome-control-center power");
+    EXPECT_EQ(testsupport::readFile(bin / "gnome-control-center.ran"), "gnome-control-center power\n");
     EXPECT_FALSE(fs::exists(bin / "mate-power-preferences.ran"));
     EXPECT_EQ(toasts, 0);
 
@@ -308,6 +303,11 @@ TEST_F(PanelBlocksView, FooterMenusStoreTheSettings) {
     choices = checkable(footer->intervalMenu());
     EXPECT_TRUE(choices[2]->isChecked());
     EXPECT_FALSE(choices[1]->isChecked());
+    // Every opening makes the choices again, in one exclusive group that is not made again.
+    for (int i = 0; i < 3; ++i) footer->intervalMenu();
+    const QList<QActionGroup*> groups = footer->intervalMenu()->findChildren<QActionGroup*>();
+    ASSERT_EQ(groups.size(), 1);
+    EXPECT_EQ(groups[0]->actions(), checkable(footer->intervalMenu()));
 
     QMenu* menuBar = footer->menuBarMenu();
     const QList<QAction*> toggles = checkable(menuBar);

@@ -80,8 +80,8 @@ TEST_F(StorageModels, SampleVolumes) {
         EXPECT_EQ(m.free, formatBytes(c.v.free));
         EXPECT_EQ(m.freeLabel, "剩");
         EXPECT_EQ(m.temperature, c.v.id == "/" ? std::optional<QString>("41°C") : std::nullopt);
-        EXPECT_EQ(m.spacing(), c.expanded ? 5 : 3);
-        EXPECT_EQ(m.barHeight(), c.expanded ? 5 : 3);
+        EXPECT_EQ(VolumeRowModel::spacing(m.expanded), c.expanded ? 5 : 3);
+        EXPECT_EQ(VolumeRowModel::barHeight(m.expanded), c.expanded ? 5 : 3);
     }
 }
 

@@ -156,6 +156,51 @@ TEST_F(StorageView, RowsComeAndGoKeyedByID) {
     EXPECT_LT(added->geometry().bottom(), rows[2]->y());
 }
 
+// A block nobody sees drops the rows of volumes that went at once, whichever
+// and however many go together.
+TEST_F(StorageView, AHiddenBlockDropsEveryRowThatWent) {
+    const std::vector<VolumeInfo> all = fourVolumes();
+    const std::vector<std::vector<size_t>> remaining{{0, 2, 3}, {1, 2, 3}, {0, 1, 2}, {3}, {0}, {1, 3}, {}};
+    for (const std::vector<size_t>& keep : remaining) {
+        StorageBlock block(actions);
+        show(block, snapshotOf(all));
+        ASSERT_EQ(block.rows().size(), 4);
+        std::vector<VolumeInfo> left;
+        QStringList wanted;
+        for (size_t i : keep) {
+            left.push_back(all[i]);
+            wanted << all[i].id;
+        }
+        show(block, snapshotOf(left));
+        QStringList ids;
+        for (VolumeRow* r : block.rows()) ids << r->model().id;
+        EXPECT_EQ(ids.join(' ').toStdString(), wanted.join(' ').toStdString());
+        settle();  // the dropped rows are deleted
+    }
+}
+
+// The row's layout follows its name, its width and its expansion.
+TEST_F(StorageView, TheRowsLayoutFollowsNameWidthAndExpansion) {
+    VolumeInfo v = testsupport::cameraCard();
+    const auto model = [&] { return volumeRowModel(v, expanded, std::nullopt); };
+    VolumeRow row(actions);
+    row.setModel(model(), v, {});
+    row.resize(200, row.fullHeight());
+    row.show();
+    const int chevronX = row.chevron()->x(), ejectX = row.ejectButton()->x(), collapsed = row.fullHeight();
+
+    v.name = QStringLiteral("EOS 5D");
+    row.setModel(model(), v, {});
+    EXPECT_LT(row.chevron()->x(), chevronX);
+    row.resize(260, row.height());
+    EXPECT_EQ(row.ejectButton()->x(), ejectX + 60);
+    expanded.insert(v.id);
+    row.setModel(model(), v, {});
+    ASSERT_TRUE(waitUntil([&] { return row.expansion() == 1; }));
+    EXPECT_GT(row.fullHeight(), collapsed);
+    EXPECT_EQ(row.sizeHint().height(), row.fullHeight());
+}
+
 TEST_F(StorageView, ExpansionEjectButtonsAndTheMessage) {
     std::optional<EjectQuit> asked;
     actions.quitAndEject = [&](const EjectQuit& o) { asked = o; };
