@@ -66,7 +66,7 @@ struct AppComponents {
     std::function<QWidget*(std::optional<int> page, bool helperInstalled)> makeSettingsView;
     // The command line the start-up reads; the process's when none.
     std::optional<QStringList> arguments;
-    // Runs the demo recorder with its folder; recordDemoLater when none.
+    // Runs the demo recorder with its folder; recordDemo when none.
     std::function<void(const QString& folder)> recordDemo;
     // Whether the tool is ready; the tool client's answer when none.
     std::function<bool()> toolReady;
@@ -95,9 +95,7 @@ public:
     void applicationDidFinishLaunching();
     // Any setting changed: the status item is redrawn, an open settings window resized.
     void prefsChanged();
-    // The demo video of the panel: recordDemo starts a recording into
-    // `folder`; recordDemoLater is the block start-up schedules for it.
-    void recordDemoLater(const QString& folder);
+    // The demo video of the panel: starts a recording into `folder`.
     void recordDemo(const QString& folder);
     // The bar and tray icon with the placeholder title.
     void createStatusItem();

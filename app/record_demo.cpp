@@ -118,9 +118,6 @@ bool demoFrame(DemoRecording& r) {
     return false;
 }
 
-// Start-up schedules this 2.0 s after launch, while the delegate lives.
-void AppDelegate::recordDemoLater(const QString& folder) { recordDemo(folder); }
-
 void AppDelegate::recordDemo(const QString& folder) {
     std::shared_ptr<DemoRecording> recording = startDemoRecording(*this, folder);
     if (!recording) return;
