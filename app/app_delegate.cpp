@@ -68,7 +68,8 @@ AppDelegate::AppDelegate(AppComponents components)
       net(components.makeNetWatcher ? components.makeNetWatcher() : std::make_unique<NetWatcher>()),
       updater(components.makeUpdater ? components.makeUpdater()
                                      : std::make_unique<Updater>(Updater::configuredService(), nullptr, clock, defaults)),
-      components_(std::move(components)) {
+      components_(std::move(components)),
+      toolQueue_(std::make_unique<SerialQueue>("telvin.tool", QoS::userInitiated)) {
     // New mounts reach the card watcher from now on.
     cards.observe(mounts);
     // The quit steps run while every component still exists.
@@ -77,9 +78,23 @@ AppDelegate::AppDelegate(AppComponents components)
 }
 
 AppDelegate::~AppDelegate() {
+    toolQueue_.reset();
     if (panelContainer_ && panelContainer_->shrinkWork) panelContainer_->shrinkWork->cancel();
     delete settingsWindow_.data();
 }
+
+void AppDelegate::checkTool(std::function<void(const ToolCheck&)> then) {
+    toolQueue_->async([self = QPointer<AppDelegate>(this), ready = components_.toolReady, then = std::move(then)] {
+        ToolCheck tool;
+        tool.ready = ready ? ready() : toolReady();
+        if (!tool.ready) tool.problem = toolProblem();
+        mainQueue().async([self, tool, then] {
+            if (self) then(tool);
+        });
+    });
+}
+
+void AppDelegate::waitForToolChecks() { toolQueue_->drain(); }
 
 Sampler& AppDelegate::sampler() {
     if (!sampler_) {

@@ -43,6 +43,7 @@ class PanelContainer;
 class SpaceWindowController;
 class PointerPressMonitor;
 class PopoverWindow;
+class SerialQueue;
 class PowerInhibitor;
 class StatusItem;
 
@@ -66,7 +67,7 @@ struct AppComponents {
     std::function<QWidget*(std::optional<int> page, bool helperInstalled)> makeSettingsView;
     // The command line the start-up reads; the process's when none.
     std::optional<QStringList> arguments;
-    // Runs the demo recorder with its folder; recordDemoLater when none.
+    // Runs the demo recorder with its folder; recordDemo when none.
     std::function<void(const QString& folder)> recordDemo;
     // Whether the tool is ready; the tool client's answer when none.
     std::function<bool()> toolReady;
@@ -95,9 +96,7 @@ public:
     void applicationDidFinishLaunching();
     // Any setting changed: the status item is redrawn, an open settings window resized.
     void prefsChanged();
-    // The demo video of the panel: recordDemo starts a recording into
-    // `folder`; recordDemoLater is the block start-up schedules for it.
-    void recordDemoLater(const QString& folder);
+    // The demo video of the panel: starts a recording into `folder`.
     void recordDemo(const QString& folder);
     // The bar and tray icon with the placeholder title.
     void createStatusItem();
@@ -126,6 +125,9 @@ public:
     void hotkeyToggled(bool on);
     void hotKeyPressed();
     void updateRenderWatch(bool autoFanOnRender, bool exportDoneAlert);
+    // Waits until the tool checks and installs under way have run; their
+    // answers reach the delegate on the main queue's next turn.
+    void waitForToolChecks();
 
     // The popover and its panel container, built on first use.
     PopoverWindow& popover();
@@ -203,15 +205,29 @@ signals:
     void statusItemClicked();
 
 private:
+    // Whether the tool may be used and, when not, why.
+    struct ToolCheck {
+        bool ready = false;
+        QString problem;
+    };
+
     void showStatusContent();
     void applyPanelHeight(double value);
-    bool isToolReady() const;
+    // Asks the tool off the main thread (each answer runs it, and a hung tool
+    // takes its whole timeout); `then` gets the answer on the main queue while
+    // the delegate lives.
+    void checkTool(std::function<void(const ToolCheck&)> then);
+    void forcedFansChecked(const ToolCheck& tool);
+    void heavyLoadChecked(const ToolCheck& tool, const QString& title, const QString& permission,
+                          const QString& started);
+    void toastAuthorized(const std::optional<QString>& error);
     // Shows a toast from the main queue's next turn, while the delegate lives.
     void toast(const QString& symbol, const QString& title, const QString& detail, bool warn, double duration,
                std::function<void()> onTap = {});
     // The completion of the fan commands the reactions start.
     std::function<void()> refreshing();
-    void showCardToast(const QString& text, bool nearFull, const VolumeScanPtr& scan);
+    struct CardToast;
+    void showCardToastWhenReady(CardToast& card);
 
     AppComponents components_;
     std::unique_ptr<Sampler> sampler_;
@@ -225,4 +241,7 @@ private:
     std::unique_ptr<OnboardingWindowController> onboarding_;
     std::unique_ptr<SpaceWindowController> spaceWindow_;
     bool terminated_ = false;
+    // Readiness tests and installs, one at a time; ended (after its last
+    // item) before anything else of the delegate.
+    std::unique_ptr<SerialQueue> toolQueue_;
 };

@@ -6,5 +6,5 @@ inline constexpr const char* backupAppId = "com.tamsel.ferrowen";
 
 // Activates the running backup app, else launches its installed entry. False
 // when it is neither running nor installed (or its program cannot be started).
-// Main thread.
+// Any thread: it walks the processes and reads every desktop entry.
 bool openBackupApp();

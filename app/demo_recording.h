@@ -29,14 +29,17 @@ struct DemoRecording {
 };
 
 // The writer of `fileName` in `folder`; an old file of that name goes first.
-// None when the video cannot be made.
-std::unique_ptr<DemoWriter> makeDemoWriters(const QString& fileName, const QString& folder, QSize pixels);
+// None when the video cannot be made; `error` says why.
+std::unique_ptr<DemoWriter> makeDemoWriters(const QString& fileName, const QString& folder, QSize pixels,
+                                            std::string* error = nullptr);
 
 // Makes the folder, opens the popover when it is closed and creates both
-// writers; none when a writer cannot be made (nothing is recorded then).
+// writers; none when a writer cannot be made (nothing is recorded then, no
+// video is left behind and "fan.log" says why).
 std::unique_ptr<DemoRecording> startDemoRecording(AppDelegate& delegate, const QString& folder);
 
 // One tick of the 1/30-s timer: at most one toggle, one frame into both
-// videos, and at 7.4 s the end (both videos finished, one line in "fan.log").
+// videos, and at 7.4 s the end (both videos finished, one line in "fan.log";
+// a video that could not be written whole is removed and the line says so).
 // False once the recording is over, so the timer stops.
 bool demoFrame(DemoRecording& recording);

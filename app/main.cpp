@@ -43,7 +43,8 @@ int main(int argc, char** argv) {
     app.setQuitOnLastWindowClosed(false);
     // Another copy, a logout or a shutdown ends the application through its quit path.
     TerminationSignals::install([] { AppDelegate::quit(); });
-    instance->listen([] { AppDelegate::quit(); });
+    if (const auto error = instance->listen([] { AppDelegate::quit(); }))
+        std::fprintf(stderr, "pelorin: %s\n", error->toLocal8Bit().constData());
     // Lives until the process ends: callbacks hold it weakly.
     static AppDelegate* delegate = new AppDelegate;
     delegate->applicationDidFinishLaunching();

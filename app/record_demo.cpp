@@ -7,11 +7,14 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
+#include <QStringList>
 #include <QTimer>
 
 #include <unistd.h>
 
 #include <cmath>
+#include <string>
+#include <utility>
 
 #include "app/app_delegate.h"
 #include "app/app_notifications.h"
@@ -37,12 +40,21 @@ QImage demoImage(const QPixmap& panel, QSize pixels) {
     return frame;
 }
 
+const QString normalVideo = QStringLiteral("原速.mp4");
+const QString slowVideo = QStringLiteral("慢動作4倍.mp4");
+const QString fanLog = QStringLiteral("fan.log");
+
+std::string videoPath(const QString& folder, const QString& fileName) {
+    return QFile::encodeName(QDir(folder).filePath(fileName)).toStdString();
+}
+
 }  // namespace
 
-std::unique_ptr<DemoWriter> makeDemoWriters(const QString& fileName, const QString& folder, QSize pixels) {
-    const std::string path = QFile::encodeName(QDir(folder).filePath(fileName)).toStdString();
+std::unique_ptr<DemoWriter> makeDemoWriters(const QString& fileName, const QString& folder, QSize pixels,
+                                            std::string* error) {
+    const std::string path = videoPath(folder, fileName);
     ::unlink(path.c_str());
-    return DemoWriter::create(path, pixels);
+    return DemoWriter::create(path, pixels, error);
 }
 
 std::unique_ptr<DemoRecording> startDemoRecording(AppDelegate& delegate, const QString& folder) {
@@ -55,8 +67,18 @@ std::unique_ptr<DemoRecording> startDemoRecording(AppDelegate& delegate, const Q
     auto r = std::make_unique<DemoRecording>();
     r->delegate = &delegate;
     r->folder = folder;
-    if (!(r->normal = makeDemoWriters(QStringLiteral("原速.mp4"), folder, pixels))) return nullptr;
-    if (!(r->slow = makeDemoWriters(QStringLiteral("慢動作4倍.mp4"), folder, pixels))) return nullptr;
+    std::string error;
+    r->normal = makeDemoWriters(normalVideo, folder, pixels, &error);
+    if (r->normal) r->slow = makeDemoWriters(slowVideo, folder, pixels, &error);
+    if (!r->slow) {
+        // The first video, begun, would stay behind unplayable.
+        if (r->normal) {
+            r->normal.reset();
+            ::unlink(videoPath(folder, normalVideo).c_str());
+        }
+        appendLog(QStringLiteral("示範錄影無法開始：") + escapeForLog(QString::fromStdString(error)), fanLog);
+        return nullptr;
+    }
     r->start = delegate.clock.uptime();
     return r;
 }
@@ -78,15 +100,23 @@ bool demoFrame(DemoRecording& r) {
     }
 
     if (t < demoLength) return true;
-    r.normal->finish();
-    r.slow->finish();
+    // A video whose writing failed anywhere is unplayable: it goes, and the line says so.
+    QStringList failed;
+    for (const auto& [writer, name] : {std::pair{r.normal.get(), normalVideo}, std::pair{r.slow.get(), slowVideo}}) {
+        if (writer->finish()) continue;
+        ::unlink(videoPath(r.folder, name).c_str());
+        failed << name;
+    }
+    if (!failed.isEmpty()) {
+        appendLog(QStringLiteral("示範錄影失敗：") + failed.join(QStringLiteral("、")) + QStringLiteral("，") +
+                      escapeForLog(r.folder),
+                  fanLog);
+        return false;
+    }
     appendLog(QStringLiteral("示範錄影完成：") + integerText(r.frames) + QStringLiteral(" 張，") + escapeForLog(r.folder),
-              QStringLiteral("fan.log"));
+              fanLog);
     return false;
 }
-
-// Start-up schedules this 2.0 s after launch, while the delegate lives.
-void AppDelegate::recordDemoLater(const QString& folder) { recordDemo(folder); }
 
 void AppDelegate::recordDemo(const QString& folder) {
     std::shared_ptr<DemoRecording> recording = startDemoRecording(*this, folder);

@@ -31,8 +31,6 @@ ScanStore& AppDelegate::scanStore() const {
     return components_.scanStore ? *components_.scanStore : ScanStore::shared();
 }
 
-bool AppDelegate::isToolReady() const { return components_.toolReady ? components_.toolReady() : toolReady(); }
-
 void AppDelegate::handleSnapshot(const Snapshot& s) {
     refreshStatusItem(s);
 
@@ -41,14 +39,12 @@ void AppDelegate::handleSnapshot(const Snapshot& s) {
     fan.reassert(forced);
 
     // Fans that an earlier run left forced (it was killed, say) go back to the
-    // system once. The readiness test runs the tool, so it comes last.
+    // system once. The readiness test runs the tool: it is asked off the main
+    // thread, and the fans are handed back when the answer comes.
     if (!fanStartupChecked && !s.fans.empty()) {
         fanStartupChecked = true;
-        if (fan.desired() == FanControl::Mode::automatic && forced.contains(true) && isToolReady()) {
-            appendLog(QString::fromUtf8("啟動時風扇還在強制模式（上次可能被強制結束），交還系統自動"),
-                      QStringLiteral("fan.log"));
-            fan.set(FanControl::Mode::automatic, false);
-        }
+        if (fan.desired() == FanControl::Mode::automatic && forced.contains(true))
+            checkTool([this](const ToolCheck& tool) { forcedFansChecked(tool); });
     }
 
     charge.evaluate(s.battery);
@@ -61,6 +57,13 @@ void AppDelegate::handleSnapshot(const Snapshot& s) {
     // "/" is always mounted: a sample without volumes is a failed read of the
     // mount table, which must not drop every stored scan and stop running ones.
     if (!s.volumes.empty()) scanStore().prune(s.volumes);
+}
+
+void AppDelegate::forcedFansChecked(const ToolCheck& tool) {
+    // The user may have chosen maximum meanwhile.
+    if (!tool.ready || fan.desired() != FanControl::Mode::automatic) return;
+    appendLog(QString::fromUtf8("啟動時風扇還在強制模式（上次可能被強制結束），交還系統自動"), QStringLiteral("fan.log"));
+    fan.set(FanControl::Mode::automatic, false);
 }
 
 void AppDelegate::applicationWillTerminate() {

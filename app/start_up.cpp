@@ -37,7 +37,7 @@ void AppDelegate::applicationDidFinishLaunching() {
         after(2.0, mainQueue(), [self, folder = *folder] {
             if (!self) return;
             if (self->components_.recordDemo) self->components_.recordDemo(folder);
-            else self->recordDemoLater(folder);
+            else self->recordDemo(folder);
         }, clock);
     }
     // 5.

@@ -62,19 +62,10 @@ void AppDelegate::renderChanged(bool active) {
     if (active) {
         if (fan.desired() != FanControl::Mode::automatic) return;
         const QString title = L10n::format(L10n::text("偵測到高負載"), appOrDefault(render->activeApp()));
-        if (!isToolReady()) {
-            appendLog(QString::fromUtf8("高負載但控制元件不能用：") + toolProblem(), fanLog);
-            // Shown whatever "alertsOn" says: it is the only way to the permission.
-            QPointer<AppDelegate> self(this);
-            toast(QStringLiteral("flame.fill"), title, L10n::text("風扇需要授權說明"), true, 15, [self] {
-                if (self) self->authorizeFromToast();
-            });
-            return;
-        }
-        renderBoosted = true;
-        fan.set(FanControl::Mode::max, false, refreshing());
-        if (prefs.alertsOn())
-            toast(QStringLiteral("flame.fill"), title, L10n::text("高負載開始說明"), false, 4.5);
+        checkTool([this, title, permission = L10n::text("風扇需要授權說明"),
+                   started = L10n::text("高負載開始說明")](const ToolCheck& tool) {
+            heavyLoadChecked(tool, title, permission, started);
+        });
         return;
     }
 
@@ -83,65 +74,126 @@ void AppDelegate::renderChanged(bool active) {
     if (fan.desired() == FanControl::Mode::max) fan.set(FanControl::Mode::automatic, false, refreshing());
 }
 
-void AppDelegate::authorizeFromToast() {
-    if (!isToolReady()) {
-        if (const auto error = installTool()) {
-            appendLog(QString::fromUtf8("從通知授權失敗：") + *error, fanLog);
-            return;
-        }
+void AppDelegate::heavyLoadChecked(const ToolCheck& tool, const QString& title, const QString& permission,
+                                   const QString& started) {
+    // The load may have ended, or the user taken the fans, while the tool answered.
+    if (!render->activeApp() || fan.desired() != FanControl::Mode::automatic) return;
+    if (!tool.ready) {
+        appendLog(QString::fromUtf8("高負載但控制元件不能用：") + tool.problem, fanLog);
+        // Shown whatever "alertsOn" says: it is the only way to the permission.
+        QPointer<AppDelegate> self(this);
+        toast(QStringLiteral("flame.fill"), title, permission, true, 15, [self] {
+            if (self) self->authorizeFromToast();
+        });
+        return;
     }
-    appendLog(QString::fromUtf8("從通知授權完成，風扇全開"), fanLog);
-    // The fans go to maximum even when the load has ended meanwhile; then they
-    // stay there until the user changes them.
-    renderBoosted = render->activeApp().has_value();
+    renderBoosted = true;
     fan.set(FanControl::Mode::max, false, refreshing());
+    if (prefs.alertsOn()) toast(QStringLiteral("flame.fill"), title, started, false, 4.5);
 }
 
+// The administrator prompt stays open for as long as the user takes: the
+// install runs on the tool queue, never on the main thread.
+void AppDelegate::authorizeFromToast() {
+    toolQueue_->async([self = QPointer<AppDelegate>(this), ready = components_.toolReady] {
+        std::optional<QString> error;
+        if (!(ready ? ready() : toolReady())) error = installTool();
+        mainQueue().async([self, error] {
+            if (self) self->toastAuthorized(error);
+        });
+    });
+}
+
+void AppDelegate::toastAuthorized(const std::optional<QString>& error) {
+    if (error) {
+        appendLog(QString::fromUtf8("從通知授權失敗：") + *error, fanLog);
+        return;
+    }
+    // The fans go to maximum even when the load has ended meanwhile; then they
+    // stay there until the user changes them. The command may still be refused
+    // (no completion then) or fail: the line and the boost follow what it did.
+    QPointer<AppDelegate> self(this);
+    fan.set(FanControl::Mode::max, false, [self] {
+        if (!self) return;
+        if (self->fan.desired() == FanControl::Mode::max) {
+            // A load still running hands the fans back when it ends.
+            self->renderBoosted = self->render->activeApp().has_value();
+            // FanControl tells the outcome only through its status line.
+            if (self->fan.message() == L10n::text("已全開"))
+                appendLog(QString::fromUtf8("從通知授權完成，風扇全開"), fanLog);
+        }
+        self->sampler().refreshNow();
+    });
+}
+
+// One insertion's toast: shown once, when the first of the card's scan and the
+// deadline has come and its head line is known.
+struct AppDelegate::CardToast {
+    std::optional<QString> head;  // waits for the backup app when that is opened
+    QString detail;
+    bool nearFull = false;
+    bool due = false;
+    VolumeScanPtr scan;  // of the first of the scan and the deadline
+    bool shown = false;
+};
+
 void AppDelegate::cardInserted(const CardWatcher::CardInfo& c) {
+    auto card = std::make_shared<CardToast>();
     const double total = static_cast<double>(c.total);
     const double used = c.total == 0 ? 0 : static_cast<double>(c.total - std::min(c.free, c.total)) / total * 100;
-    QString detail = L10n::format(L10n::text("卡片空間"), used, formatBytes(c.free));
-    const bool nearFull = c.total > 0 && static_cast<double>(c.free) / total < 0.1;
-    if (nearFull) detail += QString::fromUtf8("，") + L10n::text("卡片快滿");
+    card->detail = L10n::format(L10n::text("卡片空間"), used, formatBytes(c.free));
+    card->nearFull = c.total > 0 && static_cast<double>(c.free) / total < 0.1;
+    if (card->nearFull) card->detail += QString::fromUtf8("，") + L10n::text("卡片快滿");
 
-    QString head;
+    QPointer<AppDelegate> self(this);
     if (prefs.autoOpenBackup() && c.camera) {
-        const bool opened = openBackupApp();
-        head = L10n::format(L10n::text(opened ? "已開啟Ferrowen" : "沒有安裝Ferrowen"), c.name) + '\n';
+        // Finding the app walks the processes and reads every desktop entry: off
+        // the main thread. Both heads are looked up now, at the insertion.
+        const QString opened = L10n::format(L10n::text("已開啟Ferrowen"), c.name) + '\n';
+        const QString missing = L10n::format(L10n::text("沒有安裝Ferrowen"), c.name) + '\n';
+        globalQueue(QoS::userInitiated).async([self, card, opened, missing] {
+            const QString head = openBackupApp() ? opened : missing;
+            mainQueue().async([self, card, head] {
+                if (!self) return;
+                card->head = head;
+                self->showCardToastWhenReady(*card);
+            });
+        });
     } else {
-        head = c.name + QString::fromUtf8("：");
+        card->head = c.name + QString::fromUtf8("：");
     }
-    const QString text = head + detail;
 
     sampler().refreshNow();
 
-    // Whichever comes first shows the toast: the card's scan (looked for 0.6 s
-    // after the insertion) or the 6-s deadline.
-    auto shown = std::make_shared<bool>(false);
-    QPointer<AppDelegate> self(this);
-    auto show = [self, shown, text, nearFull](const VolumeScanPtr& scan) {
-        if (!self || *shown) return;
-        *shown = true;
-        self->showCardToast(text, nearFull, scan);
+    // Whichever comes first makes the toast due: the card's scan (looked for
+    // 0.6 s after the insertion) or the 6-s deadline.
+    auto due = [self, card](const VolumeScanPtr& scan) {
+        if (!self || card->due) return;
+        card->due = true;
+        card->scan = scan;
+        self->showCardToastWhenReady(*card);
     };
-    after(0.6, mainQueue(), [self, show, path = c.path] {
+    after(0.6, mainQueue(), [self, due, path = c.path] {
         if (!self) return;
         const auto& volumes = self->sampler().latest().volumes;
         const auto it = std::find_if(volumes.begin(), volumes.end(), [&](const VolumeInfo& v) { return v.id == path; });
         if (it == volumes.end()) {
-            show(nullptr);
+            due(nullptr);
             return;
         }
-        self->scanStore().resultOrScan(*it, show);
+        self->scanStore().resultOrScan(*it, due);
     }, clock);
-    after(6.0, mainQueue(), [show] { show(nullptr); }, clock);
+    after(6.0, mainQueue(), [due] { due(nullptr); }, clock);
 }
 
-void AppDelegate::showCardToast(const QString& text, bool nearFull, const VolumeScanPtr& scan) {
-    QString detail = text;
+void AppDelegate::showCardToastWhenReady(CardToast& card) {
+    if (card.shown || !card.due || !card.head) return;
+    card.shown = true;
+    QString detail = *card.head + card.detail;
+    const VolumeScanPtr& scan = card.scan;
     if (scan && (scan->media.photos > 0 || scan->media.videos > 0 || scan->media.audios > 0))
         detail += '\n' + mediaSummaryText(scan->media);
-    toast(QStringLiteral("sdcard.fill"), L10n::text("偵測到記憶卡"), detail, nearFull, 7.0);
+    toast(QStringLiteral("sdcard.fill"), L10n::text("偵測到記憶卡"), detail, card.nearFull, 7.0);
 }
 
 void AppDelegate::networkChanged(bool online) {

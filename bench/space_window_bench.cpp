@@ -127,8 +127,8 @@ double median(std::vector<double> v) {
 
 // The first and the last publication are the scan's start and end, not progress.
 void report(const char* what, const std::vector<double>& publications) {
-    const size_t ends = std::min<size_t>(1, publications.size());
-    std::vector<double> progress(publications.begin() + ends, publications.end() - ends);
+    std::vector<double> progress;
+    if (publications.size() > 2) progress.assign(publications.begin() + 1, publications.end() - 1);
     std::printf("%s: %zu progress publications on the main thread, median %.3f ms, max %.3f ms\n", what,
                 progress.size(), median(progress),
                 progress.empty() ? 0 : *std::max_element(progress.begin(), progress.end()));

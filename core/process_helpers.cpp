@@ -176,6 +176,11 @@ std::optional<uint64_t> LiveProcessSource::cpuTimeNs(int32_t pid) {
     return cpuNsOf(*st);
 }
 
+void LiveProcessSource::closeKeptFiles() {
+    kept_->stats.clear();
+    kept_->pids.clear();
+}
+
 std::map<int32_t, uint64_t> LiveProcessSource::gpuTimeByPID() {
     return kept_->gpu.read(kept_->pids.empty() ? ::allPIDs() : kept_->pids);
 }

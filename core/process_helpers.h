@@ -75,6 +75,9 @@ public:
     virtual QString processName(int32_t pid) = 0;
     virtual std::map<int32_t, QString> runningAppNames() = 0;
     virtual int activeCPUCount() = 0;
+    // Lets go of what the source keeps open between ticks; the next tick opens
+    // afresh. For a watcher that stops ticking.
+    virtual void closeKeptFiles() {}
 };
 
 // Reads the same files every tick: the stat files of the processes stay open
@@ -92,6 +95,8 @@ public:
     QString processName(int32_t pid) override { return ::processName(pid); }
     std::map<int32_t, QString> runningAppNames() override { return ::runningAppNames(); }
     int activeCPUCount() override;
+    // Closes the kept stat files (only a listing closes those of ended processes).
+    void closeKeptFiles() override;
 
 private:
     struct Kept;

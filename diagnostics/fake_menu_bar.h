@@ -15,7 +15,6 @@ class Sampler;
 class StatusTitleLabel final : public QWidget {
 public:
     explicit StatusTitleLabel(StatusTitle title, QWidget* parent = nullptr);
-    const StatusTitle& title() const { return title_; }
     QSize sizeHint() const override;
 
 protected:

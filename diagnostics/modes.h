@@ -9,4 +9,8 @@
 [[noreturn]] void runScanTest(const std::string& reportPath);
 [[noreturn]] void runSelfTest();
 [[noreturn]] void runBench();
+// Writes the documentation pictures into the existing `folder` (bytes). Exit
+// status 0 once every picture is written; 1 with one line on standard error
+// when the folder cannot take them (nothing is drawn then) or some could not
+// be written.
 [[noreturn]] void runSnapshots(const std::string& folder);

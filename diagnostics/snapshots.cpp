@@ -6,7 +6,13 @@
 #include <QColor>
 #include <QFile>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <thread>
 
@@ -23,6 +29,7 @@
 #include "core/fan_control.h"
 #include "core/l10n.h"
 #include "core/prefs.h"
+#include "core/process_helpers.h"
 #include "core/sampler.h"
 #include "core/tool_client.h"
 #include "diagnostics/fake_menu_bar.h"
@@ -103,47 +110,54 @@ public:
                                          .state = state, .render = &render, .sleep = sleep, .energy = energy,
                                          .onSettings = [] {}, .onQuit = [] {}, .onHeight = {},
                                          .updates = &UpdateState::shared()});
-        snapshotPNG(view, file, isLight, folder_, backdrop ? std::optional<QColor>(greyBackdrop) : std::nullopt);
+        count(snapshotPNG(view, file, isLight, folder_,
+                          backdrop ? std::optional<QColor>(greyBackdrop) : std::nullopt));
     }
 
     void settings(const QString& file, Prefs& prefs, int tab, bool isLight) {
         FanControl fan(Defaults::standard(), Clock::system());
         SettingsView view(prefs, &fan, [] {}, {}, {}, std::nullopt, tab, toolReady());
-        snapshotPNG(view, file, isLight, folder_);
+        count(snapshotPNG(view, file, isLight, folder_));
     }
 
     void toast(const QString& file, const char* symbol, const QString& title, const QString& detail, bool warn) {
         AlertToast view(QString::fromLatin1(symbol), title, detail, warn, [] {});
-        snapshotPNG(view, file, dark, folder_);
+        count(snapshotPNG(view, file, dark, folder_));
     }
 
     void onboarding(const QString& file, bool isLight) {
         OnboardingState state;
         OnboardingWindowController controller(user_, state);
         OnboardingView view(controller.state(), controller.prefs(), [] {});
-        snapshotPNG(view, file, isLight, folder_);
+        count(snapshotPNG(view, file, isLight, folder_));
     }
 
     void menuBar(const QString& file, Prefs& prefs, const QColor& background, bool isLight) {
         std::unique_ptr<QWidget> view = fakeMenuBar(prefs, background, live_);
-        snapshotPNG(*view, file, isLight, folder_);
+        count(snapshotPNG(*view, file, isLight, folder_));
     }
 
-    void view(QWidget& view, const QString& file, bool isLight) { snapshotPNG(view, file, isLight, folder_); }
+    void view(QWidget& view, const QString& file, bool isLight) { count(snapshotPNG(view, file, isLight, folder_)); }
 
     void space(SpaceView& view, const QString& file, bool isLight) {
-        snapshotPNGLive(view, file, isLight, folder_, 1080, 680);
+        count(snapshotPNGLive(view, file, isLight, folder_, 1080, 680));
     }
 
+    // Pictures that could not be made or written.
+    int failed() const { return failed_; }
+
 private:
+    void count(bool written) { failed_ += written ? 0 : 1; }
+
     QString folder_;
     Sampler& live_;
     Prefs& user_;
+    int failed_ = 0;
 };
 
 }  // namespace
 
-void renderSnapshots(const std::string& folderPath) {
+int renderSnapshots(const std::string& folderPath) {
     namespace S = SnapshotSamples;
     const QString folder = QFile::decodeName(QByteArray::fromStdString(folderPath));
     std::unique_ptr<Sampler> live = liveSampler();
@@ -269,18 +283,35 @@ void renderSnapshots(const std::string& folderPath) {
         pictures.menuBar("menubar-full-blue.png", bar.prefs(), QColor::fromRgbF(0.36, 0.58, 0.86), dark);
         pictures.menuBar("menubar-full-light.png", bar.prefs(), QColor::fromRgbF(0.93, 0.93, 0.93), light);
     }
+    return pictures.failed();
 }
 
 void runSnapshots(const std::string& folder) {
+    const QByteArray shown = escapeForLog(QFile::decodeName(QByteArray::fromStdString(folder))).toLocal8Bit();
+    // A folder that cannot take the pictures ends the run before any is drawn.
+    struct stat st;
+    int error = 0;
+    if (::stat(folder.c_str(), &st) != 0) error = errno;
+    else if (!S_ISDIR(st.st_mode)) error = ENOTDIR;
+    else if (::access(folder.c_str(), W_OK | X_OK) != 0) error = errno;
+    if (error != 0) {
+        std::fprintf(stderr, "pelorin: cannot write the pictures into %s: %s\n", shown.constData(), std::strerror(error));
+        std::exit(1);
+    }
     // Drawn off screen: the mode needs no display unless the caller names a platform.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     static int argc = 1;
     static char name[] = "pelorin";
     static char* argv[] = {name, nullptr};
+    int failed = 0;
     {
         QApplication app(argc, argv);
         app.setApplicationName(QStringLiteral("Pelorin"));
-        renderSnapshots(folder);
+        failed = renderSnapshots(folder);
+    }
+    if (failed > 0) {
+        std::fprintf(stderr, "pelorin: %d of the pictures could not be written into %s\n", failed, shown.constData());
+        std::exit(1);
     }
     std::exit(0);
 }

@@ -3,5 +3,6 @@
 #include <string>
 
 // Renders every picture into `folder` (bytes); needs a QApplication on this
-// thread. Pictures that cannot be written are skipped.
-void renderSnapshots(const std::string& folder);
+// thread. Pictures that cannot be made or written are skipped and counted:
+// returns how many.
+int renderSnapshots(const std::string& folder);

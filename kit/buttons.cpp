@@ -106,7 +106,6 @@ void ChipButton::paintLabel(QPainter& p, const QRectF& rect) {
     const QColor fill = PaintRules::mix(plain, accent, t);
     const QColor line = PaintRules::withOpacity(Palette::color(Palette::chipLine, scheme), 1 - t);
     const QColor text = PaintRules::mix(Palette::color(Palette::ink, scheme), Qt::white, t);
-    if (!isEnabled()) p.setOpacity(0.5);
     p.setRenderHint(QPainter::Antialiasing);
     const QPainterPath shape = PaintRules::capsule(rect.adjusted(0.5, 0.5, -0.5, -0.5));
     p.fillPath(shape, fill);

@@ -40,7 +40,8 @@ public:
     const QString& symbol() const { return symbol_; }
     // Added to the padding on each side (negative: tighter in its pill).
     void setInset(qreal inset);
-    // The opacity the chip is drawn at while disabled (1: unchanged).
+    // The opacity the chip is drawn at while disabled (0.5 unless set), on top
+    // of whatever fades its surroundings.
     void setDisabledOpacity(qreal opacity);
     // A change fades the colours with Motion::fade.
     void setFilled(bool filled);
@@ -60,7 +61,7 @@ private:
     qreal symbolSize_ = 0;
     QFont::Weight symbolWeight_ = QFont::Normal;
     qreal inset_ = 0;
-    qreal disabledOpacity_ = 1;
+    qreal disabledOpacity_ = 0.5;
 };
 
 class DSSwitch : public PressButton {

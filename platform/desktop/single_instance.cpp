@@ -122,6 +122,10 @@ std::variant<std::unique_ptr<SingleInstance>, QString> SingleInstance::acquire(d
         }
         if (std::chrono::steady_clock::now() > deadline) {
             ::close(fd);
+            if (told == 0)
+                return holder == 0 ? QStringLiteral("another copy is running and takes no request to quit")
+                                   : QStringLiteral("another copy (pid %1) is running and takes no request to quit")
+                                         .arg(holder);
             return QStringLiteral("another copy is still running and did not quit within %1 s").arg(waitSeconds);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -140,7 +144,7 @@ SingleInstance::~SingleInstance() {
     ::close(lockFd_);
 }
 
-bool SingleInstance::listen(std::function<void()> onQuit) {
+std::optional<QString> SingleInstance::listen(std::function<void()> onQuit) {
     onQuit_ = std::move(onQuit);
     const QString path = QString::fromStdString(folder_ + "/" + socketName);
     // Only the lock holder uses the name: a socket left by a copy that was killed goes.
@@ -148,7 +152,9 @@ bool SingleInstance::listen(std::function<void()> onQuit) {
     server_ = new QLocalServer;
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     connect(server_, &QLocalServer::newConnection, this, &SingleInstance::accept);
-    return server_->listen(path);
+    if (server_->listen(path)) return std::nullopt;
+    return QStringLiteral("no socket for later copies at %1 (%2); they cannot ask this one to quit")
+        .arg(path, server_->errorString());
 }
 
 void SingleInstance::accept() {

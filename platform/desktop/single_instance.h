@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -38,10 +39,9 @@ public:
 
     // Answers copies of this user on the main thread: the line "quit" runs
     // `onQuit`; any other line, or none within the time, only ends the connection.
-    // Needs the application object.
-    bool listen(std::function<void()> onQuit);
-
-    const std::string& folderPath() const { return folder_; }
+    // Needs the application object. An error text when the socket cannot be
+    // made: later copies then cannot ask this one to quit.
+    std::optional<QString> listen(std::function<void()> onQuit);
 
 private:
     SingleInstance(std::string folder, int lockFd);

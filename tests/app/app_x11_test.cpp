@@ -11,6 +11,7 @@
 #include <QPixmap>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRect>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
@@ -25,10 +26,12 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/runtime/defaults.h"
 #include "tests/core/tool_test_support.h"
+#include "tests/support/qt_app.h"
 #include "tests/support/x11_marker.h"
 
 namespace {
@@ -40,21 +43,14 @@ using testsupport::readFile;
 constexpr const char* kToolPath = "/usr/local/libexec/pelorin/com.tamsel.pelorin.kestrel";
 const QString kForcedFanLine = QString::fromUtf8("啟動時風扇還在強制模式（上次可能被強制結束），交還系統自動");
 
-#ifdef PELORIN_SANITIZED
-constexpr double kSlowdown = 3;  // the sanitizers slow every step of the app
-#else
-constexpr double kSlowdown = 1;
-#endif
-
-// Polls until `done`, for at most the given seconds (stretched under the sanitizers).
-bool within(double seconds, const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds * kSlowdown);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        QCoreApplication::processEvents();
+// Polls until `done`, every 50 ms: most polls run xdotool. The deadline of
+// waitUntil only guards against a hang.
+bool eventually(const std::function<bool()>& done) {
+    return testsupport::waitUntil([&] {
+        if (done()) return true;
         QThread::msleep(50);
-    }
-    return true;
+        return false;
+    });
 }
 
 QString xdotoolOut(const QStringList& args) {
@@ -62,6 +58,19 @@ QString xdotoolOut(const QStringList& args) {
     p.start(QStringLiteral("/usr/bin/xdotool"), args);
     p.waitForFinished(10000);
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+// A window's place and size on the screen, as xdotool reads them.
+QRect windowGeometry(const QString& window) {
+    QRect r;
+    for (const QString& line : xdotoolOut({"getwindowgeometry", "--shell", window}).split('\n')) {
+        const int value = line.section('=', 1).toInt();
+        if (line.startsWith("X=")) r.moveLeft(value);
+        if (line.startsWith("Y=")) r.moveTop(value);
+        if (line.startsWith("WIDTH=")) r.setWidth(value);
+        if (line.startsWith("HEIGHT=")) r.setHeight(value);
+    }
+    return r;
 }
 
 // The first visible window whose name matches.
@@ -176,7 +185,7 @@ TEST(AppX11, TheWholeApplicationRuns) {
     tray.start(trayer, {"--edge", "bottom", "--align", "left", "--widthtype", "pixel", "--width", "200", "--height",
                         "24", "--SetDockType", "true"});
     ASSERT_TRUE(tray.waitForStarted());
-    ASSERT_TRUE(within(10, [] { return QSystemTrayIcon::isSystemTrayAvailable(); }));
+    ASSERT_TRUE(eventually([] { return QSystemTrayIcon::isSystemTrayAvailable(); }));
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("HOME", QString::fromStdString((t / "home").string()));
@@ -200,45 +209,49 @@ TEST(AppX11, TheWholeApplicationRuns) {
                "sh", QStringLiteral(PELORIN_BINARY_DIR "/tool/kestrel"), kToolPath, QStringLiteral(PELORIN_EXE)});
     ASSERT_TRUE(app.waitForStarted());
 
-    EXPECT_TRUE(within(10, [] { return !visibleWindow("^SSD ").isEmpty(); })) << "the bar, named by the live title";
-    EXPECT_TRUE(within(10, iconInTray)) << "the tray icon";
+    EXPECT_TRUE(eventually([] { return !visibleWindow("^SSD ").isEmpty(); })) << "the bar, named by the live title";
+    EXPECT_TRUE(eventually(iconInTray)) << "the tray icon";
 
     // A click on the bar opens the panel; the toasts that come later show above it.
     const QString bar = visibleWindow("^SSD ");
     ASSERT_FALSE(bar.isEmpty());
-    const QString geometry = xdotoolOut({"getwindowgeometry", "--shell", bar});
-    auto field = [&](const char* name) {
-        for (const QString& line : geometry.split('\n'))
-            if (line.startsWith(QLatin1String(name) + '=')) return line.section('=', 1).toInt();
-        return 0;
-    };
-    const int x = field("X") + field("WIDTH") / 2, y = field("Y") + field("HEIGHT") / 2;
-    xdotoolOut({"mousemove", QString::number(x), QString::number(y), "click", "1"});
-    EXPECT_TRUE(within(10, [] { return !visibleWindow("^Pelorin panel$").isEmpty(); })) << "the panel";
+    const QPoint middle = windowGeometry(bar).center();
+    xdotoolOut({"mousemove", QString::number(middle.x()), QString::number(middle.y()), "click", "1"});
+    EXPECT_TRUE(eventually([] { return !visibleWindow("^Pelorin panel$").isEmpty(); })) << "the panel";
 
-    EXPECT_TRUE(within(10, [&] { return smcKey("F0Md") == "00" && smcKey("F1Md") == "00"; }));
+    EXPECT_TRUE(eventually([&] { return smcKey("F0Md") == "00" && smcKey("F1Md") == "00"; }));
     const QString fanLog = QString::fromStdString(state + "/Pelorin/fan.log");
-    EXPECT_TRUE(within(2, [&] { return QString::fromStdString(readFile(fanLog.toStdString())).contains(kForcedFanLine); }));
+    EXPECT_TRUE(eventually([&] { return QString::fromStdString(readFile(fanLog.toStdString())).contains(kForcedFanLine); }));
 
-    EXPECT_TRUE(within(15, [&] { return smcKey("CHTE") == "01000000"; }));
-    EXPECT_TRUE(within(2, pausedByUs));
+    EXPECT_TRUE(eventually([&] { return smcKey("CHTE") == "01000000"; }));
+    EXPECT_TRUE(eventually(pausedByUs));
 
-    EXPECT_TRUE(within(30, [] { return !visibleWindow("^Running hot$").isEmpty(); })) << "the heat toast";
+    EXPECT_TRUE(eventually([] { return !visibleWindow("^Running hot$").isEmpty(); })) << "the heat toast";
 
-    within(0.6, [] { return false; });  // the toast's entrance settles
+    // The toast slides in: the picture is taken once it stands still.
+    const QString toast = visibleWindow("^Running hot$");
+    std::optional<QRect> last;
+    eventually([&] {
+        const QRect now = windowGeometry(toast);
+        const bool still = last == now;
+        last = now;
+        return still;
+    });
     QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);
     const QString pictures = QStringLiteral(PELORIN_BINARY_DIR "/pictures/shell");
     QDir().mkpath(pictures);
     EXPECT_TRUE(screen.save(pictures + "/app-running.png"));
 
     xdotoolOut({"key", "ctrl+alt+m"});
-    EXPECT_TRUE(within(10, [] { return visibleWindow("^Pelorin panel$").isEmpty(); })) << "the hot key closes it";
-    within(0.5, [] { return false; });  // past the guard against reopening at once
+    EXPECT_TRUE(eventually([] { return visibleWindow("^Pelorin panel$").isEmpty(); })) << "the hot key closes it";
+    // The app ignores a toggle for 0.3 s after a close, on the monotonic clock
+    // this process shares; the close came before the window left the screen.
+    QThread::msleep(500);
     xdotoolOut({"key", "ctrl+alt+m"});
-    EXPECT_TRUE(within(10, [] { return !visibleWindow("^Pelorin panel$").isEmpty(); })) << "and opens it again";
+    EXPECT_TRUE(eventually([] { return !visibleWindow("^Pelorin panel$").isEmpty(); })) << "and opens it again";
 
     app.terminate();
-    ASSERT_TRUE(app.waitForFinished(static_cast<int>(15000 * kSlowdown)));
+    ASSERT_TRUE(eventually([&] { return app.state() == QProcess::NotRunning; }));
     EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(app.exitCode(), 0);
     EXPECT_EQ(smcKey("CHTE"), "00000000");

@@ -223,8 +223,15 @@ protected:
     void turn() {
         for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
     }
-    // Lets fan commands under way finish, with their main-queue halves.
+    // Lets the delegate's tool checks and installs under way answer.
+    void toolAnswered() {
+        d->waitForToolChecks();
+        turn();
+    }
+    // Lets fan commands under way finish, with their main-queue halves (and the
+    // tool checks that may start one).
     void settleFans() {
+        toolAnswered();
         d->fan.waitForToolRuns();
         ASSERT_TRUE(waitUntil([&] { return !d->fan.busy(); }));
         turn();

@@ -9,6 +9,9 @@
 #include <QTimer>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cmath>
 
 #include "app/app_delegate.h"
@@ -26,6 +29,13 @@
 namespace {
 
 constexpr double frameGap = 1.0 / 30;
+
+// How often `text` occurs in `log`.
+int count(const std::string& log, const std::string& text) {
+    int n = 0;
+    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + text.size())) ++n;
+    return n;
+}
 
 struct Tick {
     double t;   // seconds into the recording
@@ -146,15 +156,48 @@ TEST_F(DemoRecordingTest, ADelegateGoneEndsTheRecordingSilently) {
     EXPECT_EQ(fanLog(), "");
 }
 
-TEST_F(DemoRecordingTest, NoVideoWithoutAFolderAndNothingLogged) {
+TEST_F(DemoRecordingTest, NoVideoWithoutAFolderAndOneLineEachTime) {
     // A file where the folder should be: neither the folder nor a writer can be made.
     QFile blocker(dir.filePath("demo"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
+    const std::string line = "示範錄影無法開始：" + dir.filePath("demo").toStdString() + "/原速.mp4";
     EXPECT_FALSE(startDemoRecording(*d, dir.filePath("demo")));
+    EXPECT_EQ(count(fanLog(), line), 1) << fanLog();
     d->recordDemo(dir.filePath("demo"));
     EXPECT_TRUE(d->findChildren<QTimer*>().isEmpty()) << "no frame timer";
-    EXPECT_EQ(fanLog(), "");
+    EXPECT_EQ(count(fanLog(), line), 2) << fanLog();
+}
+
+TEST_F(DemoRecordingTest, ASecondVideoThatCannotBeMadeTakesTheFirstAlong) {
+    // A folder in the slow-motion video's place.
+    ASSERT_TRUE(QDir(dir.path()).mkpath("demo/慢動作4倍.mp4"));
+    EXPECT_FALSE(startDemoRecording(*d, dir.filePath("demo")));
+    EXPECT_FALSE(QFile::exists(dir.filePath("demo/原速.mp4")));
+    EXPECT_EQ(count(fanLog(), "示範錄影無法開始：" + dir.filePath("demo/慢動作4倍.mp4").toStdString()), 1)
+        << fanLog();
+}
+
+TEST_F(DemoRecordingTest, VideosThatCannotBeWrittenWholeGoAndTheLineSaysSo) {
+    auto r = startDemoRecording(*d, dir.filePath("demo"));
+    ASSERT_TRUE(r);
+    // No file may grow past 4 KiB: "fan.log" stays below, the videos cannot.
+    struct rlimit before {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto previousSignal = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = before;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const std::vector<Tick> ticks = drive(*r, [](double) { return frameGap; });
+    setrlimit(RLIMIT_FSIZE, &before);
+    signal(SIGXFSZ, previousSignal);
+
+    EXPECT_GE(ticks.back().t, demoLength);
+    EXPECT_FALSE(QFile::exists(dir.filePath("demo/原速.mp4")));
+    EXPECT_FALSE(QFile::exists(dir.filePath("demo/慢動作4倍.mp4")));
+    EXPECT_EQ(count(fanLog(), "示範錄影失敗：原速.mp4、慢動作4倍.mp4，" + dir.filePath("demo").toStdString()), 1)
+        << fanLog();
+    EXPECT_EQ(fanLog().find("示範錄影完成"), std::string::npos);
 }
 
 TEST_F(DemoRecordingTest, FrameSizeFollowsTheScreenScale) {

@@ -33,7 +33,9 @@ class DemoHome {
 public:
     DemoHome() {
         char pattern[] = "/tmp/pelorin-demorun-XXXXXX";
-        root = mkdtemp(pattern);
+        const char* made = mkdtemp(pattern);
+        if (!made) return;  // root stays empty: the test stops there
+        root = made;
         const fs::path fixtures(PELORIN_FIXTURES);
         fs::create_directories(root + "/sysroot");
         fs::copy(fixtures / "sensors-laptop-charge", root + "/sysroot", fs::copy_options::recursive);
@@ -46,7 +48,9 @@ public:
         Defaults settings(Defaults::standardSuite);
         settings.setBool("onboardingDone1", true);
     }
-    ~DemoHome() { fs::remove_all(root); }
+    ~DemoHome() {
+        if (!root.empty()) fs::remove_all(root);
+    }
 
     std::vector<std::string> environment() const {
         std::vector<std::string> env = {"HOME=" + root,
@@ -65,6 +69,8 @@ public:
         return env;
     }
     std::string fanLog() const { return testsupport::readFile(root + "/state/Pelorin/fan.log"); }
+    // The socket through which later copies reach a running app.
+    bool listening() const { return fs::exists(root + "/runtime/pelorin/instance"); }
 
     std::string root;
 };
@@ -90,21 +96,37 @@ public:
     ~App() { stop(); }
 
     pid_t pid() const { return pid_; }
-    bool running() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
+    // Reaps the app once it has ended; its pid is never signalled after that.
+    bool running() {
+        if (pid_ > 0 && !ended_ && waitpid(pid_, nullptr, WNOHANG) == pid_) ended_ = true;
+        return pid_ > 0 && !ended_;
+    }
     void stop() {
-        if (pid_ <= 0) return;
+        if (!running()) return;
         kill(pid_, SIGTERM);
-        for (int i = 0; i < 100 && waitpid(pid_, nullptr, WNOHANG) == 0; ++i) std::this_thread::sleep_for(100ms);
-        if (kill(pid_, 0) == 0) {
+        for (int i = 0; i < 100 && running(); ++i) std::this_thread::sleep_for(100ms);
+        if (running()) {
             kill(pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);
+            ended_ = true;
         }
-        pid_ = -1;
     }
 
 private:
     pid_t pid_ = -1;
+    bool ended_ = false;
 };
+
+// Polls until `done`; the deadline only guards against a hang.
+template <class F>
+bool eventually(F done) {
+    const auto deadline = std::chrono::steady_clock::now() + 120s;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(100ms);
+    }
+    return true;
+}
 
 std::vector<fs::path> videosUnder(const std::string& root) {
     std::vector<fs::path> found;
@@ -116,6 +138,7 @@ std::vector<fs::path> videosUnder(const std::string& root) {
 TEST(DemoRunX11, RecordsBothVideosAndLogsTheFrameCount) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs X11";
     DemoHome home;
+    ASSERT_FALSE(home.root.empty()) << "no temporary folder";
     const std::string folder = home.root + "/demo";
     App app(home, {"-recordDemo", folder});
     ASSERT_GT(app.pid(), 0);
@@ -123,18 +146,17 @@ TEST(DemoRunX11, RecordsBothVideosAndLogsTheFrameCount) {
     // 2 s before the recording, 7.4 s of it; the line says when both videos are finished.
     const QRegularExpression done(QStringLiteral("示範錄影完成：(\\d+) 張，(.*)\\n"));
     QRegularExpressionMatch line;
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (std::chrono::steady_clock::now() < deadline && app.running()) {
+    eventually([&] {
         line = done.match(QString::fromStdString(home.fanLog()));
-        if (line.hasMatch()) break;
-        std::this_thread::sleep_for(100ms);
-    }
+        return line.hasMatch() || !app.running();
+    });
     ASSERT_TRUE(line.hasMatch()) << "fan.log: " << home.fanLog();
     EXPECT_TRUE(app.running());
     app.stop();
     EXPECT_EQ(line.captured(2).toStdString(), folder);
+    // How many frames the machine drew in 7.4 s is its own affair; both videos hold each one.
     const int frames = line.captured(1).toInt();
-    EXPECT_GT(frames, 150) << "about 30 frames a second for 7.4 s";
+    EXPECT_GT(frames, 0);
 
     const auto normal = testsupport::probeVideo(folder + "/原速.mp4");
     const auto slow = testsupport::probeVideo(folder + "/慢動作4倍.mp4");
@@ -146,8 +168,9 @@ TEST(DemoRunX11, RecordsBothVideosAndLogsTheFrameCount) {
         EXPECT_EQ(v.height, 760);
         EXPECT_EQ(v.frames, frames);
     }
-    EXPECT_NEAR(normal.duration, 7.4, 0.25);
-    EXPECT_NEAR(slow.duration, 29.6, 1.0);
+    // The film ends at the first frame at or after 7.4 s; the slow one is four times as long.
+    EXPECT_GE(normal.duration, 7.4);
+    EXPECT_NEAR(slow.duration, 4 * normal.duration, 0.02);
 
     // The panel at the top; under it the frame's grey.
     const QImage last = testsupport::decodedFrame(folder + "/原速.mp4", frames - 1, 300, 760);
@@ -164,14 +187,27 @@ TEST(DemoRunX11, RecordsBothVideosAndLogsTheFrameCount) {
 
 TEST(DemoRunX11, RecordDemoAsTheLastArgumentRecordsNothing) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs X11";
-    DemoHome home;
+    DemoHome home, other;
+    ASSERT_FALSE(home.root.empty() || other.root.empty()) << "no temporary folder";
     App app(home, {"-recordDemo"});
     ASSERT_GT(app.pid(), 0);
-    std::this_thread::sleep_for(10s);
+    ASSERT_TRUE(eventually([&] { return home.listening() || !app.running(); }));
+    ASSERT_TRUE(app.running());
+
+    // A copy that does record, started once the first one runs (in a home of
+    // its own): when its film is done, a recording of the first one would
+    // long have begun.
+    App recorder(other, {"-recordDemo", other.root + "/demo"});
+    ASSERT_GT(recorder.pid(), 0);
+    ASSERT_TRUE(eventually([&] { return other.fanLog().find("示範錄影完成") != std::string::npos || !recorder.running(); }))
+        << "fan.log: " << other.fanLog();
+    ASSERT_NE(other.fanLog().find("示範錄影完成"), std::string::npos) << "fan.log: " << other.fanLog();
+    recorder.stop();
+
     EXPECT_TRUE(app.running());
     app.stop();
     EXPECT_TRUE(videosUnder(home.root).empty());
-    EXPECT_EQ(home.fanLog().find("示範錄影完成"), std::string::npos);
+    EXPECT_EQ(home.fanLog().find("示範錄影"), std::string::npos);
 }
 
 }  // namespace

@@ -41,6 +41,7 @@ TEST_F(QuitTest, FansChargingAndKeepAwakeAreHandedBack) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         installKestrel(forcedFansTable());
+        if (IsSkipped() || HasFatalFailure()) return;
         defaults->setString("fanMode", "max");
         defaults->setBool("chargePausedByUs", true);
         chargeWords.clear();

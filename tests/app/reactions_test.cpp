@@ -2,6 +2,10 @@
 // it shows and from what the fan tool did.
 #include <QTest>
 
+#include <unistd.h>
+
+#include <filesystem>
+
 #include "core/formatters.h"
 #include "core/l10n.h"
 #include "panel/media_text.h"
@@ -78,7 +82,7 @@ TEST_F(ReactionsTest, HeavyLoadTable) {
         } else {
             watchLoads();
             startLoad();
-            turn();
+            toolAnswered();
             if (c.tool == Tool::kestrel && !c.userForced) {
                 settleFans();
                 EXPECT_EQ(smcKey("F0Md"), "01") << "the load forced the fans";
@@ -125,29 +129,69 @@ TEST_F(ReactionsTest, HeavyLoadTable) {
     }
 }
 
-TEST_F(ReactionsTest, ARefusedAuthorisationIsLoggedAndLeavesTheFans) {
-    // A prompt the user dismisses.
-    toolsupport::writeFile(box.paths.bundledTool, "#!/bin/sh\n", 0755);
-    box.paths.admin.pkexec = box.root + "/fake-pkexec";
-    box.paths.admin.directWhenRoot = false;
-    toolsupport::writeFile(box.paths.admin.pkexec, "#!/bin/sh\nexit 126\n", 0755);
-    box.apply();
-    make();
-    watchLoads();
-    startLoad();
-    turn();
-    ASSERT_EQ(toasts.size(), 1u);
-    ASSERT_TRUE(toasts[0].warn);
-    QWidget* toast = d->alerts.panel();
-    ASSERT_TRUE(toast);
-    QTest::mouseClick(toast, Qt::LeftButton, {}, toast->rect().center());
-    turn();
-    EXPECT_EQ(fanLog().filter(QString::fromUtf8("從通知授權失敗：") + L10n::text("已取消授權")).size(), 1)
-        << fanLog().join('\n').toStdString();
-    EXPECT_EQ(fanLog().filter(QString::fromUtf8("從通知授權完成")).size(), 0);
-    EXPECT_FALSE(d->renderBoosted);
-    EXPECT_EQ(d->fan.desired(), FanControl::Mode::automatic);
-    EXPECT_FALSE(d->fan.busy());
+TEST_F(ReactionsTest, AuthorisationFromTheToastTable) {
+    enum class Prompt { dismissed, passesWithoutInstalling, installs };
+    struct Case {
+        const char* name;
+        Prompt prompt;
+        const char* logged;  // the fan-log line of the authorisation
+        bool boosted;
+        FanControl::Mode desired;
+        const char* fanMode;
+    };
+    const Case cases[] = {
+        {"dismissed", Prompt::dismissed, "從通知授權失敗：", false, FanControl::Mode::automatic, "00"},
+        {"passes without installing", Prompt::passesWithoutInstalling,
+         "控制元件不能用：沒有安裝控制元件，自動切換所以不跳密碼", false, FanControl::Mode::automatic, "00"},
+        {"installs the tool", Prompt::installs, "從通知授權完成，風扇全開", true, FanControl::Mode::max, "01"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A ready tool must belong to root.
+        if (c.prompt == Prompt::installs && !toolsupport::isRoot()) continue;
+        toasts.clear();
+        setenv("XDG_STATE_HOME", (home.path() + "/state-" + c.name).toLocal8Bit().constData(), 1);
+        ::unlink(box.paths.toolPath.c_str());
+        smcTable = box.root + "/smc.keys";
+        toolsupport::writeFile(smcTable, testsupport::readFile(std::string(PELORIN_FIXTURES) + "/smc-tool/two-fans.txt"));
+        setenv("PELORIN_SMC", ("file:" + smcTable).c_str(), 1);
+        // The prompt: a stand-in for pkexec, or the install script run directly as root.
+        toolsupport::writeFile(box.paths.bundledTool, testsupport::readFile(std::string(PELORIN_BINARY_DIR) + "/tool/kestrel"),
+                               0755);
+        box.paths.admin.pkexec = box.root + "/fake-pkexec";
+        box.paths.admin.directWhenRoot = c.prompt == Prompt::installs;
+        toolsupport::writeFile(box.paths.admin.pkexec, c.prompt == Prompt::dismissed ? "#!/bin/sh\nexit 126\n" : "#!/bin/sh\nexit 0\n",
+                               0755);
+        box.apply();
+        make();
+        watchLoads();
+        startLoad();
+        toolAnswered();
+        ASSERT_EQ(toasts.size(), 1u);
+        ASSERT_TRUE(toasts[0].warn);
+        QWidget* toast = d->alerts.panel();
+        ASSERT_TRUE(toast);
+        QTest::mouseClick(toast, Qt::LeftButton, {}, toast->rect().center());
+        settleFans();
+
+        const QStringList log = fanLog();
+        EXPECT_EQ(log.filter(QString::fromUtf8(c.logged)).size(), 1) << log.join('\n').toStdString();
+        EXPECT_EQ(log.filter(QString::fromUtf8("從通知授權完成")).size(), c.prompt == Prompt::installs ? 1 : 0);
+        if (c.prompt == Prompt::dismissed) {
+            EXPECT_EQ(log.filter(QString::fromUtf8("從通知授權失敗：") + L10n::text("已取消授權")).size(), 1);
+        }
+        EXPECT_EQ(d->renderBoosted, c.boosted);
+        EXPECT_EQ(d->fan.desired(), c.desired);
+        EXPECT_FALSE(d->fan.busy());
+        EXPECT_EQ(smcKey("F0Md"), c.fanMode);
+        if (c.boosted) {
+            // The load's end hands the fans back.
+            endLoad();
+            settleFans();
+            EXPECT_EQ(smcKey("F0Md"), "00");
+        }
+        d.reset();
+    }
 }
 
 TEST_F(ReactionsTest, MemoryCardTable) {
@@ -161,28 +205,36 @@ TEST_F(ReactionsTest, MemoryCardTable) {
     struct Case {
         const char* name;
         uint64_t free;
-        bool camera, autoOpen, listed;
+        bool camera, autoOpen, listed, backupInstalled;
         std::optional<double> resultAt;  // seconds after the insertion
         double toastBy;                  // seconds after the insertion
         QString detail;
         bool warn;
     };
     const Case cases[] = {
-        {"result at 0.7 s", 32'000'000'000, false, true, true, 0.7, 0.7, "CAM_SD：" + half + '\n' + mediaLine, false},
-        {"result after 6 s", 32'000'000'000, false, true, true, 6.5, 6.0, "CAM_SD：" + half, false},
-        {"not listed yet", 32'000'000'000, false, true, false, std::nullopt, 0.6, "CAM_SD：" + half, false},
-        {"5 % free", 3'200'000'000, false, true, false, std::nullopt, 0.6,
+        {"result at 0.7 s", 32'000'000'000, false, true, true, false, 0.7, 0.7, "CAM_SD：" + half + '\n' + mediaLine,
+         false},
+        {"result after 6 s", 32'000'000'000, false, true, true, false, 6.5, 6.0, "CAM_SD：" + half, false},
+        {"not listed yet", 32'000'000'000, false, true, false, false, std::nullopt, 0.6, "CAM_SD：" + half, false},
+        {"5 % free", 3'200'000'000, false, true, false, false, std::nullopt, 0.6,
          "CAM_SD：95% used, " + formatBytes(3'200'000'000) + QString::fromUtf8(" free，almost full — format after backing up"),
          true},
-        {"camera, backup app missing", 32'000'000'000, true, true, false, std::nullopt, 0.6,
+        {"camera, backup app missing", 32'000'000'000, true, true, false, false, std::nullopt, 0.6,
          "CAM_SD — Ferrowen isn't installed\n" + half, false},
-        {"camera, opening switched off", 32'000'000'000, true, false, false, std::nullopt, 0.6, "CAM_SD：" + half,
+        {"camera, backup app installed", 32'000'000'000, true, true, false, true, std::nullopt, 0.6,
+         "CAM_SD — opened Ferrowen\n" + half, false},
+        {"camera, opening switched off", 32'000'000'000, true, false, false, true, std::nullopt, 0.6, "CAM_SD：" + half,
          false},
     };
+    const std::filesystem::path entry = home.path().toStdString() + "/data/applications/com.tamsel.ferrowen.desktop";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         toasts.clear();
         defaults->setBool("autoOpenBackup", c.autoOpen);
+        std::filesystem::remove(entry);
+        if (c.backupInstalled) {
+            toolsupport::writeFile(entry.string(), "[Desktop Entry]\nType=Application\nName=Ferrowen\nExec=/bin/true\n");
+        }
         make();
         const QString path = "/media/u/CAM_SD";
         {
@@ -216,7 +268,8 @@ TEST_F(ReactionsTest, MemoryCardTable) {
             turn();
             EXPECT_TRUE(toasts.empty());
             until(c.toastBy);
-            turn();
+            // The backup app is looked for off the main thread.
+            ASSERT_TRUE(waitUntil([&] { return !toasts.empty(); }));
         }
         ASSERT_EQ(toasts.size(), 1u) << "shown by " << c.toastBy;
         expectToast(0, "sdcard.fill", "Memory card detected", c.detail, c.warn, 7.0);

@@ -39,7 +39,7 @@ pelorin_test(NAME test_startup LABELS startup app
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/startup_test.cpp LIBS pelorin_app)
 add_executable(instance_peer ${CMAKE_CURRENT_LIST_DIR}/instance_peer.cpp)
 pelorin_test(NAME test_single_instance LABELS single_instance needs-root app
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/single_instance_test.cpp LIBS pelorin_runtime)
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/single_instance_test.cpp LIBS pelorin_runtime pelorin_desktop)
 target_compile_definitions(test_single_instance PRIVATE PELORIN_EXE="$<TARGET_FILE:pelorin>"
   INSTANCE_PEER="$<TARGET_FILE:instance_peer>")
 add_dependencies(test_single_instance pelorin instance_peer)

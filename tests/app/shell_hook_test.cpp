@@ -131,6 +131,7 @@ TEST(HottestTemperature, Table) {
 
 TEST_F(HookTest, FansLeftForcedGoBackToTheSystemOnce) {
     installKestrel(forcedFansTable());
+    if (IsSkipped() || HasFatalFailure()) return;
     make();
     ASSERT_EQ(d->fan.desired(), FanControl::Mode::automatic);
     const QString line = QString::fromUtf8("啟動時風扇還在強制模式（上次可能被強制結束），交還系統自動");

@@ -17,10 +17,13 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
+#include "platform/desktop/single_instance.h"
 #include "platform/runtime/spawn.h"
 #include "tests/support/files.h"
+#include "tests/support/qt_app.h"
 
 extern char** environ;
 
@@ -195,6 +198,25 @@ TEST_F(SingleInstanceTest, TerminationSignalsEndItWithStatusZero) {
         kill(app.pid(), sig);  // a second one during quit changes nothing
         EXPECT_EQ(app.wait(), 0);
     }
+}
+
+TEST_F(SingleInstanceTest, ASocketThatCannotBeMadeIsReportedAndLaterCopiesSaySo) {
+    testsupport::qtApp();
+    // A runtime folder whose socket name is longer than a local address can be.
+    const std::string deep = home.path().toStdString() + "/" + std::string(120, 'r');
+    ASSERT_EQ(mkdir(deep.c_str(), 0700), 0);
+    setenv("XDG_RUNTIME_DIR", deep.c_str(), 1);
+    auto first = SingleInstance::acquire(1);
+    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<SingleInstance>>(first));
+    const std::optional<QString> error = std::get<std::unique_ptr<SingleInstance>>(first)->listen([] {});
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(error->contains(QString::fromStdString(deep + "/pelorin/instance"))) << error->toStdString();
+
+    // A later copy (another lock of this process) finds nobody to ask.
+    auto second = SingleInstance::acquire(0.3);
+    ASSERT_TRUE(std::holds_alternative<QString>(second));
+    EXPECT_EQ(std::get<QString>(second),
+              QStringLiteral("another copy (pid %1) is running and takes no request to quit").arg(getpid()));
 }
 
 }  // namespace

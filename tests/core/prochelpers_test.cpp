@@ -221,6 +221,45 @@ TEST(ProcFixture, LiveSourceReadsKeptStatFiles) {
     EXPECT_FALSE(source.cpuTimeNs(401));
 }
 
+// A stat line far longer than any real one, whose name holds a ") " and
+// fields of its own: a read cut anywhere before the real fields finds the
+// name's fields (utime 1, stime 1) or none.
+TEST(ProcFixture, LiveSourceReadsALongStatLineWhole) {
+    ScratchRoot root;
+    std::string name = "melt";
+    while (name.size() < 3000) name += ") S 1 1 1 0 -1 0 0 0 0 0 1 1 0 0 20 0 1 0 1 (melt";
+    std::string tail;
+    for (int i = 0; i < 30; ++i) tail += " 0";
+    root.write("proc/401/stat", "401 (" + name + ") S 400 401 401 0 -1 4194304 10 0 0 0 5000 200 0 0 20 0 1 0 100 1000 200" +
+                                    tail + "\n");
+    const auto expected = static_cast<uint64_t>(5200 * Proc::nanosecondsPerTick());
+    LiveProcessSource source;
+    source.allPIDs();
+    for (int read = 0; read < 2; ++read) EXPECT_EQ(source.cpuTimeNs(401), expected) << "read " << read;
+    EXPECT_EQ(processCPUTimeNs(401), expected);
+}
+
+size_t openDescriptors() {
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator("/proc/self/fd")) ++n;
+    return n;
+}
+
+TEST(LiveSource, ClosesItsKeptStatFilesWhenAsked) {
+    // The real /proc: its stat files are the ones kept open.
+    LiveProcessSource source;
+    const size_t before = openDescriptors();
+    size_t kept = 0;
+    for (int32_t pid : source.allPIDs()) kept += source.cpuTimeNs(pid).has_value();
+    ASSERT_GT(kept, 0u);
+    EXPECT_GT(openDescriptors(), before);
+    source.closeKeptFiles();
+    EXPECT_EQ(openDescriptors(), before);
+    // The next tick reads afresh.
+    source.allPIDs();
+    EXPECT_TRUE(source.cpuTimeNs(static_cast<int32_t>(::getpid())));
+}
+
 TEST(LiveSource, ReadsThisProcessesStatWhole) {
     LiveProcessSource source;
     source.allPIDs();

@@ -1,6 +1,8 @@
-// The real program in snapshot mode with a home folder of its own: the fixed
-// set of pictures, the user's settings untouched, both suites gone, a second
-// run rewriting everything, a missing folder left alone, and a laptop fixture.
+// The real program in snapshot mode with a home folder of its own and a machine
+// from the fixtures (a desktop, or a laptop with a battery, over the real
+// /proc): the fixed set of pictures, the user's settings untouched, both suites
+// gone, a second run rewriting everything and counting what it cannot write, a
+// folder that cannot take the pictures refused at once.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -8,37 +10,21 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "platform/runtime/defaults.h"
 #include "platform/runtime/spawn.h"
+#include "tests/diagnostics/snapshot_names.h"
 #include "tests/space/space_fixture.h"
 #include "tests/support/files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// Every picture, in the order they are drawn; the battery card only with a battery.
-const std::vector<std::string> pictureNames{
-    "panel.png",           "settings.png",          "panel-light.png",           "settings-light.png",
-    "toast-short.png",     "toast-long.png",        "settings-panel.png",        "panel-custom.png",
-    "settings-panel-custom.png", "panel-external.png", "panel-external-light.png", "panel-snapshots.png",
-    "panel-snapshots-light.png", "menubar-snapshots.png", "space-map.png", "space-map-light.png",
-    "space-library.png",   "space-drill.png",       "space-top.png",             "space-dups.png",
-    "fly-disk.png",        "fly-card.png",          "fly-load.png",              "fly-awake.png",
-    "fly-eject.png",       "onboarding.png",        "onboarding-light.png",
-    "toast-card.png",      "menubar.png",           "menubar-default.png",       "menubar-full-dark.png",
-    "menubar-full-blue.png", "menubar-full-light.png"};
-
-// 33 pictures; the battery card only where the machine has a battery.
-std::set<std::string> expectedNames(bool battery) {
-    std::set<std::string> names(pictureNames.begin(), pictureNames.end());
-    if (battery) names.insert("fly-battery.png");
-    return names;
-}
+using snapshottest::expectedNames;
 
 std::set<std::string> entries(const std::string& folder) {
     std::set<std::string> names;
@@ -68,7 +54,20 @@ protected:
         settingsBefore = testsupport::readFile(settingsFile);
     }
 
-    SpawnResult run(const std::string& folder, std::vector<std::string> extra = {}) const {
+    // A machine root: the fixture's /sys, the machine's own /proc; made once.
+    std::string machine(const char* fixture) const {
+        const std::string root = tree.path(std::string("root-") + fixture);
+        if (fs::exists(root)) return root;
+        tree.dir(std::string("root-") + fixture);
+        fs::copy(fs::path(PELORIN_FIXTURES) / fixture / "sys", root + "/sys",
+                 fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+        fs::create_directory_symlink("/proc", root + "/proc");
+        return root;
+    }
+
+    // A desktop without a battery unless `sysroot` names another machine.
+    SpawnResult run(const std::string& folder, std::string sysroot = {}) const {
+        if (sysroot.empty()) sysroot = machine("sensors-desktop");
         SpawnOptions options;
         options.clearEnvironment = true;
         options.timeoutSeconds = 120;
@@ -83,7 +82,7 @@ protected:
 #endif
         for (const char* pass : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
             if (const char* v = std::getenv(pass)) options.environment.push_back(std::string(pass) + "=" + v);
-        for (std::string& e : extra) options.environment.push_back(std::move(e));
+        options.environment.push_back("PELORIN_SYSROOT=" + sysroot);
         return spawnRun(PELORIN_EXE, {"--snapshot", folder}, options);
     }
 
@@ -109,37 +108,57 @@ protected:
     std::string settingsBefore;
 };
 
-TEST_F(SnapshotRun, WritesEveryPictureAndRewritesThemOnTheNextRun) {
+TEST_F(SnapshotRun, WritesEveryPictureRewritesThemAndCountsTheOnesItCannotWrite) {
 #ifdef SNAPSHOT_PLATFORM
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
 #endif
-    expectPictures(run(tree.path("out")), false);
+    const std::string desktop = machine("sensors-desktop");
+    expectPictures(run(tree.path("out"), desktop), false);
     const QString out = QString::fromStdString(tree.path("out/"));
     EXPECT_LT(meanLightness(QImage(out + "panel.png")), meanLightness(QImage(out + "panel-light.png")));
 
+    // The next run rewrites every file; one place taken by a folder is counted.
+    const std::string blocked = "menubar-full-light.png";
     for (const std::string& name : entries(tree.path("out"))) {
         QFile file(out + QString::fromStdString(name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write("not a picture");
     }
-    expectPictures(run(tree.path("out")), false);
+    fs::remove(tree.path("out/" + blocked));
+    tree.dir("out/" + blocked);
+    const SpawnResult r = run(tree.path("out"), desktop);
+    ASSERT_TRUE(r.launched) << r.launchError;
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_EQ(r.err, "pelorin: 1 of the pictures could not be written into " + tree.path("out") + "\n");
+    EXPECT_EQ(entries(tree.path("out")), expectedNames(false));
+    for (const std::string& name : entries(tree.path("out"))) {
+        if (name != blocked) {
+            EXPECT_FALSE(QImage(out + QString::fromStdString(name)).isNull()) << name;
+        }
+    }
+    EXPECT_TRUE(fs::is_directory(tree.path("out/" + blocked)));
 }
 
-TEST_F(SnapshotRun, MissingFolderWritesNothing) {
-    const SpawnResult r = run(tree.path("absent"));
-    ASSERT_TRUE(r.launched) << r.launchError;
-    EXPECT_EQ(r.exitStatus, 0) << r.err;
+TEST_F(SnapshotRun, AFolderThatCannotTakeThePicturesIsRefusedAtOnce) {
+    std::ofstream(tree.path("a file")) << "not a folder";
+    struct Case {
+        const char* folder;
+        const char* why;
+    };
+    for (const Case& c : {Case{"absent", "No such file or directory"}, Case{"a file", "Not a directory"}}) {
+        SCOPED_TRACE(c.folder);
+        const SpawnResult r = run(tree.path(c.folder));
+        ASSERT_TRUE(r.launched) << r.launchError;
+        EXPECT_EQ(r.exitStatus, 1);
+        EXPECT_EQ(r.err, "pelorin: cannot write the pictures into " + tree.path(c.folder) + ": " + c.why + "\n");
+    }
     EXPECT_FALSE(fs::exists(tree.path("absent")));
+    EXPECT_TRUE(fs::is_regular_file(tree.path("a file")));
     EXPECT_EQ(testsupport::readFile(settingsFile), settingsBefore);
 }
 
 TEST_F(SnapshotRun, LaptopWithBattery) {
-    // The fixture's /sys with a battery; the machine's own /proc.
-    tree.dir("root");
-    fs::copy(fs::path(PELORIN_FIXTURES) / "sensors-laptop-charge/sys", tree.path("root/sys"),
-             fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-    fs::create_directory_symlink("/proc", tree.path("root/proc"));
-    expectPictures(run(tree.path("out"), {"PELORIN_SYSROOT=" + tree.path("root")}), true);
+    expectPictures(run(tree.path("out"), machine("sensors-laptop-charge")), true);
 }
 
 }  // namespace

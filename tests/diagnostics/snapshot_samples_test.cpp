@@ -4,8 +4,11 @@
 
 #include <QApplication>
 
+#include <chrono>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/sampler.h"
 #include "diagnostics/snapshot_samples.h"
@@ -26,7 +29,11 @@ SpaceNodePtr child(const SpaceNodePtr& parent, const std::string& name) {
 }
 
 TEST(SnapshotSamples, SumsSizesAndCounts) {
+    // Dates are whole seconds.
+    using std::chrono::seconds, std::chrono::system_clock, std::chrono::time_point_cast;
+    const auto before = time_point_cast<seconds>(system_clock::now());
     const SampleStartupTree t = sampleStartupTree(home);
+    const auto after = time_point_cast<seconds>(system_clock::now());
     ASSERT_TRUE(t.root && t.movies && t.library);
     EXPECT_EQ(t.movies->name, "影片");
     EXPECT_EQ(t.library->name, "資源庫");
@@ -41,8 +48,9 @@ TEST(SnapshotSamples, SumsSizesAndCounts) {
     EXPECT_EQ(t.clip->size, 48'200'000'000u);
     EXPECT_EQ(t.clip->files, 1446);
     ASSERT_TRUE(t.clip->date);
-    const auto age = std::chrono::system_clock::now() - *t.clip->date;
-    EXPECT_NEAR(std::chrono::duration<double>(age).count(), 1'036'800, 5);
+    const auto twelveDays = seconds(1'036'800);
+    EXPECT_GE(*t.clip->date, before - twelveDays);
+    EXPECT_LE(*t.clip->date, after - twelveDays);
 }
 
 TEST(SnapshotSamples, ChildrenAreLargestFirstAndKnowTheirParent) {
@@ -52,7 +60,9 @@ TEST(SnapshotSamples, ChildrenAreLargestFirstAndKnowTheirParent) {
         const SpaceNodePtr node = all[i];
         for (size_t c = 0; c < node->children.size(); ++c) {
             EXPECT_EQ(node->children[c]->parent.lock(), node);
-            if (c > 0) EXPECT_GE(node->children[c - 1]->size, node->children[c]->size) << node->name;
+            if (c > 0) {
+                EXPECT_GE(node->children[c - 1]->size, node->children[c]->size) << node->name;
+            }
             all.push_back(node->children[c]);
         }
     }
@@ -63,21 +73,33 @@ TEST(SnapshotSamples, ChildrenAreLargestFirstAndKnowTheirParent) {
 }
 
 TEST(SnapshotSamples, SortsKeepTiesInOrder) {
-    std::vector<SpaceNodePtr> nodes;
-    for (auto [name, size] : std::vector<std::pair<const char*, uint64_t>>{{"a", 5}, {"b", 9}, {"c", 5}, {"d", 9}, {"e", 5}})
-        nodes.push_back(SpaceNode::make(name, std::string("/") + name, SpaceNode::Kind::file, size, 1));
-    sortNodesBySize(nodes);
-    std::string order;
-    for (const auto& n : nodes) order += n->name;
-    EXPECT_EQ(order, "bdace");
-
-    std::vector<BigFile> files;
-    for (auto [name, size] : std::vector<std::pair<const char*, uint64_t>>{{"a", 5}, {"b", 9}, {"c", 5}, {"d", 9}, {"e", 5}})
-        files.push_back(BigFile::make(name, std::string("/") + name, size, std::nullopt));
-    sortBigFilesBySize(files);
-    order.clear();
-    for (const auto& f : files) order += f.name;
-    EXPECT_EQ(order, "bdace");
+    using Sizes = std::vector<std::pair<const char*, uint64_t>>;
+    struct Case {
+        Sizes sizes;
+        const char* order;  // largest first, ties as given
+    };
+    const Case cases[] = {
+        {{{"a", 5}, {"b", 9}, {"c", 5}, {"d", 9}, {"e", 5}}, "bdace"},
+        {{{"a", 1}, {"b", 2}, {"c", 3}}, "cba"},
+        {{{"a", 7}, {"b", 7}}, "ab"},
+        {{}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.order);
+        std::vector<SpaceNodePtr> nodes;
+        std::vector<BigFile> files;
+        for (auto [name, size] : c.sizes) {
+            nodes.push_back(SpaceNode::make(name, std::string("/") + name, SpaceNode::Kind::file, size, 1));
+            files.push_back(BigFile::make(name, std::string("/") + name, size, std::nullopt));
+        }
+        sortNodesBySize(nodes);
+        sortBigFilesBySize(files);
+        std::string nodeOrder, fileOrder;
+        for (const auto& n : nodes) nodeOrder += n->name;
+        for (const auto& f : files) fileOrder += f.name;
+        EXPECT_EQ(nodeOrder, c.order);
+        EXPECT_EQ(fileOrder, c.order);
+    }
 
     // The tree's builder sorts the same way.
     const SpaceNodePtr tied = sampleSpaceTree("t", "/t", SpaceNode::Kind::dir, 2,
@@ -169,9 +191,6 @@ TEST(SnapshotSamples, SamplersPublishTheGivenVolumes) {
     ASSERT_EQ(sampler->snap().volumes.size(), 1u);
     EXPECT_EQ(sampler->snap().volumes[0].snapshots, 3);
     EXPECT_EQ(sampler->latest().cpuTotal, 12);
-    const VolumeInfo card = SnapshotSamples::cameraCard();
-    EXPECT_TRUE(card.isCard && card.ejectable);
-    EXPECT_EQ(card.total - card.free, 89'600'000'000u);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <optional>
+
 #include "kit/bars.h"
 #include "kit/block.h"
 #include "kit/buttons.h"
@@ -238,6 +240,44 @@ TEST(KitViews, ChipButtonGrowsWideNotTallAndPressesWithinItsCapsule) {
         QTest::mouseRelease(&chip, Qt::LeftButton, {}, QPoint(w / 2, h / 2));
         ASSERT_TRUE(testsupport::waitUntil([&] { return chip.scale() == 1.0; }));
         EXPECT_TRUE(probe(onBackground(chip, scheme), QPoint(5, h / 2), testsupport::over(Palette::color(Palette::chip, scheme), Palette::color(Palette::bg, scheme))));
+    }
+}
+
+TEST(KitViews, ADisabledChipFadesOnTopOfItsSurroundings) {
+    // The capsule's fill between its left end and the text, as alpha over nothing.
+    auto fillAlpha = [](ChipButton& chip, qreal surroundings) {
+        Palette::setScheme(&chip, Scheme::light);
+        chip.resize(chip.sizeHint());
+        QImage image(chip.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.setOpacity(surroundings);
+        chip.render(&p, QPoint(), QRegion(), QWidget::DrawChildren);
+        p.end();
+        return image.pixelColor(5, chip.height() / 2).alphaF();
+    };
+    struct Case {
+        const char* name;
+        bool enabled;
+        std::optional<qreal> disabledOpacity;
+        qreal surroundings, expected;  // of the enabled chip's alpha
+    };
+    const Case cases[] = {
+        {"enabled", true, std::nullopt, 1, 1},
+        {"disabled", false, std::nullopt, 1, 0.5},
+        {"disabled, its own opacity", false, 0.3, 1, 0.3},
+        {"disabled in faded content", false, std::nullopt, 0.5, 0.25},
+        {"enabled in faded content", true, std::nullopt, 0.5, 0.5},
+    };
+    ChipButton reference("Charge to full");
+    const qreal full = fillAlpha(reference, 1);
+    ASSERT_GT(full, 0.5);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChipButton chip("Charge to full");
+        chip.setEnabled(c.enabled);
+        if (c.disabledOpacity) chip.setDisabledOpacity(*c.disabledOpacity);
+        EXPECT_NEAR(fillAlpha(chip, c.surroundings), full * c.expected, 0.02);
     }
 }
 

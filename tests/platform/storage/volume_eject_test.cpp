@@ -4,7 +4,9 @@
 
 #include <QFile>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -37,13 +39,17 @@ protected:
     void SetUp() override {
         ASSERT_FALSE(bus->address().isEmpty()) << "no dbus-daemon";
         char tmpl[] = "/tmp/pelorin-eject-XXXXXX";
-        dir = mkdtemp(tmpl);
+        const char* made = mkdtemp(tmpl);
+        ASSERT_NE(made, nullptr) << std::strerror(errno);
+        dir = made;
         // An umount that records its arguments and succeeds.
         umount = (dir / "umount").string();
         std::ofstream(umount) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << (dir / "args").string() << "'\n";
         fs::permissions(umount, fs::perms::owner_all);
     }
-    void TearDown() override { fs::remove_all(dir); }
+    void TearDown() override {
+        if (!dir.empty()) fs::remove_all(dir);
+    }
 
     // Starts the stand-in; none when it did not come up.
     std::unique_ptr<testsupport::ChildProcess> udisks(QStringList flags = {}) {
