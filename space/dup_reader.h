@@ -29,7 +29,7 @@ public:
 
     static constexpr size_t kMebibyte = 1'048'576;
     static constexpr size_t kPiece = 8 * kMebibyte;  // the most one piece holds
-    static constexpr size_t kPieces = 3;             // one hashed, two read ahead
+    static constexpr size_t kPieces = 2;             // one hashed while the next is read
 
     enum class Span {
         ends,   // the first mebibyte and, for files over 2 MiB, the last one
