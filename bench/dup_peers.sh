@@ -13,6 +13,9 @@ ok=1
 for tool in hyperfine jdupes rmlint fdupes python3 g++ setpriv; do command -v "$tool" >/dev/null || ok=0; done
 [ -f /usr/include/openssl/sha.h ] || ok=0
 [ "$ok" = 1 ] || { echo "$NEEDS" >&2; exit 2; }
+# The warm-up writes gigabytes to /dev/null: where that is a file (rmlint used to move
+# the device aside when told to write its report there) it would fill /dev.
+[ -c /dev/null ] || { echo "bench/dup_peers.sh: /dev/null is not the null device" >&2; exit 2; }
 build=$(cd "$1" && pwd); shared=$(cd "$2" && pwd); runs=${3:-5}
 root=${BENCH_ROOT:-${TMPDIR:-/tmp}/scanbench}
 # The peers are measured, never built on: installed here, not by scripts/test.
@@ -49,6 +52,6 @@ hyperfine -N -i --style basic --warmup 1 --runs "$runs" --prepare "$warm" --expo
   -n "dup_search (DupFinder)" "$nocap $build/bench/dup_search dups" "$@" \
   -n "sha256 floor: hash_floor on the full-hash set" "$floor" \
   -n "jdupes -r" "$nocap jdupes -r dups" \
-  -n "rmlint -a sha256" "$nocap rmlint -a sha256 -o fdupes:/dev/null dups" \
+  -n "rmlint -a sha256" "$nocap rmlint -a sha256 --no-backup -o fdupes:$build/rmlint-dups.txt dups" \
   -n "fdupes -q -r" "$nocap fdupes -q -r dups"
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
