@@ -123,16 +123,16 @@ std::vector<DupGroup> findGroups(std::vector<SizeGroup>& sizeGroups, DupReader::
         for (auto& file : files) {
             if (auto digest = digestOfNext(reader)) byFingerprint.add(std::move(*digest), std::move(file));
         }
-        auto& collisions = byFingerprint.lists();
-        std::erase_if(collisions, [](const auto& list) { return list.size() < 2; });
         // This group's whole files, then the next group's ends: the reading runs on
         // into them while this group is hashed.
-        for (const auto& candidates : collisions) {
+        for (const auto& candidates : byFingerprint.lists()) {
+            if (candidates.size() < 2) continue;
             for (const auto& file : candidates) reader.queue(file.path, DupReader::Span::whole);
         }
         if (i + 1 < sizeGroups.size()) files = queueEnds(distinctFiles(sizeGroups[i + 1]));
 
-        for (auto& candidates : collisions) {
+        for (auto& candidates : byFingerprint.lists()) {
+            if (candidates.size() < 2) continue;
             DigestLists byContent;
             for (auto& file : candidates) {
                 if (cancelled.load()) break;

@@ -1,12 +1,12 @@
 #pragma once
 // Reads the files of a duplicate search ahead of their hashing. The queued files
 // are read in order by a thread of its own into a ring of 8 MiB pieces, which the
-// hashing side takes in the same order: while one piece is hashed the next ones
-// are read, across the ends of files too. Reading copies from the page cache at a
-// few GB/s and hashing runs at about 1.5 GB/s, so the whole search costs little
-// more than its hashing. On a busy machine the reading thread may not get a
-// processor in time: then the hashing side reads the piece itself rather than
-// wait. One read at a time, in queue order, whoever makes it.
+// hashing side takes in the same order: while one piece is hashed the next is
+// read, across the ends of files too. Reading copies from the page cache at a few
+// GB/s and hashing runs at about 1.5 GB/s, so with a processor to spare the whole
+// search costs little more than its hashing. On a busy machine the reading
+// thread may not get a processor in time: then the hashing side reads the piece
+// itself rather than wait. One read at a time, in queue order, whoever makes it.
 //
 // Hashing gigabytes must not push the user's files out of the page cache: the
 // pages of a range that were not cached before it was read are dropped again.
