@@ -1,6 +1,9 @@
 #!/bin/sh
 # One hyperfine series: dup_search against the single-thread SHA-256 floor and the
-# peer duplicate finders on the `mktree.py dups` tree (warm cache).
+# peer duplicate finders on the `mktree.py dups` tree, warm: every run starts with
+# the whole tree read into the page cache. The finder leaves the pages it did not
+# find cached uncached, so without that a tree that lost pages to memory pressure
+# (or to another series' drop_caches) would stay cold for it and warm for the rest.
 #   bench/dup_peers.sh BUILD_DIR SHARED_BENCH_DIR [RUNS]
 # DUP_SEARCH_BEFORE=path/to/an/older/dup_search adds that build to the same series.
 set -eu
@@ -10,6 +13,9 @@ ok=1
 for tool in hyperfine jdupes rmlint fdupes python3 g++ setpriv; do command -v "$tool" >/dev/null || ok=0; done
 [ -f /usr/include/openssl/sha.h ] || ok=0
 [ "$ok" = 1 ] || { echo "$NEEDS" >&2; exit 2; }
+# The warm-up writes gigabytes to /dev/null: where that is a file (rmlint used to move
+# the device aside when told to write its report there) it would fill /dev.
+[ -c /dev/null ] || { echo "bench/dup_peers.sh: /dev/null is not the null device" >&2; exit 2; }
 build=$(cd "$1" && pwd); shared=$(cd "$2" && pwd); runs=${3:-5}
 root=${BENCH_ROOT:-${TMPDIR:-/tmp}/scanbench}
 # The peers are measured, never built on: installed here, not by scripts/test.
@@ -38,11 +44,14 @@ for f in "$@"; do floor="$floor '$f'"; done
 nocap=""
 [ "$(id -u)" = 0 ] && nocap="setpriv --inh-caps=-dac_override,-dac_read_search --bounding-set=-dac_override,-dac_read_search"
 cd "$root"
+warm="sh -c 'find dups -type f -print0 | xargs -0 cat > /dev/null'"
+echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 set --
 [ -n "${DUP_SEARCH_BEFORE:-}" ] && set -- -n "dup_search (older build)" "$nocap $DUP_SEARCH_BEFORE dups"
-hyperfine -N -i --style basic --warmup 1 --runs "$runs" --export-json "$build/dups-compare.json" \
+hyperfine -N -i --style basic --warmup 1 --runs "$runs" --prepare "$warm" --export-json "$build/dups-compare.json" \
   -n "dup_search (DupFinder)" "$nocap $build/bench/dup_search dups" "$@" \
   -n "sha256 floor: hash_floor on the full-hash set" "$floor" \
   -n "jdupes -r" "$nocap jdupes -r dups" \
-  -n "rmlint -a sha256" "$nocap rmlint -a sha256 -o fdupes:/dev/null dups" \
+  -n "rmlint -a sha256" "$nocap rmlint -a sha256 --no-backup -o fdupes:$build/rmlint-dups.txt dups" \
   -n "fdupes -q -r" "$nocap fdupes -q -r dups"
+echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"

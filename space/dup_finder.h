@@ -1,7 +1,8 @@
 #pragma once
 // Groups of identical large files among a scan's duplicate candidates: by size,
 // then by a SHA-256 of the first and last mebibyte, then by the full SHA-256.
-// One worker at utility priority; progress and result arrive on the main thread.
+// One hashing worker at utility priority, with a thread that reads ahead of it
+// (DupReader); progress and result arrive on the main thread.
 #include "space/big_file.h"
 #include "space/volume_scan.h"
 
