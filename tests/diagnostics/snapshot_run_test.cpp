@@ -96,7 +96,9 @@ protected:
         for (const std::string& name : entries(out)) {
             const QImage image(QString::fromStdString(out + "/" + name));
             EXPECT_FALSE(image.isNull()) << name;
-            if (name.rfind("space-", 0) == 0) EXPECT_EQ(image.size(), QSize(1080, 680)) << name;
+            if (name.rfind("space-", 0) == 0) {
+                EXPECT_EQ(image.size(), QSize(1080, 680)) << name;
+            }
         }
         EXPECT_EQ(testsupport::readFile(settingsFile), settingsBefore);
         EXPECT_EQ(entries(tree.path("config/Pelorin")), std::set<std::string>{"com.tamsel.pelorin.ini"});

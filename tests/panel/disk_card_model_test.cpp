@@ -57,7 +57,9 @@ TEST_F(DiskCardModelTest, BodyByTheFirstStateThatHolds) {
         m = diskCardModel(v, result, std::nullopt);
         EXPECT_EQ(m.body, card ? Body::media : Body::map);
         EXPECT_EQ(m.caption.has_value(), !card);
-        if (!card) EXPECT_EQ(*m.caption, "剛剛掃描");
+        if (!card) {
+            EXPECT_EQ(*m.caption, "剛剛掃描");
+        }
 
         // A rescan keeps showing the old result, without the caption.
         m = diskCardModel(v, result, running);

@@ -188,10 +188,14 @@ TEST_F(StorageView, ExpansionEjectButtonsAndTheMessage) {
     // While any eject runs, every eject button is disabled.
     show(*block, s, EjectView{QStringLiteral("/media/ARC"), {}, {}});
     for (VolumeRow* r : block->rows())
-        if (r->ejectButton()) EXPECT_FALSE(r->ejectButton()->isEnabled()) << r->model().id.toStdString();
+        if (r->ejectButton()) {
+            EXPECT_FALSE(r->ejectButton()->isEnabled()) << r->model().id.toStdString();
+        }
     show(*block, s);
     for (VolumeRow* r : block->rows())
-        if (r->ejectButton()) EXPECT_TRUE(r->ejectButton()->isEnabled()) << r->model().id.toStdString();
+        if (r->ejectButton()) {
+            EXPECT_TRUE(r->ejectButton()->isEnabled()) << r->model().id.toStdString();
+        }
 
     // The message comes with its offer, and goes.
     EXPECT_EQ(block->message(), nullptr);
