@@ -19,7 +19,8 @@ namespace {
 long long dateOf(const std::optional<SpaceDate>& d) { return d ? static_cast<long long>(d->time_since_epoch().count()) : -1; }
 
 void dumpNode(const SpaceNode& n, int depth) {
-    std::printf("%d %d|%s|%s|%llu|%lld|%lld|%d\n", depth, int(n.kind), n.name.c_str(), n.path.c_str(),
+    std::printf("%d %d|%.*s|%s|%llu|%lld|%lld|%d\n", depth, int(n.kind), int(n.name().size()), n.name().data(),
+                n.path().c_str(),
                 static_cast<unsigned long long>(n.size), static_cast<long long>(n.files), dateOf(n.date), int(n.denied));
     for (const auto& c : n.children) dumpNode(*c, depth + 1);
 }

@@ -195,9 +195,9 @@ int main(int argc, char** argv) {
     visit(scan->root, 0, e);
     tour(model, window, pathTo(scan->root, e.fullest));
     std::printf("folder of %lld files (%s): +%.1f MB\n", static_cast<long long>(directFiles(*e.fullest)),
-                e.fullest->path.c_str(), residentMB() - scanned);
+                e.fullest->path().c_str(), residentMB() - scanned);
     tour(model, window, pathTo(scan->root, e.widest));
-    std::printf("widest folder (%zu entries, %s): +%.1f MB\n", e.widest->children.size(), e.widest->path.c_str(),
+    std::printf("widest folder (%zu entries, %s): +%.1f MB\n", e.widest->children.size(), e.widest->path().c_str(),
                 residentMB() - scanned);
     tour(model, window, pathTo(scan->root, e.deepest));
     std::printf("deepest folder (depth %d): +%.1f MB\n", e.depth, residentMB() - scanned);

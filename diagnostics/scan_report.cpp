@@ -30,14 +30,14 @@ QString plain(const QString& text) {
     return out;
 }
 
-QString plain(const std::string& bytes) { return plain(QString::fromUtf8(bytes.data(), qsizetype(bytes.size()))); }
+QString plain(std::string_view bytes) { return plain(QString::fromUtf8(bytes.data(), qsizetype(bytes.size()))); }
 
 QString flag(bool on) { return on ? QStringLiteral("true") : QStringLiteral("false"); }
 
 QString verdictWord(const SafetyInfo& info) { return safetyLabel(info.safety); }
 
 QString nodeEntry(const SpaceNode& node) {
-    return plain(node.name) + ideographicSpace + formatBytes(node.size) + ideographicSpace + QLatin1Char('[') +
+    return plain(node.name()) + ideographicSpace + formatBytes(node.size) + ideographicSpace + QLatin1Char('[') +
            verdictWord(node.safety()) + QLatin1Char(']');
 }
 

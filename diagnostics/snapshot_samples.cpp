@@ -139,8 +139,10 @@ SampleStartupTree sampleStartupTree(const std::string& home) {
 VolumeScanPtr sampleStartupScan(const SampleStartupTree& tree) {
     VolumeScanPtr scan = VolumeScan::make("/", SnapshotSamples::startupName, tree.root);
     const SpaceDate today = now();
-    scan->top = {BigFile::make(tree.photoLibrary->name, tree.photoLibrary->path, tree.photoLibrary->size, today),
-                 BigFile::make(tree.clip->name, tree.clip->path, tree.clip->size, today - std::chrono::seconds(1'814'400))};
+    const auto record = [](const SpaceNode& n, SpaceDate date) {
+        return BigFile::make(std::string(n.name()), n.path(), n.size, date);
+    };
+    scan->top = {record(*tree.photoLibrary, today), record(*tree.clip, today - std::chrono::seconds(1'814'400))};
     sortBigFilesBySize(scan->top);
     return scan;
 }

@@ -226,7 +226,7 @@ int renderSnapshots(const std::string& folderPath) {
         }
         SpaceNodePtr previews;
         for (const SpaceNodePtr& child : tree.movies->children)
-            if (child->name.starts_with(S::editorMaker)) {
+            if (child->name().starts_with(S::editorMaker)) {
                 previews = child;
                 break;
             }

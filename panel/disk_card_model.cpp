@@ -17,7 +17,7 @@ constexpr int kInternalWidth = 224;
 constexpr int kFolderLines = 3;
 constexpr int kLegendChildren = 2;
 
-QString text(const std::string& bytes) { return QString::fromUtf8(bytes); }
+QString text(std::string_view bytes) { return QString::fromUtf8(bytes.data(), qsizetype(bytes.size())); }
 
 }  // namespace
 
@@ -30,7 +30,7 @@ MediaLinesModel mediaLines(const VolumeScan& scan) {
         for (const SpaceNodePtr& child : scan.root->children) {
             if (out.lines.size() == kFolderLines) break;
             if (child->kind != SpaceNode::Kind::dir && child->kind != SpaceNode::Kind::package) continue;
-            out.lines.push_back({text(child->name), formatBytes(child->size)});
+            out.lines.push_back({text(child->name()), formatBytes(child->size)});
         }
         return out;
     }
@@ -59,7 +59,7 @@ QList<LegendRow> diskLegend(const SpaceNode& root, const std::vector<SpaceNodePt
         if (rows.size() == kLegendChildren) break;
         if (child->kind == SpaceNode::Kind::snapshots) continue;
         LegendRow row;
-        row.name = text(child->name);
+        row.name = text(child->name());
         row.value = formatBytes(child->size);
         if (child->kind == SpaceNode::Kind::system || child->kind == SpaceNode::Kind::hidden) {
             row.swatch = LegendRow::Swatch::muted;
@@ -79,7 +79,7 @@ SpaceNodePtr diskFreeNode(const VolumeInfo& volume) {
     SpaceNodePtr& node = nodes[volume.id];
     if (!node) node = SpaceNode::make(std::string(), std::string(), SpaceNode::Kind::free, 0, 0);
     // Both follow: the free bytes with every sample, the name with the language.
-    node->name = L10n::text("可用").toStdString();
+    node->setName(L10n::text("可用").toStdString());
     node->size = volume.free;
     return node;
 }

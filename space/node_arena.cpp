@@ -11,7 +11,6 @@ struct NodeArena::Chunk {
 
 namespace {
 
-constexpr size_t alignment = 16;
 constexpr size_t headerBytes = 64;  // keeps blocks off the header's cache line
 
 std::atomic<uint64_t> g_nextArena{1};
@@ -19,6 +18,7 @@ std::atomic<uint64_t> g_nextArena{1};
 // The chunk this thread is filling, and for which arena.
 struct ThreadChunk {
     uint64_t arena = 0;
+    NodeArena* selected = nullptr;  // for NodeAllocator; alive while it allocates
     void* chunk = nullptr;
     char* next = nullptr;
     char* end = nullptr;
@@ -53,19 +53,31 @@ NodeArena::Chunk* NodeArena::newChunk() {
     return c;
 }
 
-void* NodeArena::allocate(size_t bytes) {
-    if (bytes == 0 || bytes > maxBytes) throw std::bad_alloc();
-    bytes = (bytes + alignment - 1) & ~(alignment - 1);
+void NodeArena::select() { t_current.selected = this; }
+
+void* NodeArena::allocateSelected(size_t bytes) {
+    NodeArena* arena = t_current.selected;
+    if (!arena) throw std::bad_alloc();
+    return arena->allocate(bytes);
+}
+
+void* NodeArena::allocate(size_t bytes, size_t align) {
+    if (bytes == 0 || bytes > maxBytes || align == 0 || align > headerBytes || (align & (align - 1)) != 0)
+        throw std::bad_alloc();
+    auto alignUp = [align](char* at) {
+        return reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(at) + align - 1) & ~uintptr_t(align - 1));
+    };
     ThreadChunk& cur = t_current;
-    if (cur.arena != id_ || size_t(cur.end - cur.next) < bytes) {
+    char* p = cur.arena == id_ ? alignUp(cur.next) : nullptr;
+    if (!p || p > cur.end || size_t(cur.end - p) < bytes) {
         Chunk* c = newChunk();
         cur.arena = id_;
         cur.chunk = c;
         cur.next = reinterpret_cast<char*>(c) + headerBytes;
         cur.end = reinterpret_cast<char*>(c) + chunkBytes;
+        p = alignUp(cur.next);
     }
-    void* p = cur.next;
-    cur.next += bytes;
+    cur.next = p + bytes;
     static_cast<Chunk*>(cur.chunk)->refs.fetch_add(1, std::memory_order_relaxed);
     return p;
 }
@@ -73,4 +85,16 @@ void* NodeArena::allocate(size_t bytes) {
 void NodeArena::deallocate(void* p) noexcept {
     auto* c = reinterpret_cast<Chunk*>(reinterpret_cast<uintptr_t>(p) & ~(uintptr_t(chunkBytes) - 1));
     if (c->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) ::munmap(c, chunkBytes);
+}
+
+void* NodeArena::allocateIn(NodeArena* arena, size_t bytes, size_t align, bool& inArena) {
+    inArena = arena && bytes > 0 && bytes <= maxBytes;
+    return inArena ? arena->allocate(bytes, align) : ::operator new(bytes);
+}
+
+void NodeArena::release(void* p, bool inArena) noexcept {
+    if (inArena)
+        deallocate(p);
+    else
+        ::operator delete(p);
 }

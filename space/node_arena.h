@@ -21,10 +21,22 @@ public:
     NodeArena(const NodeArena&) = delete;
     NodeArena& operator=(const NodeArena&) = delete;
 
-    // 16-byte aligned; throws std::bad_alloc when the system has no memory.
-    void* allocate(size_t bytes);
+    // Aligned to `align` (a power of two, at most 64); throws std::bad_alloc when the
+    // system has no memory. Small blocks pack tightly: names take their bytes alone.
+    void* allocate(size_t bytes, size_t align = 16);
     // Any thread, also after the arena is gone.
     static void deallocate(void* p) noexcept;
+
+    // From `arena` when there is one and the request fits, else from the general heap;
+    // `inArena` tells which, for `release`.
+    static void* allocateIn(NodeArena* arena, size_t bytes, size_t align, bool& inArena);
+    static void release(void* p, bool inArena) noexcept;
+
+    // Makes this the arena NodeAllocator takes from on the calling thread, until the
+    // thread selects another one.
+    void select();
+    // A block from the arena the calling thread selected last.
+    static void* allocateSelected(size_t bytes);
 
 private:
     struct Chunk;
@@ -35,27 +47,24 @@ private:
     std::vector<Chunk*> chunks_;
 };
 
-// For std::allocate_shared: the node and its reference counts in one arena block.
+// For std::allocate_shared: the node and its reference counts in one block of the arena
+// the thread has selected. It holds no pointer of its own, so neither does the block:
+// make one right before each allocate_shared on the same thread.
 template <class T>
 class NodeAllocator {
 public:
     using value_type = T;
-    explicit NodeAllocator(NodeArena& arena) : arena_(&arena) {}
+    explicit NodeAllocator(NodeArena& arena) { arena.select(); }
     template <class U>
-    NodeAllocator(const NodeAllocator<U>& other) : arena_(other.arena_) {}
+    NodeAllocator(const NodeAllocator<U>&) {}
 
     T* allocate(size_t n) {
-        if (n != 1 || sizeof(T) > NodeArena::maxBytes) throw std::bad_alloc();
-        return static_cast<T*>(arena_->allocate(sizeof(T)));
+        if (n != 1 || sizeof(T) > NodeArena::maxBytes || alignof(T) > 16) throw std::bad_alloc();
+        return static_cast<T*>(NodeArena::allocateSelected(sizeof(T)));
     }
     void deallocate(T* p, size_t) noexcept { NodeArena::deallocate(p); }
     template <class U>
-    bool operator==(const NodeAllocator<U>& other) const {
-        return arena_ == other.arena_;
+    bool operator==(const NodeAllocator<U>&) const {
+        return true;
     }
-
-private:
-    template <class U>
-    friend class NodeAllocator;
-    NodeArena* arena_;  // only read while allocating, when the arena is alive
 };

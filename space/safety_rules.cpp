@@ -193,9 +193,9 @@ SafetyInfo safetyOfNode(const SpaceNode& node, const SafetyRules& rules) {
     switch (node.kind) {
     case SpaceNode::Kind::dir:
     case SpaceNode::Kind::file:
-    case SpaceNode::Kind::package: return rules.info(node.path, node.name);
+    case SpaceNode::Kind::package: return rules.info(node.path(), node.name());
     case SpaceNode::Kind::others:
-        if (auto parent = node.parent.lock()) return rules.info(parent->path + "/", "");
+        if (auto parent = node.parent.lock()) return rules.info(parent->path() + "/", "");
         return verdict(Safety::maybe, nullptr);
     case SpaceNode::Kind::system: return verdict(Safety::keep, "系統與其他說明");
     case SpaceNode::Kind::snapshots: return verdict(Safety::auto_, "時光機快照說明");

@@ -154,10 +154,12 @@ void ScanStore::remove(const std::vector<SpaceNodePtr>& nodes, const std::string
         if (SpaceNodePtr parent = node->parent.lock()) std::erase(parent->children, node);
     }
     if (VolumeScanPtr scan = result(volumeID)) {
+        std::vector<std::string> paths;
+        paths.reserve(nodes.size());
+        for (const SpaceNodePtr& n : nodes) paths.push_back(n->path());
         const auto removed = [&](const BigFile& f) {
-            return std::any_of(nodes.begin(), nodes.end(), [&](const SpaceNodePtr& n) {
+            return std::any_of(paths.begin(), paths.end(), [&](const std::string& p) {
                 // A synthetic node has no path and stands for no file.
-                const std::string& p = n->path;
                 return !p.empty() && (f.path == p || (f.path.size() > p.size() && f.path.starts_with(p) &&
                                                       f.path[p.size()] == '/'));
             });

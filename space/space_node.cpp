@@ -1,11 +1,67 @@
 #include "space/space_node.h"
 
-#include <algorithm>
+#include "space/node_arena.h"
 
-SpaceNode::SpaceNode(std::string name_, std::string path_, Kind kind_, uint64_t size_, int64_t files_)
-    : name(std::move(name_)), path(std::move(path_)), kind(kind_), size(size_), files(files_) {}
+#include <algorithm>
+#include <cstring>
+
+// Node and reference counts take 128 bytes of the arena; each byte here costs a scan
+// of a large volume a good part of a megabyte.
+static_assert(sizeof(SpaceNode) <= 112);
+
+SpaceNode::SpaceNode(const Parts& parts, Kind kind_, uint64_t size_, int64_t files_)
+    : kind(kind_), size(size_), files(files_) {
+    if (parts.ownPath) {
+        flags_ |= ownPathFlag;
+        if (parts.folder || !parts.entry.empty()) path_ = NodePath::make(parts.folder, parts.entry, parts.arena);
+    } else {
+        path_ = parts.folder;
+        path_->retain();
+        if (!parts.entry.empty()) flags_ |= tailIsNameFlag;
+    }
+    if (!parts.name.empty() && ownPath() && path_ && path_->name() == parts.name) {
+        // A folder's name is mostly its entry name: the bytes are kept once.
+        name_ = path_->name().data();
+        nameLength_ = uint32_t(parts.name.size());
+    } else {
+        holdName(parts.name, parts.arena);
+    }
+}
+
+void SpaceNode::holdName(std::string_view name, NodeArena* arena) {
+    flags_ &= uint8_t(~(nameHeldFlag | nameInArenaFlag));
+    name_ = nullptr;
+    nameLength_ = uint32_t(name.size());
+    if (name.empty()) return;
+    bool inArena;
+    char* bytes = static_cast<char*>(NodeArena::allocateIn(arena, name.size(), 1, inArena));
+    std::memcpy(bytes, name.data(), name.size());
+    name_ = bytes;
+    flags_ |= nameHeldFlag | (inArena ? nameInArenaFlag : 0);
+}
+
+void SpaceNode::dropName(const char* bytes, uint8_t flags) noexcept {
+    if (flags & nameHeldFlag) NodeArena::release(const_cast<char*>(bytes), flags & nameInArenaFlag);
+}
+
+void SpaceNode::setName(std::string_view name) {
+    if (flags_ & tailIsNameFlag) {
+        // The path was told by the name: from now on it keeps bytes of its own.
+        NodePath* whole = NodePath::make(nullptr, path(), nullptr);
+        NodePath::release(path_);
+        path_ = whole;
+        flags_ = uint8_t((flags_ & ~tailIsNameFlag) | ownPathFlag);
+    }
+    // The new name may be a part of the old one; the scan's storage may be gone by now.
+    const char* old = name_;
+    const uint8_t oldFlags = flags_;
+    holdName(name, nullptr);
+    dropName(old, oldFlags);
+}
 
 SpaceNode::~SpaceNode() {
+    dropName(name_, flags_);
+    NodePath::release(path_);
     if (children.empty()) return;
     std::vector<SpaceNodePtr> pending = std::move(children);
     while (!pending.empty()) {
@@ -19,8 +75,30 @@ SpaceNode::~SpaceNode() {
     }
 }
 
-SpaceNodePtr SpaceNode::make(std::string name, std::string path, Kind kind, uint64_t size, int64_t files) {
-    return std::make_shared<SpaceNode>(std::move(name), std::move(path), kind, size, files);
+SpaceNodePtr SpaceNode::allocate(const Parts& parts, Kind kind, uint64_t size, int64_t files) {
+    if (parts.arena)
+        return std::allocate_shared<SpaceNode>(NodeAllocator<SpaceNode>(*parts.arena), parts, kind, size, files);
+    return std::make_shared<SpaceNode>(parts, kind, size, files);
+}
+
+SpaceNodePtr SpaceNode::make(std::string_view name, std::string_view path, Kind kind, uint64_t size, int64_t files) {
+    return allocate(Parts{.entry = path, .name = name}, kind, size, files);
+}
+
+SpaceNodePtr SpaceNode::makeFolder(NodeArena* arena, NodePath* folder, std::string_view entry, std::string_view name) {
+    return allocate(Parts{.arena = arena, .folder = folder, .entry = entry, .name = name}, Kind::dir, 0, 0);
+}
+
+SpaceNodePtr SpaceNode::makeItem(NodeArena* arena, NodePath& folder, std::string_view entry, std::string_view name,
+                                 Kind kind, uint64_t size, int64_t files) {
+    return allocate(Parts{.arena = arena, .folder = &folder, .entry = entry, .ownPath = false, .name = name}, kind,
+                    size, files);
+}
+
+std::string SpaceNode::path() const {
+    if (!path_) return {};
+    if (ownPath()) return path_->text();
+    return path_->textWith(flags_ & tailIsNameFlag ? name() : std::string_view());
 }
 
 void SpaceNode::addChild(SpaceNodePtr child) {

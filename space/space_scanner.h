@@ -185,8 +185,8 @@ private:
     // Opens subfolder i of the top frame; reopens the frame from the nearest held folder
     // when its own descriptor was given back. -1 when it cannot be opened.
     int openSubfolder(std::vector<Frame>& stack, size_t i, int baseFd);
-    // A node of this scan's tree, from the scan's node storage.
-    SpaceNodePtr makeNode(std::string name, std::string path, SpaceNode::Kind kind, uint64_t size, int64_t files);
+    // Where this scan's nodes and their bytes come from; none: the general heap.
+    NodeArena* nodeArena();
     void addProgress(int64_t files, uint64_t bytes);
     // Whether a folder on device `dev` belongs to the scanned volume: its own device, or
     // another subvolume of the same file system. The folder is `name` relative to `atFd`

@@ -217,14 +217,12 @@ void SpaceScanner::Accum::merge(Accum&& other) {
     denied += other.denied;
 }
 
-SpaceNodePtr SpaceScanner::makeNode(std::string name, std::string path, SpaceNode::Kind kind, uint64_t size,
-                                    int64_t files) {
+NodeArena* SpaceScanner::nodeArena() {
 #if defined(__SANITIZE_ADDRESS__)
     // The sanitizer watches each node on its own only when the general allocator makes it.
-    return SpaceNode::make(std::move(name), std::move(path), kind, size, files);
+    return nullptr;
 #else
-    return std::allocate_shared<SpaceNode>(NodeAllocator<SpaceNode>(nodeArena_), std::move(name), std::move(path), kind,
-                                           size, files);
+    return &nodeArena_;
 #endif
 }
 
@@ -234,7 +232,8 @@ SpaceNodePtr SpaceScanner::scanDirectory(const std::string& path, const SpaceNod
 
 struct SpaceScanner::Frame {
     SpaceNodePtr node;
-    size_t nameOffset = 0;  // where the folder's own name starts in node->path
+    std::string path;
+    size_t nameOffset = 0;  // where the folder's own name starts in path
     int depth = 0;
     HeldFolder fd;
     std::vector<std::string> subfolders;
@@ -246,8 +245,8 @@ struct SpaceScanner::Frame {
     size_t next = 0;  // the next subfolder to walk
     size_t slot = 0;  // this folder's slot in its parent frame
 
-    size_t childOffset() const { return node->path == "/" ? 1 : node->path.size() + 1; }
-    const char* name() const { return node->path.c_str() + nameOffset; }
+    size_t childOffset() const { return path == "/" ? 1 : path.size() + 1; }
+    const char* name() const { return path.c_str() + nameOffset; }
 };
 
 namespace {
@@ -324,7 +323,7 @@ int SpaceScanner::openSubfolder(std::vector<Frame>& stack, size_t i, int baseFd)
     if (from > 0) {
         cur = openFolderIn(stack[from - 1].fd.get(), stack[from].name());
     } else {
-        cur = openFolderAt(baseFd, stack[0].node->path, stack[0].nameOffset);
+        cur = openFolderAt(baseFd, stack[0].path, stack[0].nameOffset);
     }
     for (size_t k = from + 1; k < stack.size() && cur >= 0; ++k) {
         const int next = openFolderIn(cur, stack[k].name());
@@ -343,13 +342,16 @@ bool SpaceScanner::beginFolder(Frame& f, int fd, std::string path, size_t nameOf
     f.fd.take(fd);
     if (cancelled.load(std::memory_order_relaxed)) return false;
 
-    std::string name = displayName(path, lastComponent(path));
-    f.node = makeNode(std::move(name), std::move(path), SpaceNode::Kind::dir, 0, 0);
+    f.path = std::move(path);
+    const std::string& here = f.path;
+    // Below its parent folder the node's path is told by the parent's.
+    NodePath* above = nameOffset > 0 && parent ? parent->folderPath() : nullptr;
+    f.node = SpaceNode::makeFolder(nodeArena(), above, above ? std::string_view(here).substr(nameOffset) : here,
+                                   displayName(here, lastComponent(here)));
     f.nameOffset = nameOffset;
     f.depth = depth;
     SpaceNode& node = *f.node;
     node.parent = parent;
-    const std::string& here = node.path;
     const bool atTop = depth == 0 && (!parent || !parent->parent.lock());
 
     ScratchListing scratch;
@@ -367,6 +369,8 @@ bool SpaceScanner::beginFolder(Frame& f, int fd, std::string path, size_t nameOf
         f.node = nullptr;
         return false;
     }
+    // The items' paths are told by the folder's, which is not empty: it was opened.
+    NodePath& folder = *node.folderPath();
     KeptFiles kept;
     uint64_t folderBytes = 0;
     int64_t folderFiles = 0;
@@ -382,7 +386,8 @@ bool SpaceScanner::beginFolder(Frame& f, int fd, std::string path, size_t nameOf
             if (!onVolume(e.dev, fd, e.name.data())) continue;
             if (package) {
                 auto [size, files] = packageSize(full);
-                auto pkg = makeNode(std::string(e.name), full, SpaceNode::Kind::package, size, files);
+                auto pkg =
+                    SpaceNode::makeItem(nodeArena(), folder, e.name, e.name, SpaceNode::Kind::package, size, files);
                 pkg->date = spaceDate(e.mtime);
                 node.size += size;
                 node.files += files;
@@ -414,14 +419,14 @@ bool SpaceScanner::beginFolder(Frame& f, int fd, std::string path, size_t nameOf
         for (const FileItem& file : kept) keptBytes += file.size;
         int64_t folded = folderFiles - filesPerDir;
         QString label = L10n::format(othersFormat_, static_cast<long long>(folded));
-        f.others = makeNode(label.toStdString(), here == "/" ? here : here + "/", SpaceNode::Kind::others,
-                            folderBytes - keptBytes, folded);
+        f.others = SpaceNode::makeItem(nodeArena(), folder, {}, label.toStdString(), SpaceNode::Kind::others,
+                                       folderBytes - keptBytes, folded);
     }
     // Kept in listing order: the final sort by size puts equal sizes in the same order
     // as a sort of the file list would.
     f.fileNodes.reserve(kept.size());
     for (const FileItem& file : kept) {
-        auto fn = makeNode(std::string(file.name), childPath(here, file.name), SpaceNode::Kind::file, file.size, 1);
+        auto fn = SpaceNode::makeItem(nodeArena(), folder, file.name, file.name, SpaceNode::Kind::file, file.size, 1);
         fn->date = spaceDate(file.mtime);
         f.fileNodes.push_back(std::move(fn));
     }

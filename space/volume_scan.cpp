@@ -10,7 +10,7 @@ void VolumeScan::lighten() {
     std::vector<SpaceNodePtr> kept;
     kept.reserve(root->children.size());
     for (const SpaceNodePtr& c : root->children) {
-        auto copy = SpaceNode::make(c->name, c->path, c->kind, c->size, c->files);
+        auto copy = SpaceNode::make(c->name(), c->path(), c->kind, c->size, c->files);
         copy->date = c->date;
         copy->denied = c->denied;
         kept.push_back(std::move(copy));

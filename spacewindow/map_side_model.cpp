@@ -12,7 +12,7 @@
 
 namespace {
 
-QString bytesText(const std::string& bytes) { return QString::fromUtf8(bytes.data(), qsizetype(bytes.size())); }
+QString bytesText(std::string_view bytes) { return QString::fromUtf8(bytes.data(), qsizetype(bytes.size())); }
 
 bool hasChildren(const SpaceNode& n) { return n.kind == SpaceNode::Kind::dir && !n.children.empty(); }
 
@@ -28,7 +28,7 @@ MapHeading heading(const SpaceModel& model, const SpaceNode& cur, const std::str
         }
     }
     h.figure = formatBytes(cur.size);
-    h.caption = bytesText(homeShortened(cur.path, home));
+    h.caption = bytesText(homeShortened(cur.path(), home));
     return h;
 }
 
@@ -57,7 +57,7 @@ MapRow row(const SpaceModel& model, const SpaceNodePtr& n) {
     } else {
         r.slot = safeIconStyle(r.verdict).symbol.empty() ? MapTickSlot::empty : MapTickSlot::icon;
     }
-    r.name = bytesText(n->name);
+    r.name = bytesText(n->name());
     r.sizeText = formatBytes(n->size);
     if (hasChildren(*n)) r.sizeText += QStringLiteral(" ›");
     r.selected = model.selectedID() == n;
@@ -92,7 +92,7 @@ MapSide mapSideModel(const SpaceModel& model, const VolumeScan& scan, const std:
         const std::vector<SpaceNodePtr>& path = model.path();
         for (size_t i = 0; i < path.size(); ++i) {
             const bool last = i + 1 == path.size();
-            side.crumbs.push_back({bytesText(path[i]->name), last ? std::nullopt : std::optional<size_t>(i + 1)});
+            side.crumbs.push_back({bytesText(path[i]->name()), last ? std::nullopt : std::optional<size_t>(i + 1)});
         }
     }
     side.heading = heading(model, *cur, home);

@@ -17,8 +17,8 @@ std::vector<NodeMenuItem> nodeMenuItems(const SpaceModel& model, const SpaceNode
     if (!node) return items;
     const bool dir = node->kind == SpaceNode::Kind::dir;
     if (dir && !node->children.empty()) items.push_back({A::enter, L10n::text("進入")});
-    if (dir && !node->path.empty()) items.push_back({A::open, L10n::text("在 Finder 打開")});
-    if (!node->path.empty()) items.push_back({A::reveal, L10n::text("在 Finder 顯示")});
+    if (dir && !node->path().empty()) items.push_back({A::open, L10n::text("在 Finder 打開")});
+    if (!node->path().empty()) items.push_back({A::reveal, L10n::text("在 Finder 顯示")});
     if (canTrash(*node)) {
         items.push_back({A::divider, {}});
         items.push_back({A::tick, L10n::text(model.checked().count(node) ? "取消勾選" : "勾選要刪")});
@@ -30,7 +30,7 @@ void NodeMenu::run(NodeMenuItem::Action action, SpaceModel& model, const SpaceNo
     using A = NodeMenuItem::Action;
     switch (action) {
     case A::enter: model.enter(node); break;
-    case A::open: Workspace::openFolder(node->path); break;
+    case A::open: Workspace::openFolder(node->path()); break;
     case A::reveal: revealNode(*node); break;
     case A::tick: mapToggleTick(model, node); break;
     case A::divider: break;

@@ -16,9 +16,9 @@ bool sameObject(const std::weak_ptr<VolumeScan>& a, const VolumeScanPtr& b) {
 // The child of `folder` that stands where `old` stood in an earlier tree, when it is
 // still a folder with children.
 SpaceNodePtr counterpart(const SpaceNode& folder, const SpaceNode& old) {
-    if (old.path.empty()) return nullptr;
+    if (old.path().empty()) return nullptr;
     for (const SpaceNodePtr& child : folder.children) {
-        if (child->path != old.path) continue;
+        if (child->path() != old.path()) continue;
         if (child->kind == SpaceNode::Kind::dir && !child->children.empty()) return child;
         return nullptr;
     }
@@ -110,7 +110,7 @@ SpaceNodePtr SpaceModel::freeNode() {
     SpaceNodePtr& node = freeNodes_[v->id];
     if (!node) node = SpaceNode::make({}, {}, SpaceNode::Kind::free, 0, 0);
     // Named in the language of now, like the node of the rest of a folder.
-    node->name = L10n::text("可用").toStdString();
+    node->setName(L10n::text("可用").toStdString());
     node->size = v->free;
     return node;
 }
@@ -133,7 +133,8 @@ std::vector<SpaceNodePtr> SpaceModel::displayedChildren(const SpaceNodePtr& node
         other->size += (*k)->size;
         other->files += (*k)->files;
     }
-    other->name = L10n::format(L10n::text("其他幾項"), static_cast<long long>(kids.size() - (maxShown - 1))).toStdString();
+    const long long rest = static_cast<long long>(kids.size() - (maxShown - 1));
+    other->setName(L10n::format(L10n::text("其他幾項"), rest).toStdString());
     shown.push_back(other);
     return shown;
 }

@@ -15,7 +15,7 @@ namespace {
 
 constexpr size_t kListed = 8;
 
-QString nameText(const std::string& name) { return QString::fromUtf8(name.data(), qsizetype(name.size())); }
+QString nameText(std::string_view name) { return QString::fromUtf8(name.data(), qsizetype(name.size())); }
 
 Prompter::Alert caution(const std::vector<SpaceNodePtr>& maybes) {
     uint64_t total = 0;
@@ -23,7 +23,7 @@ Prompter::Alert caution(const std::vector<SpaceNodePtr>& maybes) {
     for (const SpaceNodePtr& n : maybes) {
         total += n->size;
         if (size_t(lines.size()) < kListed)
-            lines << QStringLiteral("・") + nameText(n->name) + QStringLiteral("（") + formatBytes(n->size) +
+            lines << QStringLiteral("・") + nameText(n->name()) + QStringLiteral("（") + formatBytes(n->size) +
                          QStringLiteral("）");
     }
     QString info = lines.join('\n');
@@ -42,10 +42,10 @@ Prompter::Alert caution(const std::vector<SpaceNodePtr>& maybes) {
 // The node at `path` in the tree under `root`, or none.
 SpaceNodePtr findByPath(const SpaceNodePtr& root, const std::string& path) {
     SpaceNodePtr at = root;
-    while (at && at->path != path) {
+    while (at && at->path() != path) {
         SpaceNodePtr next;
         for (const SpaceNodePtr& child : at->children) {
-            const std::string& p = child->path;
+            const std::string p = child->path();
             if (p.empty()) continue;
             if (p == path || (path.size() > p.size() && path.starts_with(p) && path[p.size()] == '/')) {
                 next = child;
@@ -73,8 +73,8 @@ bool canTrash(std::string_view path, SpaceNode::Kind kind, Safety verdict,
 
 bool canTrash(const SpaceNode& node, const std::unordered_set<std::string>& protectedPaths) {
     // The verdict is computed only for a node that passes the other tests.
-    return trashablePlace(node.path, node.kind, protectedPaths) &&
-           canTrash(node.path, node.kind, node.safety().safety, protectedPaths);
+    return trashablePlace(node.path(), node.kind, protectedPaths) &&
+           canTrash(node.path(), node.kind, node.safety().safety, protectedPaths);
 }
 
 bool canTrash(const SpaceNode& node) { return canTrash(node, SpaceModel::protectedPaths()); }
@@ -108,26 +108,26 @@ void trashChecked(SpaceModel& model, Prompter& prompter, const RunningBundleIds&
     }
 
     std::vector<TrashItem> records;
-    for (const SpaceNodePtr& n : items) records.push_back({n->name, n->path, n->size});
+    for (const SpaceNodePtr& n : items) records.push_back({std::string(n->name()), n->path(), n->size});
     const std::set<std::string> moved = confirmAndTrash(records, prompter);
     if (moved.empty()) return;
 
     const VolumeScanPtr now = model.store().result(volume);
     std::vector<SpaceNodePtr> movedNodes;
     for (const SpaceNodePtr& n : items) {
-        if (!moved.count(n->path)) continue;
+        if (!moved.count(n->path())) continue;
         if (now == before) {
             movedNodes.push_back(n);
         } else if (now) {
             // The moved item's node in the tree shown now; a path the new tree lacks needs nothing.
-            if (SpaceNodePtr current = findByPath(now->root, n->path)) movedNodes.push_back(current);
+            if (SpaceNodePtr current = findByPath(now->root, n->path())) movedNodes.push_back(current);
         }
     }
     if (!movedNodes.empty()) model.store().remove(movedNodes, volume);
 
     // Only what moved leaves the ticks; what failed stays ticked and on the map.
     std::set<SpaceNodePtr> checked = model.checked();
-    std::erase_if(checked, [&](const SpaceNodePtr& n) { return moved.count(n->path) > 0; });
+    std::erase_if(checked, [&](const SpaceNodePtr& n) { return moved.count(n->path()) > 0; });
     model.setChecked(std::move(checked));
     model.sampler().refreshNow();
 }

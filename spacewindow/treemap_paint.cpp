@@ -43,7 +43,7 @@ void paintLabel(QPainter& p, const TreemapCell& c, LabelFonts& fonts, Palette::S
     const QFont& sizeFont = fonts.bytes(c.sizeSize);
     const QFontMetricsF nameMetrics(nameFont), sizeMetrics(sizeFont);
     const qreal width = std::max(0.0, c.inset.width() - 2 * treemapLabelPadding);
-    const QString name = nameMetrics.elidedText(QString::fromUtf8(c.box.node->name), Qt::ElideRight, width);
+    const QString name = nameMetrics.elidedText(QString::fromUtf8(c.box.node->name()), Qt::ElideRight, width);
     const qreal height = nameMetrics.height() + treemapLabelSpacing + sizeMetrics.height();
     const qreal top = c.inset.center().y() - height / 2;
     const QColor ink = inkOf(c.ink, scheme);

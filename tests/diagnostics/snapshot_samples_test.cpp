@@ -24,7 +24,7 @@ const std::string home = "/home/ada";
 
 SpaceNodePtr child(const SpaceNodePtr& parent, const std::string& name) {
     for (const SpaceNodePtr& c : parent->children)
-        if (c->name == name) return c;
+        if (c->name() == name) return c;
     return nullptr;
 }
 
@@ -35,13 +35,13 @@ TEST(SnapshotSamples, SumsSizesAndCounts) {
     const SampleStartupTree t = sampleStartupTree(home);
     const auto after = time_point_cast<seconds>(system_clock::now());
     ASSERT_TRUE(t.root && t.movies && t.library);
-    EXPECT_EQ(t.movies->name, "影片");
-    EXPECT_EQ(t.library->name, "資源庫");
+    EXPECT_EQ(t.movies->name(), "影片");
+    EXPECT_EQ(t.library->name(), "資源庫");
     EXPECT_EQ(t.movies->size, 727'400'000'000u);
     EXPECT_EQ(t.library->size, 154'000'000'000u);
     EXPECT_EQ(t.root->size, 1'571'300'000'000u);
-    for (const SpaceNodePtr& n : {t.root, t.movies, t.library}) EXPECT_EQ(n->files, 0) << n->name;
-    EXPECT_EQ(t.root->path, "/");
+    for (const SpaceNodePtr& n : {t.root, t.movies, t.library}) EXPECT_EQ(n->files, 0) << n->name();
+    EXPECT_EQ(t.root->path(), "/");
     EXPECT_EQ(t.root->children.size(), 8u);
     EXPECT_EQ(t.movies->children.size(), 7u);
     // A leaf: size and count from its gigabytes, dated 12 days ago.
@@ -61,7 +61,7 @@ TEST(SnapshotSamples, ChildrenAreLargestFirstAndKnowTheirParent) {
         for (size_t c = 0; c < node->children.size(); ++c) {
             EXPECT_EQ(node->children[c]->parent.lock(), node);
             if (c > 0) {
-                EXPECT_GE(node->children[c - 1]->size, node->children[c]->size) << node->name;
+                EXPECT_GE(node->children[c - 1]->size, node->children[c]->size) << node->name();
             }
             all.push_back(node->children[c]);
         }
@@ -95,7 +95,7 @@ TEST(SnapshotSamples, SortsKeepTiesInOrder) {
         sortNodesBySize(nodes);
         sortBigFilesBySize(files);
         std::string nodeOrder, fileOrder;
-        for (const auto& n : nodes) nodeOrder += n->name;
+        for (const auto& n : nodes) nodeOrder += n->name();
         for (const auto& f : files) fileOrder += f.name;
         EXPECT_EQ(nodeOrder, c.order);
         EXPECT_EQ(fileOrder, c.order);
@@ -105,8 +105,8 @@ TEST(SnapshotSamples, SortsKeepTiesInOrder) {
     const SpaceNodePtr tied = sampleSpaceTree("t", "/t", SpaceNode::Kind::dir, 2,
                                               {sampleSpaceTree("x", "/t/x", SpaceNode::Kind::dir, 1),
                                                sampleSpaceTree("y", "/t/y", SpaceNode::Kind::dir, 1)});
-    EXPECT_EQ(tied->children[0]->name, "x");
-    EXPECT_EQ(tied->children[1]->name, "y");
+    EXPECT_EQ(tied->children[0]->name(), "x");
+    EXPECT_EQ(tied->children[1]->name(), "y");
 }
 
 // Each sample node's Linux place gets the verdict the original place gets under the original rules.
@@ -145,14 +145,14 @@ TEST(SnapshotSamples, LinuxPlacesKeepTheOriginalVerdicts) {
         for (const SpaceNodePtr& c : n.children) nodes.push_back(c);
         if (n.kind == SpaceNode::Kind::system || n.kind == SpaceNode::Kind::snapshots) {
             // Judged by kind alone, whatever the rules.
-            EXPECT_EQ(safetyOfNode(n, linux).safety, safetyOfNode(n, mac).safety) << n.name;
+            EXPECT_EQ(safetyOfNode(n, linux).safety, safetyOfNode(n, mac).safety) << n.name();
             ++compared;
             continue;
         }
-        const auto at = original.find(n.name);
-        ASSERT_NE(at, original.end()) << n.name;
+        const auto at = original.find(std::string(n.name()));
+        ASSERT_NE(at, original.end()) << n.name();
         const Safety want = mac.info(at->second.first, at->second.second).safety;
-        EXPECT_EQ(safetyOfNode(n, linux).safety, want) << n.name << " at " << n.path;
+        EXPECT_EQ(safetyOfNode(n, linux).safety, want) << n.name() << " at " << n.path();
         ++compared;
     }
     EXPECT_EQ(compared, 21);

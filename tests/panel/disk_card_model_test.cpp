@@ -168,8 +168,8 @@ TEST_F(DiskCardModelTest, FreeNodeIsOnePerVolumeAndFollowsSizeAndLanguage) {
     const SpaceNodePtr first = diskFreeNode(v);
     EXPECT_EQ(first->kind, K::free);
     EXPECT_EQ(first->size, v.free);
-    EXPECT_EQ(first->name, "可用");
-    EXPECT_TRUE(first->path.empty());
+    EXPECT_EQ(first->name(), "可用");
+    EXPECT_TRUE(first->path().empty());
     EXPECT_TRUE(first->children.empty());
 
     v.free = 1'234;
@@ -177,8 +177,8 @@ TEST_F(DiskCardModelTest, FreeNodeIsOnePerVolumeAndFollowsSizeAndLanguage) {
     const SpaceNodePtr again = diskFreeNode(v);
     EXPECT_EQ(again, first);
     EXPECT_EQ(again->size, 1'234u);
-    EXPECT_EQ(again->name, L10n::text("可用").toStdString());
-    EXPECT_NE(again->name, "可用");
+    EXPECT_EQ(again->name(), L10n::text("可用").toStdString());
+    EXPECT_NE(again->name(), "可用");
     EXPECT_NE(diskFreeNode(cameraCard()), first);
     prefs.setLanguage(0);
 }

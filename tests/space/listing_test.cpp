@@ -180,8 +180,8 @@ TEST(Listing, NamesAreListedAsExactBytes) {
         SpaceScanner::Accum acc;
         auto node = s.scanDirectory(t.path("d"), nullptr, 0, acc);
         for (const auto& c : node->children) {
-            EXPECT_EQ(c->path, t.path("d") + "/" + c->name);
-            EXPECT_TRUE(std::count(names.begin(), names.end(), c->name)) << c->name;
+            EXPECT_EQ(c->path(), t.path("d") + "/" + std::string(c->name()));
+            EXPECT_TRUE(std::count(names.begin(), names.end(), c->name())) << c->name();
         }
     }
 }
@@ -231,9 +231,9 @@ TEST(SkipRules, RootSkipNamesOnlyAtTheTopUnderBothProfiles) {
         ASSERT_TRUE(node);
         std::map<std::string, bool> top, deep;
         for (const auto& c : node->children) {
-            top[c->name] = true;
-            if (c->name == "deeper")
-                for (const auto& d : c->children) deep[d->name] = true;
+            top[std::string(c->name())] = true;
+            if (c->name() == "deeper")
+                for (const auto& d : c->children) deep[std::string(d->name())] = true;
         }
         for (const auto& r : rows) {
             bool skipped = mac ? r.mac : r.linux_;
@@ -256,7 +256,7 @@ TEST(SkipRules, SkipPathsMatchExactly) {
     SpaceScanner::Accum acc;
     auto node = s.scanDirectory(t.path("home/Library"), nullptr, 0, acc);
     ASSERT_EQ(node->children.size(), 1u);
-    EXPECT_EQ(node->children[0]->path, t.path("home/Library/Other"));
+    EXPECT_EQ(node->children[0]->path(), t.path("home/Library/Other"));
     // Another spelling of the same folder is not the skipped path.
     SpaceScanner s2(mac);
     SpaceScanner::Accum acc2;
@@ -320,7 +320,7 @@ TEST(DeviceFilter, AMountInsideTheTreeIsNotEntered) {
             auto scan = s.scanVolume(v);
             if (!scan || scan->root->files != 1) return 1;
             for (const auto& c : scan->root->children)
-                if (c->name == "mnt") return 2;
+                if (c->name() == "mnt") return 2;
         }
         // Without a device filter the mount is walked.
         SpaceScanner open(linuxProfile(t.path("home")));

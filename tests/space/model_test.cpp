@@ -142,7 +142,7 @@ TEST(SpaceNode, DateInvariants) {
     auto root = s.scanDirectory(t.path("v"), nullptr, 0, acc);
     ASSERT_TRUE(root);
     std::map<std::string, const SpaceNode*> byName;
-    for (const auto& c : root->children) byName[c->name] = c.get();
+    for (const auto& c : root->children) byName[std::string(c->name())] = c.get();
     EXPECT_FALSE(byName.at("old")->date) << "files at or before 1970 give no date";
     const SpaceNode* mixed = byName.at("mixed");
     EXPECT_EQ(mixed->date, spaceDate(5'000)) << "a later subfolder wins; packages do not count";

@@ -21,7 +21,7 @@ std::string text(const char* key) { return L10n::text(key).toStdString(); }
 
 const SpaceNode* child(const SpaceNode& n, const std::string& name) {
     for (const auto& c : n.children)
-        if (c->name == name) return c.get();
+        if (c->name() == name) return c.get();
     return nullptr;
 }
 

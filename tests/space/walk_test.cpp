@@ -48,13 +48,13 @@ VolumeScanPtr scanOther(const TempTree& t, const std::string& rel, uint64_t tota
 
 const SpaceNode* child(const SpaceNode& n, const std::string& name) {
     for (const auto& c : n.children)
-        if (c->name == name) return c.get();
+        if (c->name() == name) return c.get();
     return nullptr;
 }
 
 void dumpNode(std::ostream& o, const SpaceNode& n, int indent) {
-    o << std::string(indent, ' ') << int(n.kind) << '|' << n.name << '|' << n.path << '|' << n.size << '|' << n.files
-      << '|' << (n.date ? n.date->time_since_epoch().count() : -1) << '|' << n.denied << '\n';
+    o << std::string(indent, ' ') << int(n.kind) << '|' << n.name() << '|' << n.path() << '|' << n.size << '|'
+      << n.files << '|' << (n.date ? (*n.date).time_since_epoch().count() : -1) << '|' << n.denied << '\n';
     for (const auto& c : n.children) {
         EXPECT_EQ(c->parent.lock().get(), &n);
         dumpNode(o, *c, indent + 1);
@@ -101,7 +101,7 @@ void checkInvariants(const SpaceNode& n) {
         fileNodes += c.kind == Kind::file;
         othersNodes += c.kind == Kind::others;
         if (i) {
-            EXPECT_GE(n.children[i - 1]->size, c.size) << n.path;
+            EXPECT_GE(n.children[i - 1]->size, c.size) << n.path();
         }
         checkInvariants(c);
     }
@@ -109,8 +109,8 @@ void checkInvariants(const SpaceNode& n) {
         EXPECT_EQ(n.size, 0u);
         EXPECT_TRUE(n.children.empty());
     }
-    EXPECT_EQ(n.size, size) << n.path;
-    EXPECT_EQ(n.files, files) << n.path;
+    EXPECT_EQ(n.size, size) << n.path();
+    EXPECT_EQ(n.files, files) << n.path();
     EXPECT_LE(fileNodes, 12);
     EXPECT_LE(othersNodes, 1);
 }
@@ -138,7 +138,7 @@ TEST(Walk, TwelveFilesKeptThirteenFold) {
             ASSERT_NE(others, nullptr);
             EXPECT_EQ(others->files, 1);
             EXPECT_EQ(others->size, onDisk(t.path("v/d/f0"))) << "the smallest file";
-            EXPECT_EQ(others->path, t.path("v/d") + "/");
+            EXPECT_EQ(others->path(), t.path("v/d") + "/");
             EXPECT_FALSE(others->date);
         }
         EXPECT_EQ(d->files, count);
@@ -321,13 +321,13 @@ TEST(Walk, SyntheticNodes) {
             ASSERT_NE(hidden, nullptr) << r.what;
             EXPECT_EQ(hidden->size, r.hidden) << r.what;
             EXPECT_EQ(hidden->kind, Kind::hidden);
-            EXPECT_TRUE(hidden->path.empty());
+            EXPECT_TRUE(hidden->path().empty());
         } else {
             EXPECT_EQ(hidden, nullptr) << r.what;
         }
         EXPECT_EQ(scan->root->files, 1) << "synthetic nodes add no files";
-        EXPECT_EQ(scan->root->name, "Vol");
-        EXPECT_EQ(scan->root->path, t.path("v"));
+        EXPECT_EQ(scan->root->name(), "Vol");
+        EXPECT_EQ(scan->root->path(), t.path("v"));
     }
 }
 
@@ -389,13 +389,13 @@ TEST(Walk, StartupVolume) {
         EXPECT_EQ(child(root, "lost+found"), nullptr);
         EXPECT_EQ(child(root, "missing"), nullptr) << "a root that does not exist is left out";
         EXPECT_EQ(child(root, text("桌面"))->parent.lock().get(), &root);
-        EXPECT_EQ(child(root, text("桌面"))->path, t.path("home/Desktop"));
+        EXPECT_EQ(child(root, text("桌面"))->path(), t.path("home/Desktop"));
         EXPECT_EQ(root.files, 3);
         uint64_t snaps = 0;
         for (const auto& c : root.children) {
             if (c->kind == Kind::snapshots) {
                 ASSERT_TRUE(r.snapshotKey);
-                EXPECT_EQ(c->name, text(r.snapshotKey));
+                EXPECT_EQ(c->name(), text(r.snapshotKey));
                 snaps = c->size;
             }
         }
@@ -640,7 +640,7 @@ TEST(Walk, TenThousandLevelsScanToTheBottom) {
         }
         EXPECT_EQ(reached, levels);
         ASSERT_EQ(n->children.size(), 1u);
-        EXPECT_EQ(n->children[0]->name, "bottom");
+        EXPECT_EQ(n->children[0]->name(), "bottom");
         ASSERT_EQ(scan->top.size(), 1u);
         EXPECT_EQ(scan->top[0].path.size(), t.path("v").size() + 2 * levels + 7);
     }

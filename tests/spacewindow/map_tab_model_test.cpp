@@ -266,7 +266,7 @@ TEST_F(MapModelTest, NodeTipLines) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const NodeTipContent content = nodeTipLines(*c.node, c.blocker);
-        EXPECT_EQ(content.name, QString::fromStdString(c.node->name));
+        EXPECT_EQ(content.name, QString::fromUtf8(c.node->name()));
         EXPECT_EQ(content.sizeText, formatBytes(c.node->size));
         EXPECT_EQ(content.verdict, c.node->safety().safety);
         ASSERT_EQ(content.detail.has_value(), c.text.has_value());

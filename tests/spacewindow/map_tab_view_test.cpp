@@ -47,7 +47,7 @@ struct Tree {
     SpaceNodePtr notes = file(home + "/notes.txt", 240'000'000);
     SpaceNodePtr system = node("", Kind::system, 18'000'000'000);
 
-    Tree() { system->name = L10n::text("系統與其他").toStdString(); }
+    Tree() { system->setName(L10n::text("系統與其他").toStdString()); }
     std::vector<SpaceNodePtr> top() const { return {movies, system, cache, flatpak, usr, documents, thumbnails, notes}; }
 };
 
@@ -83,7 +83,7 @@ protected:
         const auto& rows = tab->side().rows;
         for (size_t i = 0; i < rows.size(); ++i)
             if (rows[i].node == n) return list().rowRect(int(i)).center().toPoint();
-        ADD_FAILURE() << "no row for " << n->name;
+        ADD_FAILURE() << "no row for " << n->name();
         return {};
     }
     QPoint tickCentre(const SpaceNodePtr& n) {
@@ -94,7 +94,7 @@ protected:
     QPoint cellCentre(const SpaceNodePtr& n) {
         for (const auto& b : tab->treemap()->boxes())
             if (b.node == n) return b.rect.center().toPoint();
-        ADD_FAILURE() << "no cell for " << n->name;
+        ADD_FAILURE() << "no cell for " << n->name();
         return {};
     }
     void click(QWidget* w, QPoint at, Qt::MouseButton b = Qt::LeftButton, Qt::KeyboardModifiers m = {}) {

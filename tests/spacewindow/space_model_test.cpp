@@ -47,9 +47,9 @@ TEST_F(SpaceModelTest, AtMostFortyChildrenWithOneStableNodeForTheRest) {
         EXPECT_TRUE(std::equal(shown.begin(), shown.begin() + 39, folder->children.begin()));
         const SpaceNodePtr other = shown.back();
         EXPECT_EQ(other->kind, Kind::others);
-        EXPECT_TRUE(other->path.empty());
+        EXPECT_TRUE(other->path().empty());
         EXPECT_EQ(other->parent.lock(), folder);
-        EXPECT_EQ(QString::fromStdString(other->name), L10n::format(L10n::text("其他幾項"), (long long)(n - 39)));
+        EXPECT_EQ(QString::fromUtf8(other->name()), L10n::format(L10n::text("其他幾項"), (long long)(n - 39)));
         uint64_t size = 0;
         for (int i = 39; i < n; ++i) size += folder->children[i]->size;
         EXPECT_EQ(other->size, size) << n;
@@ -130,7 +130,7 @@ TEST_F(SpaceModelTest, FreeNodeFollowsTheLatestSampleAndKeepsItsIdentity) {
     SpaceNodePtr free = model.freeNode();
     ASSERT_TRUE(free);
     EXPECT_EQ(free->kind, Kind::free);
-    EXPECT_EQ(QString::fromStdString(free->name), L10n::text("可用"));
+    EXPECT_EQ(QString::fromUtf8(free->name()), L10n::text("可用"));
     EXPECT_EQ(free->size, 300u);
     a.free = 250;
     world.mount({a});
@@ -170,7 +170,7 @@ TEST_F(NavigationTest, OnlyFoldersWithChildrenAreEntered) {
         tickAndHover(loose);
         QSignalSpy pathWrites(&model, &SpaceModel::pathChanged);
         model.enter(n);
-        EXPECT_TRUE(model.path().empty()) << n->name;
+        EXPECT_TRUE(model.path().empty()) << n->name();
         EXPECT_EQ(pathWrites.count(), 0);
         EXPECT_EQ(model.checked(), std::set<SpaceNodePtr>{loose});
         EXPECT_EQ(model.hoverModel().node(), loose);
@@ -257,7 +257,7 @@ TEST_F(NavigationTest, ReplacedResultKeepsThePathByPathAndDropsTheViewState) {
     // A tree where the entered folder is now empty: the path stops above it.
     world.storeScan(v, {dir("/v/photos", {dir("/v/photos/inner", {})})});
     ASSERT_EQ(model.path().size(), 1u);
-    EXPECT_EQ(model.path()[0]->path, "/v/photos");
+    EXPECT_EQ(model.path()[0]->path(), "/v/photos");
 
     // One without the folder at all: back at the root.
     world.storeScan(v, {file("/v/photos", 3)});

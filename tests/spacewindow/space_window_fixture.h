@@ -86,7 +86,7 @@ inline SpaceNodePtr file(const std::string& path, uint64_t size) { return node(p
 // The child of `folder` with that path, or none.
 inline SpaceNodePtr childAt(const SpaceNodePtr& folder, const std::string& path) {
     for (const auto& c : folder->children)
-        if (c->path == path) return c;
+        if (c->path() == path) return c;
     return nullptr;
 }
 

@@ -122,7 +122,7 @@ TEST(SpaceWindowX11, OpenedByTheDelegateOverTheStartUpVolume) {
     auto* map = dynamic_cast<MapTab*>(controller.view()->content());
     ASSERT_TRUE(map);
     std::set<std::string> listed;
-    for (const MapRow& row : map->side().rows) listed.insert(row.node->path);
+    for (const MapRow& row : map->side().rows) listed.insert(row.node->path());
     const std::vector<std::string> folders = homeFolders();
     ASSERT_FALSE(folders.empty()) << "a home folder with folders of its own";
     if (listed.size() < mapMaxRows) {

@@ -149,7 +149,7 @@ TEST_F(TrashFlowTest, OkItemsGoStraightToTheConfirmation) {
     auto files = makeFiles(cache, "t", 2);
     SpaceNodePtr folder = dir(cache, files);
     SpaceNodePtr keep = file(cache + "/keep", 700);
-    writeFile(keep->path, "k");
+    writeFile(keep->path(), "k");
     folder->addChild(keep);
     folder->size += keep->size;
     SpaceNodePtr top = showAndTick({folder});
@@ -164,8 +164,8 @@ TEST_F(TrashFlowTest, OkItemsGoStraightToTheConfirmation) {
     ASSERT_EQ(prompter.shown.size(), 1u);
     EXPECT_EQ(prompter.shown[0].message, L10n::format(L10n::text("確定移到垃圾桶"), 2LL, formatBytes(3000)));
     for (const auto& f : files) {
-        EXPECT_FALSE(exists(f->path));
-        EXPECT_TRUE(exists(trashFiles() + "/" + f->name));
+        EXPECT_FALSE(exists(f->path()));
+        EXPECT_TRUE(exists(trashFiles() + "/" + std::string(f->name())));
     }
     EXPECT_EQ(folder->children, std::vector<SpaceNodePtr>{keep});
     EXPECT_EQ(folder->size, folderBefore - 3000);
@@ -189,7 +189,7 @@ TEST_F(TrashFlowTest, TenMaybeItemsAskWithEightLinesFirst) {
         expected << L10n::format(L10n::text("還有幾個"), 2LL) << QString() << L10n::text("看情況再確認說明");
         EXPECT_EQ(alert.informativeText, expected.join('\n'));
         EXPECT_EQ(alert.buttons, (std::vector<QString>{L10n::text("取消"), L10n::text("我確定不要了")}));
-        for (const auto& f : files) EXPECT_TRUE(exists(f->path));
+        for (const auto& f : files) EXPECT_TRUE(exists(f->path()));
         EXPECT_EQ(model.checked().size(), 10u);
     }
 }
@@ -214,15 +214,15 @@ TEST_F(TrashFlowTest, ARunningBlockerStopsTheFlowAfterTheCaution) {
     EXPECT_TRUE(prompter.shown[1].buttons.empty());  // one default button
     EXPECT_EQ(asked, 1);
     EXPECT_TRUE(exists(previews));
-    EXPECT_TRUE(exists(mine[0]->path));
+    EXPECT_TRUE(exists(mine[0]->path()));
     EXPECT_EQ(model.checked().size(), 2u);
 }
 
 TEST_F(TrashFlowTest, OnlyMovedItemsLeaveTheTreeAndTheTicks) {
     auto files = makeFiles(cache, "p", 4);
-    std::filesystem::remove(files[1]->path);
-    std::filesystem::remove(files[3]->path);
-    ::symlink("p0", files[3]->path.c_str());  // the Trash refuses links
+    std::filesystem::remove(files[1]->path());
+    std::filesystem::remove(files[3]->path());
+    ::symlink("p0", files[3]->path().c_str());  // the Trash refuses links
     SpaceNodePtr top = showAndTick(files);
     const int samplesBefore = samples();
 
@@ -251,14 +251,14 @@ TEST_F(TrashFlowTest, AResultReplacedDuringAnAlertLosesTheMovedItem) {
         prompter.beforeAnswer = [&](const Prompter::Alert&) {
             if (fresh) return;
             // A scan finished while the alert was open.
-            fresh = dir(folder, {file(files[0]->path, 1500), file(files[1]->path, 1500)});
+            fresh = dir(folder, {file(files[0]->path(), 1500), file(files[1]->path(), 1500)});
             world.storeScan(vol, {fresh});
         };
         trashChecked(model, prompter);
         ASSERT_EQ(prompter.shown.size(), caution ? 2u : 1u);
-        EXPECT_FALSE(exists(files[0]->path));
-        EXPECT_FALSE(childAt(fresh, files[0]->path));
-        EXPECT_TRUE(childAt(fresh, files[1]->path));
+        EXPECT_FALSE(exists(files[0]->path()));
+        EXPECT_FALSE(childAt(fresh, files[0]->path()));
+        EXPECT_TRUE(childAt(fresh, files[1]->path()));
         EXPECT_EQ(fresh->size, 1500u);
         EXPECT_EQ(world.store->result(work)->root->size, 1500u);
         EXPECT_EQ(model.path(), std::vector<SpaceNodePtr>{fresh});
@@ -359,7 +359,7 @@ TEST_F(TrashFlowTest, CautionAlertPicture) {
             answer.stop();
             EXPECT_TRUE(saved) << name;
             EXPECT_EQ(boxes, 1);
-            for (const auto& f : files) EXPECT_TRUE(exists(f->path));
+            for (const auto& f : files) EXPECT_TRUE(exists(f->path()));
             EXPECT_EQ(model.checked().size(), 10u);
         }
     }

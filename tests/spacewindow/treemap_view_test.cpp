@@ -151,7 +151,7 @@ TEST_F(TreemapViewTest, PointerAndClicks) {
     view.setOnTap([&](const SpaceNodePtr& n) { tapped.push_back(n); });
     view.setMenu([&](QMenu& m, const SpaceNodePtr& n) {
         menus.push_back(n);
-        m.addAction(QString::fromStdString(n->name));
+        m.addAction(QString::fromUtf8(n->name()));
     });
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
@@ -197,7 +197,7 @@ TEST_F(TreemapViewTest, PointerAndClicks) {
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     ASSERT_NE(menu, nullptr);
     ASSERT_EQ(menu->actions().size(), 1);
-    EXPECT_EQ(menu->actions().front()->text(), QString::fromStdString(folder.movie->name));
+    EXPECT_EQ(menu->actions().front()->text(), QString::fromUtf8(folder.movie->name()));
     menu->close();
 }
 
