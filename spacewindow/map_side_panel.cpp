@@ -343,7 +343,7 @@ MapSidePanel::MapSidePanel(MapTab& tab, QWidget* parent)
       lock_(new MapLockView(tab, this)),
       selection_(new MapSelectionView(tab, this)) {
     setFixedWidth(MapTab::sideWidth);
-    scroll_->verticalScrollBar()->setSingleStep(int(MapRowList::rowHeight()));
+    scroll_->verticalScrollBar()->setSingleStep(int(list_->rowHeight()));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
