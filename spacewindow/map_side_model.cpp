@@ -12,8 +12,6 @@
 
 namespace {
 
-QString bytesText(const std::string& bytes) { return QString::fromUtf8(bytes.data(), qsizetype(bytes.size())); }
-
 bool hasChildren(const SpaceNode& n) { return n.kind == SpaceNode::Kind::dir && !n.children.empty(); }
 
 MapHeading heading(const SpaceModel& model, const SpaceNode& cur, const std::string& home) {
@@ -28,7 +26,7 @@ MapHeading heading(const SpaceModel& model, const SpaceNode& cur, const std::str
         }
     }
     h.figure = formatBytes(cur.size);
-    h.caption = bytesText(homeShortened(cur.path, home));
+    h.caption = QString::fromUtf8(homeShortened(cur.path, home));
     return h;
 }
 
@@ -57,7 +55,7 @@ MapRow row(const SpaceModel& model, const SpaceNodePtr& n) {
     } else {
         r.slot = safeIconStyle(r.verdict).symbol.empty() ? MapTickSlot::empty : MapTickSlot::icon;
     }
-    r.name = bytesText(n->name);
+    r.name = QString::fromUtf8(n->name);
     r.sizeText = formatBytes(n->size);
     if (hasChildren(*n)) r.sizeText += QStringLiteral(" ›");
     r.selected = model.selectedID() == n;
@@ -88,11 +86,12 @@ MapSide mapSideModel(const SpaceModel& model, const VolumeScan& scan, const std:
     const bool top = model.path().empty();
 
     if (!top) {
-        side.crumbs.push_back({bytesText(scan.volumeName), 0});
+        side.crumbs.push_back({QString::fromUtf8(scan.volumeName), 0});
         const std::vector<SpaceNodePtr>& path = model.path();
         for (size_t i = 0; i < path.size(); ++i) {
             const bool last = i + 1 == path.size();
-            side.crumbs.push_back({bytesText(path[i]->name), last ? std::nullopt : std::optional<size_t>(i + 1)});
+            side.crumbs.push_back(
+                {QString::fromUtf8(path[i]->name), last ? std::nullopt : std::optional<size_t>(i + 1)});
         }
     }
     side.heading = heading(model, *cur, home);

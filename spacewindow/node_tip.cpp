@@ -30,7 +30,7 @@ qreal sizeLineHeight() { return std::max(QFontMetricsF(sizeFont()).height(), saf
 NodeTipContent nodeTipLines(const SpaceNode& node, const std::optional<QString>& blockerName) {
     const SafetyInfo& info = node.safety();
     NodeTipContent c;
-    c.name = QString::fromUtf8(node.name.data(), qsizetype(node.name.size()));
+    c.name = QString::fromUtf8(node.name);
     c.sizeText = formatBytes(node.size);
     c.verdict = info.safety;
     const bool noteShown = info.safety == Safety::ok || info.safety == Safety::keep || info.safety == Safety::auto_;

@@ -33,7 +33,6 @@ QFont headerFont() { return Fonts::ui(headerFontSize); }
 QFont rowFont() { return Fonts::ui(rowFontSize); }
 QFont sizeFont() { return Fonts::ui(rowFontSize, Fonts::regular, true); }
 
-QString text(const std::string& bytes) { return QString::fromUtf8(bytes.data(), qsizetype(bytes.size())); }
 
 void drawLine(QPainter& p, const QRectF& box, const QString& s, Qt::Alignment align, Qt::TextElideMode elide) {
     const QString shown = QFontMetricsF(p.font()).elidedText(s, elide, box.width());
@@ -48,7 +47,8 @@ std::vector<TopRow> topRows(const VolumeScan& scan, const std::string& home, con
     rows.reserve(n);
     for (size_t i = 0; i < n; ++i) {
         const BigFile& f = scan.top[i];
-        rows.push_back({f, text(f.name), formatBytes(f.size), text(locationText(f.path, home)), rules.info(f.path, f.name)});
+        rows.push_back({f, QString::fromUtf8(f.name), formatBytes(f.size), QString::fromUtf8(locationText(f.path, home)),
+                        rules.info(f.path, f.name)});
     }
     return rows;
 }

@@ -15,7 +15,6 @@ namespace {
 
 constexpr size_t kListed = 8;
 
-QString nameText(const std::string& name) { return QString::fromUtf8(name.data(), qsizetype(name.size())); }
 
 Prompter::Alert caution(const std::vector<SpaceNodePtr>& maybes) {
     uint64_t total = 0;
@@ -23,7 +22,7 @@ Prompter::Alert caution(const std::vector<SpaceNodePtr>& maybes) {
     for (const SpaceNodePtr& n : maybes) {
         total += n->size;
         if (size_t(lines.size()) < kListed)
-            lines << QStringLiteral("・") + nameText(n->name) + QStringLiteral("（") + formatBytes(n->size) +
+            lines << QStringLiteral("・") + QString::fromUtf8(n->name) + QStringLiteral("（") + formatBytes(n->size) +
                          QStringLiteral("）");
     }
     QString info = lines.join('\n');
