@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "core/l10n.h"
+#include "kit/divider.h"
 #include "kit/fonts.h"
 #include "kit/paint_rules.h"
 #include "kit/palette.h"
@@ -318,18 +319,6 @@ void MapSelectionView::paintEvent(QPaintEvent*) {
 }
 
 // Panel -----------------------------------------------------------------------------------
-
-namespace {
-
-class Divider final : public QWidget {
-public:
-    explicit Divider(QWidget* parent) : QWidget(parent) { setFixedHeight(1); }
-
-protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Palette::color(Palette::track, this)); }
-};
-
-}  // namespace
 
 MapSidePanel::MapSidePanel(MapTab& tab, QWidget* parent)
     : QWidget(parent),
