@@ -63,11 +63,6 @@ void MapTab::setScan(VolumeScanPtr scan) {
     folderChanged();
 }
 
-void MapTab::setHome(std::string home) {
-    home_ = std::move(home);
-    sideChanged();
-}
-
 const MapSide& MapTab::side() {
     if (sideStale_ || side_.language != L10n::language.load()) {
         if (scan_) {

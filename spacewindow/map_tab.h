@@ -38,8 +38,6 @@ public:
     void setScan(VolumeScanPtr scan);
     // The alerts of the move to the Trash; a message box when never set. Not owned.
     void setPrompter(Prompter* prompter) { prompter_ = prompter; }
-    // The home folder the heading shortens to "~"; the user's by default.
-    void setHome(std::string home);
 
     // The side panel's content, made again when it went stale or the language changed.
     const MapSide& side();
