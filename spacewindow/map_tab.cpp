@@ -1,8 +1,10 @@
 #include "spacewindow/map_tab.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QStackedLayout>
+#include <QTimer>
 
 #include "core/l10n.h"
 #include "platform/runtime/paths.h"
@@ -86,15 +88,29 @@ void MapTab::folderChanged() {
     shownFolder_ = folder;
 }
 
+void MapTab::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange) folderChanged();
+    QWidget::changeEvent(event);
+}
+
 void MapTab::sideChanged() {
+    // One navigation sends several changes: the panel is laid out again once, after them.
     sideStale_ = true;
-    panel_->refresh();
+    if (refreshQueued_) return;
+    refreshQueued_ = true;
+    QTimer::singleShot(0, this, [this] {
+        refreshQueued_ = false;
+        panel_->refresh();
+    });
 }
 
 void MapTab::trashTicked() {
-    if (!prompter_) {
-        if (!ownPrompter_) ownPrompter_ = std::make_unique<MessageBoxPrompter>(this);
-        prompter_ = ownPrompter_.get();
+    // The alerts run the event loop: the window may replace this tab meanwhile, so
+    // nothing of the tab is used after the flow, and the default alert's parent is the window.
+    if (prompter_) {
+        trashChecked(model_, *prompter_);
+        return;
     }
-    trashChecked(model_, *prompter_);
+    MessageBoxPrompter prompter(window());
+    trashChecked(model_, prompter);
 }

@@ -51,6 +51,10 @@ public:
     HoverTip* hoverTip() const { return tip_; }
     MapSidePanel* sidePanel() const { return panel_; }
 
+protected:
+    // The free space's and the rest's cells are named in the language of when they were listed.
+    void changeEvent(QEvent* event) override;
+
 private:
     void folderChanged();
     void sideChanged();
@@ -59,11 +63,11 @@ private:
     VolumeScanPtr scan_;
     std::string home_;
     Prompter* prompter_ = nullptr;
-    std::unique_ptr<Prompter> ownPrompter_;
 
     std::weak_ptr<SpaceNode> shownFolder_;
     MapSide side_;
     bool sideStale_ = true;
+    bool refreshQueued_ = false;
     int sideBuilds_ = 0;
 
     MapSidePanel* panel_;
