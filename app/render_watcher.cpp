@@ -81,7 +81,13 @@ void RenderWatcher::setEnabled(bool on) {
 }
 
 void RenderWatcher::setTemp(std::optional<double> temp) {
-    queue_.async([this, temp] { lastTemp_ = temp; });
+    std::lock_guard lock(tempLock_);
+    lastTemp_ = temp;
+}
+
+std::optional<double> RenderWatcher::lastTemp() const {
+    std::lock_guard lock(tempLock_);
+    return lastTemp_;
 }
 
 // ---- queue
@@ -91,7 +97,8 @@ void RenderWatcher::log(const QString& line) {
 }
 
 QString RenderWatcher::temperatureText() const {
-    return lastTemp_ ? fixed(*lastTemp_, 0) + QStringLiteral("°C") : QStringLiteral("—");
+    const auto temp = lastTemp();
+    return temp ? fixed(*temp, 0) + QStringLiteral("°C") : QStringLiteral("—");
 }
 
 void RenderWatcher::tick() {
@@ -130,7 +137,7 @@ void RenderWatcher::tick() {
         ++tickCount_;
 
         if (!rendering_) {
-            const bool fired = heat_.update(lastTemp_, static_cast<double>(now) / 1e9, d.dt, d.machineCPU, d.machineGPU);
+            const bool fired = heat_.update(lastTemp(), static_cast<double>(now) / 1e9, d.dt, d.machineCPU, d.machineGPU);
             if (heat_.score > 0) {
                 log(QStringLiteral("負載 整機 CPU ") + percent(d.machineCPU) + QStringLiteral(" GPU ") +
                     percent(d.machineGPU) + QStringLiteral(" 溫度 ") + temperatureText() + QStringLiteral("｜熱度 ") +
@@ -227,7 +234,7 @@ void RenderWatcher::endTest(const Deltas& d, const std::vector<int32_t>& pids, c
             if (isDescendant(pid, root, parents)) t.treeGPU += v / dtNs;
     }
     cool_ = isBusy(t) ? 0 : cool_ + d.dt;
-    const double limit = quietLimit(lastTemp_);
+    const double limit = quietLimit(lastTemp());
     if (tickCount_ % 2 == 0 || cool_ >= limit) {
         const QString name = loadName_.isEmpty() ? QStringLiteral("App") : loadName_;
         log(QStringLiteral("負載 整機 CPU ") + percent(d.machineCPU) + QStringLiteral(" GPU ") + percent(d.machineGPU) +

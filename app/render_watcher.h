@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <vector>
@@ -95,11 +96,16 @@ private:
     std::unique_ptr<RepeatingTimer> timer_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 
+    // Any thread: the sampler hands over the hottest temperature every sample, without
+    // waking the queue for it (that would be a wakeup a second while nothing renders).
+    mutable std::mutex tempLock_;
+    std::optional<double> lastTemp_;
+    std::optional<double> lastTemp() const;
+
     // Queue.
     std::optional<Sample> prev_;
     HeatScore heat_;
     double cool_ = 0;
-    std::optional<double> lastTemp_;
     long tickCount_ = 0;
     bool rendering_ = false;
     std::optional<int32_t> rootPID_;

@@ -23,10 +23,18 @@ public:
     WallTime wallNow() const override { return std::chrono::system_clock::now(); }
 
     void schedule(double seconds, Queue& queue, std::shared_ptr<WorkItem> item) override {
-        // One timer thread serves every queue; at expiry the item is handed to its queue.
+        const int ms = static_cast<int>(std::min(seconds * 1000.0 + 0.5, 2.0e9));
+        // Armed from the queue's own thread (a repeating timer re-arming itself), the
+        // timer lives there: that thread's event loop waits for it, and at expiry no
+        // other thread wakes. An idle app's cost is mostly these wakeups.
+        if (QObject* home = queue.timerHome(); home && queue.isCurrent()) {
+            QTimer::singleShot(ms, Qt::CoarseTimer, home, [item] { item->perform(); });
+            return;
+        }
+        // From elsewhere one timer thread serves every queue; at expiry the item is
+        // handed to its queue.
         std::weak_ptr<void> alive = queue.aliveToken();
         Queue* q = &queue;
-        const int ms = static_cast<int>(std::min(seconds * 1000.0 + 0.5, 2.0e9));
         timers().async([ms, alive, q, item] {
             QTimer::singleShot(ms, Qt::CoarseTimer, timers().context(), [alive, q, item] {
                 if (item->isCancelled()) return;

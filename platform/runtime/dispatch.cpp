@@ -127,6 +127,8 @@ bool MainQueue::isCurrent() const {
     return app && QThread::currentThread() == app->thread();
 }
 
+QObject* MainQueue::timerHome() const { return QCoreApplication::instance(); }
+
 bool MainQueue::syncImpl(std::function<void()> fn, const std::atomic<bool>* giveUp) {
     auto refused = [giveUp] { return g_quitBegun.load() || (giveUp && giveUp->load()); };
     if (refused()) return false;

@@ -42,6 +42,8 @@ public:
     // Runs fn on the queue and waits for it (inline when already on the queue).
     virtual void runAndWait(std::function<void()> fn) = 0;
     virtual bool isCurrent() const = 0;
+    // An object on the queue's own thread that timers can live on; none for a pool.
+    virtual QObject* timerHome() const { return nullptr; }
     const std::string& label() const { return label_; }
     // Lets delayed work find out that the queue is gone. Whoever holds it locked may
     // still hand the queue an item: a SerialQueue's end waits for that.
@@ -87,6 +89,7 @@ public:
     void drain() { runAndWait([] {}); }
     // An object that lives on the queue's thread (for Qt timers and connections).
     QObject* context() const { return context_; }
+    QObject* timerHome() const override { return context_; }
 
 private:
     QThread* thread_ = nullptr;
@@ -101,6 +104,7 @@ public:
     void async(std::function<void()> fn) override;
     void runAndWait(std::function<void()> fn) override;
     bool isCurrent() const override;
+    QObject* timerHome() const override;
 
     // Runs f on the main thread and returns its value. Refuses (none) once the
     // application has begun to quit, so a worker can never hold up the exit; also

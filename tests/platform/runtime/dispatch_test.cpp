@@ -221,6 +221,25 @@ TEST_F(Dispatch, SystemTimerDeliversOnItsQueue) {
     EXPECT_TRUE(onQueue.load());
 }
 
+// Delays armed from the queue's own thread wait on that thread: a cancelled one never
+// runs, and one still pending when the queue ends neither runs nor crashes.
+TEST_F(Dispatch, SystemDelayArmedOnItsOwnQueueCanBeCalledOffAndOutlived) {
+    std::atomic<int> ran{0};
+    std::atomic<int> kept{0};
+    {
+        SerialQueue q("owndelay");
+        q.runAndWait([&] {
+            after(0.02, q, [&] { ran += 100; })->cancel();
+            after(0.02, q, [&] { ++kept; });
+            after(30, q, [&] { ran += 1; });  // still pending when the queue ends
+        });
+        for (int i = 0; i < 500 && kept.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        q.drain();
+    }
+    EXPECT_EQ(kept.load(), 1);
+    EXPECT_EQ(ran.load(), 0);
+}
+
 TEST_F(Dispatch, GlobalQueueAndMainAsync) {
     std::atomic<bool> onMain{false};
     globalQueue(QoS::utility).async([&] {
