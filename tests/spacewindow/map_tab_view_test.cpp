@@ -84,8 +84,11 @@ protected:
         // A move to where the pointer already is would be dropped: start from a corner.
         QTest::mouseMove(tab.get(), QPoint(1, 1));
     }
-    // Runs the side panel's queued refresh.
-    static void runQueued() { QCoreApplication::sendPostedEvents(); }
+    // Runs the side panel's queued refresh, then the layouts it asks for (each nested one asks its parent's again).
+    static void runQueued() {
+        QCoreApplication::sendPostedEvents();
+        for (int i = 0; i < 4; ++i) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
     MapSidePanel& panel() { return *tab->sidePanel(); }
     MapRowList& list() { return *panel().list(); }
     // The centre of the row showing `n` (in the list's coordinates).
