@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QMenu>
+#include <QPointer>
 #include <QStackedLayout>
 #include <QTimer>
 
@@ -98,9 +99,10 @@ void MapTab::sideChanged() {
     sideStale_ = true;
     if (refreshQueued_) return;
     refreshQueued_ = true;
-    QTimer::singleShot(0, this, [this] {
+    // A replaced tab lives on until its deferred deletion and may then outlive the model.
+    QTimer::singleShot(0, this, [this, model = QPointer<SpaceModel>(&model_)] {
         refreshQueued_ = false;
-        panel_->refresh();
+        if (model) panel_->refresh();
     });
 }
 
