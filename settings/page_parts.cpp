@@ -51,13 +51,6 @@ void PageText::paintEvent(QPaintEvent*) {
     else p.drawText(QRectF(rect()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
 }
 
-Divider::Divider(QWidget* parent) : QWidget(parent) {
-    setFixedHeight(1);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-}
-
-void Divider::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), Palette::color(Palette::track, this)); }
-
 ChipLookButton::ChipLookButton(const QString& text, QWidget* parent) : PressButton(parent) {
     setText(text);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

@@ -1,7 +1,7 @@
 #pragma once
 // Small pieces the settings pages are made of: a text that is looked up again
-// at every draw (one line or wrapping), the thin divider, a button with the
-// chip look and press feedback, and the binding of a Prefs switch.
+// at every draw (one line or wrapping), a button with the chip look and press
+// feedback, and the binding of a Prefs switch; the thin divider comes from the kit.
 #include <QFont>
 #include <QString>
 #include <QWidget>
@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "kit/buttons.h"
+#include "kit/divider.h"
 #include "kit/palette.h"
 #include "settings/binding.h"
 
@@ -33,14 +34,6 @@ private:
     QFont font_;
     Palette::Role role_;
     bool wrap_;
-};
-
-class Divider : public QWidget {
-public:
-    explicit Divider(QWidget* parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent*) override;
 };
 
 // A plain button drawn with the chip look (Chip), pressed to 0.95.

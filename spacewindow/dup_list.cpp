@@ -34,12 +34,24 @@ std::string_view tickSymbol(bool ticked) { return ticked ? "checkmark.square.fil
 
 DupList::DupList(QWidget* parent) : QWidget(parent) { setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed); }
 
-qreal DupList::headerHeight() {
-    return std::ceil(std::max(QFontMetricsF(titleFont()).height(), QFontMetricsF(detailFont()).height()));
+qreal DupList::headerHeight() const {
+    if (headerHeight_ == 0)
+        headerHeight_ = std::ceil(std::max(QFontMetricsF(titleFont()).height(), QFontMetricsF(detailFont()).height()));
+    return headerHeight_;
 }
 
-qreal DupList::rowHeight() {
-    return std::ceil(std::max({badgeHeight, QFontMetricsF(rowFont()).height(), tickSide()}));
+qreal DupList::rowHeight() const {
+    if (rowHeight_ == 0) rowHeight_ = std::ceil(std::max({badgeHeight, QFontMetricsF(rowFont()).height(), tickSide()}));
+    return rowHeight_;
+}
+
+void DupList::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::LanguageChange) {
+        headerHeight_ = rowHeight_ = 0;
+        relayout();
+        update();
+    }
+    QWidget::changeEvent(event);
 }
 
 void DupList::setState(const DupTabState* state) {

@@ -46,10 +46,12 @@ public:
     std::optional<Hit> hitAt(QPointF pos) const;
     qreal contentHeight() const { return height_; }
 
-    static qreal headerHeight();
-    static qreal rowHeight();
+    // Kept until the fonts or the language change.
+    qreal headerHeight() const;
+    qreal rowHeight() const;
 
 protected:
+    void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -60,6 +62,7 @@ private:
     void relayout();
 
     const DupTabState* state_ = nullptr;
+    mutable qreal headerHeight_ = 0, rowHeight_ = 0;
     std::vector<qreal> tops_;  // each card's top
     qreal height_ = 0;
     Action onToggle_, onReveal_;

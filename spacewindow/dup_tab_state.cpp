@@ -7,12 +7,6 @@
 #include "spacewindow/relative_date.h"
 #include "spacewindow/space_model.h"
 
-namespace {
-
-QString text(const std::string& bytes) { return QString::fromUtf8(bytes.data(), qsizetype(bytes.size())); }
-
-}  // namespace
-
 uint64_t extraBytes(const DupGroup& group) {
     return group.files.empty() ? 0 : group.size * (group.files.size() - 1);
 }
@@ -45,13 +39,13 @@ DupTabState dupTabState(const DupFinder& dups, const SpaceModel& model, const Vo
         totalExtra += extra;
         DupCard card;
         card.id = group.id;
-        card.title = group.files.empty() ? QString() : text(group.files.front().name);
+        card.title = group.files.empty() ? QString() : QString::fromUtf8(group.files.front().name);
         card.detail = L10n::format(L10n::text("重複組說明"), formatBytes(group.size),
                                    static_cast<long long>(group.files.size()), formatBytes(extra));
         card.files.reserve(group.files.size());
         for (size_t i = 0; i < group.files.size(); ++i) {
             const BigFile& f = group.files[i];
-            DupFileRow row{f, i, false, text(locationTextSlash(f.path, home)), {}};
+            DupFileRow row{f, i, false, QString::fromUtf8(locationTextSlash(f.path, home)), {}};
             if (i == 0) {
                 row.age = L10n::text("最早的一份");
             } else {

@@ -7,6 +7,7 @@
 
 #include "kit/box_blur.h"
 #include "kit/paint_rules.h"
+#include "platform/runtime/dispatch.h"
 #include "spacewindow/trash_flows.h"
 
 namespace {
@@ -18,6 +19,12 @@ constexpr qreal aboveGap = 12;
 constexpr qreal margin = 4;     // from the treemap's edges
 // The shadow's blur reaches about three times its standard deviation (half its radius).
 constexpr int shadowPad = int(NodeTip::shadowRadius * 1.5);
+
+// Only an ok item names its blocker, so only then are the running applications listed.
+bool asksRunning(const SpaceNode& node, const RunningBundleIds& running) {
+    const SafetyInfo& info = node.safety();
+    return running && info.safety == Safety::ok && !info.blockers.empty();
+}
 
 }  // namespace
 
@@ -44,14 +51,40 @@ bool HoverTip::showsCard() const { return hover_ && hover_->node() && !hover_->t
 
 void HoverTip::nodeChanged() {
     if (!hover_) return;
+    ++generation_;
     if (const SpaceNodePtr& node = hover_->node()) {
-        const SafetyInfo& info = node->safety();
-        // Only an ok item names its blocker, so only then are the running applications listed.
-        const std::optional<QString> blocker =
-            info.safety == Safety::ok ? runningBlockers(info, running_) : std::nullopt;
-        card_->setNode(node, blocker);
+        card_->setNode(node, std::nullopt);
         tipHeight_ = card_->height();
+        if (asksRunning(*node, running_)) askRunning();
     }
+    place();
+}
+
+void HoverTip::askRunning() {
+    // A question still out is answered first; its answer asks again for the node of then.
+    if (asking_) return;
+    asking_ = true;
+    auto ask = [self = QPointer<HoverTip>(this), running = running_, info = hover_->node()->safety(),
+                generation = generation_] {
+        std::optional<QString> blocker = runningBlockers(info, running);
+        mainQueue().async([self, generation, blocker = std::move(blocker)] {
+            if (self) self->runningAnswered(generation, blocker);
+        });
+    };
+    globalQueue(QoS::userInitiated).async(std::move(ask));
+}
+
+void HoverTip::runningAnswered(uint64_t generation, std::optional<QString> blocker) {
+    asking_ = false;
+    const SpaceNodePtr node = hover_ ? hover_->node() : nullptr;
+    if (!node) return;
+    if (generation != generation_) {
+        if (asksRunning(*node, running_)) askRunning();
+        return;
+    }
+    if (!blocker) return;
+    card_->setNode(node, std::move(blocker));
+    tipHeight_ = card_->height();
     place();
 }
 

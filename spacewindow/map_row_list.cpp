@@ -56,10 +56,13 @@ MapRowList::MapRowList(MapTab& tab, QWidget* parent) : MapSidePiece(tab, parent)
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
-qreal MapRowList::rowHeight() {
-    const qreal content = std::max({QFontMetricsF(rowFont()).height(), QFontMetricsF(rowSizeFont()).height(),
-                                    Symbols::size("square", tickSymbolSize).height()});
-    return std::ceil(content + 2 * padding);
+qreal MapRowList::rowHeight() const {
+    if (rowHeight_ == 0) {
+        const qreal content = std::max({QFontMetricsF(rowFont()).height(), QFontMetricsF(rowSizeFont()).height(),
+                                        Symbols::size("square", tickSymbolSize).height()});
+        rowHeight_ = std::ceil(content + 2 * padding);
+    }
+    return rowHeight_;
 }
 
 QSize MapRowList::sizeHint() const {
@@ -81,6 +84,7 @@ std::optional<int> MapRowList::rowAt(QPointF point) const {
 }
 
 bool MapRowList::event(QEvent* event) {
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::LanguageChange) rowHeight_ = 0;
     if (event->type() != QEvent::ToolTip) return MapSidePiece::event(event);
     // A row's safety icon carries its verdict's words; the blank icon of maybe covers 1 x 1 point.
     auto* help = static_cast<QHelpEvent*>(event);

@@ -18,7 +18,8 @@ public:
     static constexpr qreal selectedOpacity = 0.1;
 
     explicit MapRowList(MapTab& tab, QWidget* parent = nullptr);
-    static qreal rowHeight();
+    // Kept until the fonts or the language change.
+    qreal rowHeight() const;
     QRectF rowRect(int row) const;
     QRectF tickRect(int row) const;
     // The row at `point`, or none.
@@ -33,6 +34,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    mutable qreal rowHeight_ = 0;
     std::optional<int> pressedRow_;
     bool pressedTick_ = false;
 };

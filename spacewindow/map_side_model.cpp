@@ -88,7 +88,7 @@ MapSide mapSideModel(const SpaceModel& model, const VolumeScan& scan, const std:
     const bool top = model.path().empty();
 
     if (!top) {
-        side.crumbs.push_back({bytesText(scan.volumeName), 0});
+        side.crumbs.push_back({QString::fromUtf8(scan.volumeName), 0});
         const std::vector<SpaceNodePtr>& path = model.path();
         for (size_t i = 0; i < path.size(); ++i) {
             const bool last = i + 1 == path.size();

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "core/l10n.h"
+#include "kit/divider.h"
 #include "kit/fonts.h"
 #include "kit/paint_rules.h"
 #include "kit/palette.h"
@@ -319,18 +320,6 @@ void MapSelectionView::paintEvent(QPaintEvent*) {
 
 // Panel -----------------------------------------------------------------------------------
 
-namespace {
-
-class Divider final : public QWidget {
-public:
-    explicit Divider(QWidget* parent) : QWidget(parent) { setFixedHeight(1); }
-
-protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Palette::color(Palette::track, this)); }
-};
-
-}  // namespace
-
 MapSidePanel::MapSidePanel(MapTab& tab, QWidget* parent)
     : QWidget(parent),
       tab_(tab),
@@ -343,7 +332,7 @@ MapSidePanel::MapSidePanel(MapTab& tab, QWidget* parent)
       lock_(new MapLockView(tab, this)),
       selection_(new MapSelectionView(tab, this)) {
     setFixedWidth(MapTab::sideWidth);
-    scroll_->verticalScrollBar()->setSingleStep(int(MapRowList::rowHeight()));
+    scroll_->verticalScrollBar()->setSingleStep(int(list_->rowHeight()));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -113,7 +113,6 @@ public:
     MapHeadingView* heading() const { return heading_; }
     MapSumsView* sums() const { return sums_; }
     MapRowList* list() const { return list_; }
-    QScrollArea* scrollArea() const { return scroll_; }
     MapLockView* lock() const { return lock_; }
     MapSelectionView* selection() const { return selection_; }
 

@@ -1,8 +1,11 @@
 #include "spacewindow/map_tab.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QMenu>
+#include <QPointer>
 #include <QStackedLayout>
+#include <QTimer>
 
 #include "core/l10n.h"
 #include "platform/runtime/paths.h"
@@ -63,11 +66,6 @@ void MapTab::setScan(VolumeScanPtr scan) {
     folderChanged();
 }
 
-void MapTab::setHome(std::string home) {
-    home_ = std::move(home);
-    sideChanged();
-}
-
 const MapSide& MapTab::side() {
     if (sideStale_ || side_.language != L10n::language.load()) {
         if (scan_) {
@@ -91,15 +89,30 @@ void MapTab::folderChanged() {
     shownFolder_ = folder;
 }
 
+void MapTab::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange) folderChanged();
+    QWidget::changeEvent(event);
+}
+
 void MapTab::sideChanged() {
+    // One navigation sends several changes: the panel is laid out again once, after them.
     sideStale_ = true;
-    panel_->refresh();
+    if (refreshQueued_) return;
+    refreshQueued_ = true;
+    // A replaced tab lives on until its deferred deletion and may then outlive the model.
+    QTimer::singleShot(0, this, [this, model = QPointer<SpaceModel>(&model_)] {
+        refreshQueued_ = false;
+        if (model) panel_->refresh();
+    });
 }
 
 void MapTab::trashTicked() {
-    if (!prompter_) {
-        if (!ownPrompter_) ownPrompter_ = std::make_unique<MessageBoxPrompter>(this);
-        prompter_ = ownPrompter_.get();
+    // The alerts run the event loop: the window may replace this tab meanwhile, so
+    // nothing of the tab is used after the flow, and the default alert's parent is the window.
+    if (prompter_) {
+        trashChecked(model_, *prompter_);
+        return;
     }
-    trashChecked(model_, *prompter_);
+    MessageBoxPrompter prompter(window());
+    trashChecked(model_, prompter);
 }

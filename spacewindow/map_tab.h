@@ -38,8 +38,6 @@ public:
     void setScan(VolumeScanPtr scan);
     // The alerts of the move to the Trash; a message box when never set. Not owned.
     void setPrompter(Prompter* prompter) { prompter_ = prompter; }
-    // The home folder the heading shortens to "~"; the user's by default.
-    void setHome(std::string home);
 
     // The side panel's content, made again when it went stale or the language changed.
     const MapSide& side();
@@ -53,6 +51,10 @@ public:
     HoverTip* hoverTip() const { return tip_; }
     MapSidePanel* sidePanel() const { return panel_; }
 
+protected:
+    // The free space's and the rest's cells are named in the language of when they were listed.
+    void changeEvent(QEvent* event) override;
+
 private:
     void folderChanged();
     void sideChanged();
@@ -61,11 +63,11 @@ private:
     VolumeScanPtr scan_;
     std::string home_;
     Prompter* prompter_ = nullptr;
-    std::unique_ptr<Prompter> ownPrompter_;
 
     std::weak_ptr<SpaceNode> shownFolder_;
     MapSide side_;
     bool sideStale_ = true;
+    bool refreshQueued_ = false;
     int sideBuilds_ = 0;
 
     MapSidePanel* panel_;

@@ -71,12 +71,16 @@ NodeTip::NodeTip(QWidget* parent) : QWidget(parent), tag_(new SafeTag(Safety::ma
     setFixedWidth(int(cardWidth));
 }
 
-qreal NodeTip::heightFor(const NodeTipContent& content) {
+qreal NodeTip::heightFor(const NodeTipContent& content) { return heightWith(content, detailLines(content)); }
+
+QStringList NodeTip::detailLines(const NodeTipContent& content) {
+    if (!content.detail) return {};
+    return wrappedLines(content.detail->text, detailFont(), textWidth, content.detail->maxLines);
+}
+
+qreal NodeTip::heightWith(const NodeTipContent& content, const QStringList& detailLines) {
     qreal h = padY + QFontMetricsF(nameFont()).height() + spacing + sizeLineHeight();
-    if (content.detail) {
-        const QStringList lines = wrappedLines(content.detail->text, detailFont(), textWidth, content.detail->maxLines);
-        h += spacing + lines.size() * QFontMetricsF(detailFont()).lineSpacing();
-    }
+    if (content.detail) h += spacing + detailLines.size() * QFontMetricsF(detailFont()).lineSpacing();
     return std::ceil(h + padY);
 }
 
@@ -89,13 +93,15 @@ void NodeTip::setNode(SpaceNodePtr node, std::optional<QString> blockerName) {
 
 void NodeTip::setContent(NodeTipContent content) {
     content_ = std::move(content);
+    // Painting reads the lines kept here: the card repaints as it follows the pointer.
+    detailLines_ = detailLines(content_);
     tag_->setS(content_.verdict);
     const qreal sizeWidth = std::ceil(QFontMetricsF(sizeFont()).horizontalAdvance(content_.sizeText));
     const qreal lineTop = padY + QFontMetricsF(nameFont()).height() + spacing;
     const QSize tag = tag_->sizeHint();
     tag_->setGeometry(int(padX + sizeWidth + sizeSpacing), int(lineTop + (sizeLineHeight() - tag.height()) / 2),
                       tag.width(), tag.height());
-    setFixedHeight(int(heightFor(content_)));
+    setFixedHeight(int(heightWith(content_, detailLines_)));
     update();
 }
 
@@ -127,7 +133,7 @@ void NodeTip::paintEvent(QPaintEvent*) {
     const QFontMetricsF detailMetrics(detailFont());
     p.setFont(detailFont());
     p.setPen(Palette::color(content_.detail->color, this));
-    for (const QString& line : wrappedLines(content_.detail->text, detailFont(), textWidth, content_.detail->maxLines)) {
+    for (const QString& line : detailLines_) {
         p.drawText(QRectF(padX, y, textWidth, detailMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                    line);
         y += detailMetrics.lineSpacing();

@@ -56,11 +56,14 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    static QStringList detailLines(const NodeTipContent& content);
+    static qreal heightWith(const NodeTipContent& content, const QStringList& detailLines);
     void setContent(NodeTipContent content);
 
     SpaceNodePtr node_;
     std::optional<QString> blockerName_;
     int language_ = -1;
     NodeTipContent content_;
+    QStringList detailLines_;
     SafeTag* tag_;
 };

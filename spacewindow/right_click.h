@@ -6,26 +6,20 @@
 
 class HoverModel;
 class QMouseEvent;
-class QWidget;
 
 // On a right press, or a left or right press with Control held, remembers where
 // the pointer was and hides the card. The event itself is left alone.
 void handleRightClick(const QMouseEvent& event, HoverModel& hover);
 
-// Runs handleRightClick for every mouse press inside `window` (any of its widgets)
-// while it lives; installed on the application, it never consumes an event.
+// Runs handleRightClick for every press of the window whose QWindow it filters:
+// there it sees each press once, before any widget does. It never consumes an event.
 class RightClickMonitor final : public QObject {
 public:
-    RightClickMonitor(QWidget* window, HoverModel& hover, QObject* parent = nullptr);
-    ~RightClickMonitor() override;
+    explicit RightClickMonitor(HoverModel& hover) : hover_(&hover) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QPointer<QWidget> window_;
     QPointer<HoverModel> hover_;
-    // A press travels up the widget chain; it is handled once.
-    const QEvent* lastEvent_ = nullptr;
-    quint64 lastTimestamp_ = 0;
 };

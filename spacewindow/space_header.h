@@ -82,12 +82,13 @@ public:
 
 private:
     SpaceModel& model_;
+    // Before status_: its text is read while it is made.
+    SpaceState state_;
+    double duration_ = 0;
+    int64_t files_ = 0;
     TextItem* title_;
     VolumeMenuButton* volumeMenu_;
     QList<TabButton*> tabs_;
     TextItem* status_;
     ChipButton* rescan_;
-    SpaceState state_;
-    double duration_ = 0;
-    int64_t files_ = 0;
 };

@@ -2,7 +2,6 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -33,23 +32,6 @@ protected:
         if (willClose) willClose();
         event->accept();
     }
-};
-
-// Sees every press in the window once, before any widget does, and always lets
-// it pass; the right-click rule may hide the hover card.
-class MouseDownMonitor final : public QObject {
-public:
-    explicit MouseDownMonitor(QPointer<SpaceWindowController> controller) : controller_(std::move(controller)) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::MouseButtonPress && controller_)
-            handleRightClick(*static_cast<QMouseEvent*>(event), controller_->model().hoverModel());
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    QPointer<SpaceWindowController> controller_;
 };
 
 }  // namespace
@@ -85,7 +67,7 @@ void SpaceWindowController::show(std::optional<QString> volumeID) {
     if (!window_) build();
     model_->select(volumeID);
     if (!rightClickMonitor_) {
-        rightClickMonitor_ = std::make_unique<MouseDownMonitor>(QPointer<SpaceWindowController>(this));
+        rightClickMonitor_ = std::make_unique<RightClickMonitor>(model_->hoverModel());
         window_->windowHandle()->installEventFilter(rightClickMonitor_.get());
     }
     ActivationPolicy::set(ActivationPolicy::Policy::regular);

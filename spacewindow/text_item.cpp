@@ -21,12 +21,6 @@ TextItem::TextItem(std::function<QString()> text, QFont font, Palette::Role role
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-void TextItem::setRole(Palette::Role role) {
-    if (role == role_) return;
-    role_ = role;
-    update();
-}
-
 void TextItem::setFont(const QFont& font) {
     font_ = font;
     updateGeometry();

@@ -17,7 +17,6 @@ public:
     TextItem(std::function<QString()> text, QFont font, Palette::Role role, QWidget* parent = nullptr);
 
     QString text() const { return text_(); }
-    void setRole(Palette::Role role);
     void setFont(const QFont& font);
     // A symbol of `size` points drawn `spacing` before the text.
     void setSymbol(std::string_view name, qreal size, QFont::Weight weight, qreal spacing);

@@ -33,7 +33,6 @@ QFont headerFont() { return Fonts::ui(headerFontSize); }
 QFont rowFont() { return Fonts::ui(rowFontSize); }
 QFont sizeFont() { return Fonts::ui(rowFontSize, Fonts::regular, true); }
 
-QString text(const std::string& bytes) { return QString::fromUtf8(bytes.data(), qsizetype(bytes.size())); }
 
 void drawLine(QPainter& p, const QRectF& box, const QString& s, Qt::Alignment align, Qt::TextElideMode elide) {
     const QString shown = QFontMetricsF(p.font()).elidedText(s, elide, box.width());
@@ -48,7 +47,8 @@ std::vector<TopRow> topRows(const VolumeScan& scan, const std::string& home, con
     rows.reserve(n);
     for (size_t i = 0; i < n; ++i) {
         const BigFile& f = scan.top[i];
-        rows.push_back({f, text(f.name), formatBytes(f.size), text(locationText(f.path, home)), rules.info(f.path, f.name)});
+        rows.push_back({f, QString::fromUtf8(f.name), formatBytes(f.size), QString::fromUtf8(locationText(f.path, home)),
+                        rules.info(f.path, f.name)});
     }
     return rows;
 }
@@ -70,15 +70,15 @@ class TopList final : public QWidget {
 public:
     explicit TopList(TopTab& tab) : QWidget(&tab), tab_(tab) {}
 
-    void setRowCount(size_t n) { setMinimumHeight(int(std::ceil(n * TopTab::rowHeight()))); }
+    void setRowCount(size_t n) { setMinimumHeight(int(std::ceil(n * tab_.rowHeight()))); }
     QRect rowRect(size_t row) const {
-        const qreal h = TopTab::rowHeight();
+        const qreal h = tab_.rowHeight();
         return QRectF(0, row * h, width(), h).toAlignedRect();
     }
     // The row at `pos`, or -1.
     int rowAt(QPointF pos) const {
         if (pos.y() < 0 || pos.x() < 0 || pos.x() >= width()) return -1;
-        const size_t row = size_t(pos.y() / TopTab::rowHeight());
+        const size_t row = size_t(pos.y() / tab_.rowHeight());
         return row < tab_.rows_.size() ? int(row) : -1;
     }
 
@@ -87,7 +87,7 @@ protected:
         tab_.followLanguage();
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const qreal h = TopTab::rowHeight();
+        const qreal h = tab_.rowHeight();
         const TopColumns cols = topColumns(width(), h);
         const QColor ink = Palette::color(Palette::ink, this), ink2 = Palette::color(Palette::ink2, this);
         const QColor track = Palette::color(Palette::track, this);
@@ -129,7 +129,7 @@ protected:
             const TopRow& r = tab_.rows_[size_t(row)];
             const SafeIconStyle icon = safeIconStyle(r.verdict.safety);
             // Over a drawn verdict symbol its words, as the symbol's own help; elsewhere the explanation.
-            const QRectF iconBox = topColumns(width(), TopTab::rowHeight()).icon.translated(0, rowRect(size_t(row)).top());
+            const QRectF iconBox = topColumns(width(), tab_.rowHeight()).icon.translated(0, rowRect(size_t(row)).top());
             const bool overIcon = !icon.symbol.empty() && iconBox.contains(help->pos());
             tip = overIcon ? L10n::text(icon.labelKey) : r.verdict.note;
         }
@@ -157,9 +157,12 @@ QRect TopTab::rowRect(size_t row) const { return list_->rowRect(row); }
 
 qreal TopTab::headerHeight() { return std::ceil(QFontMetricsF(headerFont()).height()); }
 
-qreal TopTab::rowHeight() {
-    const qreal line = std::max(QFontMetricsF(rowFont()).height(), Symbols::em(iconFontSize));
-    return std::ceil(line + 2 * rowPaddingY);
+qreal TopTab::rowHeight() const {
+    if (rowHeight_ == 0) {
+        const qreal line = std::max(QFontMetricsF(rowFont()).height(), Symbols::em(iconFontSize));
+        rowHeight_ = std::ceil(line + 2 * rowPaddingY);
+    }
+    return rowHeight_;
 }
 
 void TopTab::refreshRows() {
@@ -179,7 +182,8 @@ void TopTab::resizeEvent(QResizeEvent*) {
 }
 
 void TopTab::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::LanguageChange) {
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::LanguageChange) {
+        rowHeight_ = 0;
         refreshRows();
         update();
         list_->update();

@@ -59,7 +59,8 @@ public:
     QWidget* list() const;
     QRect rowRect(size_t row) const;
     static qreal headerHeight();
-    static qreal rowHeight();
+    // Kept until the fonts or the language change.
+    qreal rowHeight() const;
 
     // The state area of the space window at its minimum size.
     QSize sizeHint() const override { return QSize(828, 500); }
@@ -78,6 +79,7 @@ private:
     VolumeScanPtr scan_;
     std::vector<TopRow> rows_;
     int rowsLanguage_ = -1;
+    mutable qreal rowHeight_ = 0;
     QScrollArea* scroll_;
     class TopList* list_;
 };

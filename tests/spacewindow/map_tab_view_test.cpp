@@ -21,7 +21,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
 #include <QScrollArea>
+#include <QThread>
+#include <QTimer>
+#include <QWindow>
 #include <QTest>
 
 using namespace spacetest;
@@ -76,6 +84,11 @@ protected:
         // A move to where the pointer already is would be dropped: start from a corner.
         QTest::mouseMove(tab.get(), QPoint(1, 1));
     }
+    // Runs the side panel's queued refresh, then the layouts it asks for (each nested one asks its parent's again).
+    static void runQueued() {
+        QCoreApplication::sendPostedEvents();
+        for (int i = 0; i < 4; ++i) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
     MapSidePanel& panel() { return *tab->sidePanel(); }
     MapRowList& list() { return *panel().list(); }
     // The centre of the row showing `n` (in the list's coordinates).
@@ -99,6 +112,7 @@ protected:
     }
     void click(QWidget* w, QPoint at, Qt::MouseButton b = Qt::LeftButton, Qt::KeyboardModifiers m = {}) {
         QTest::mouseClick(w, b, m, at);
+        runQueued();
     }
 
     Tree tree;
@@ -129,6 +143,24 @@ TEST_F(MapTabTest, RowClicksDrillInOrSelect) {
     EXPECT_EQ(tab->treemap()->nodes(), tree.movies->children);
 }
 
+// One step sends several of the model's changes; the side panel is made once for them.
+TEST_F(MapTabTest, ANavigationBuildsTheSidePanelOnce) {
+    showTab();
+    runQueued();
+    const auto step = [&](const char* name, const std::function<void()>& action) {
+        SCOPED_TRACE(name);
+        const int before = tab->sideBuilds();
+        action();
+        runQueued();
+        EXPECT_EQ(tab->sideBuilds(), before + 1);
+    };
+    step("enter", [&] { model.enter(tree.movies); });
+    step("back", [&] { model.back(); });
+    step("tick", [&] { model.setChecked({tree.notes}); });
+    step("new result", [&] { tab->setScan(scan); });
+    EXPECT_TRUE(panel().selection()->isVisible());
+}
+
 TEST_F(MapTabTest, BreadcrumbAndBackButtonClimb) {
     const SpaceNodePtr inner = dir(tree.home + "/Videos/raw", {file(tree.home + "/Videos/raw/a.braw", 900'000'000)});
     tree.movies->addChild(inner);
@@ -136,6 +168,7 @@ TEST_F(MapTabTest, BreadcrumbAndBackButtonClimb) {
     EXPECT_FALSE(panel().breadcrumb()->isVisible());
     model.enter(tree.movies);
     model.enter(inner);
+    runQueued();
     ASSERT_TRUE(panel().breadcrumb()->isVisible());
     std::vector<QRectF> crumbs = panel().breadcrumb()->crumbRects();
     ASSERT_EQ(crumbs.size(), 3u);
@@ -145,6 +178,7 @@ TEST_F(MapTabTest, BreadcrumbAndBackButtonClimb) {
     click(panel().breadcrumb(), crumbs[1].center().toPoint());
     EXPECT_EQ(model.path(), std::vector<SpaceNodePtr>{tree.movies});
     model.enter(inner);
+    runQueued();
     click(panel().breadcrumb()->backButton(), panel().breadcrumb()->backButton()->rect().center());
     EXPECT_EQ(model.path(), std::vector<SpaceNodePtr>{tree.movies});
     click(panel().breadcrumb(), panel().breadcrumb()->crumbRects()[0].center().toPoint());
@@ -178,20 +212,52 @@ TEST_F(MapTabTest, TickingShowsTheBarWhoseButtonMovesToTheTrash) {
     EXPECT_FALSE(panel().selection()->isVisible());
 }
 
+// The window may replace the tab while a default alert is up (a volume unmounted):
+// the alert belongs to the window, and the flow ends cleanly when it is closed.
+TEST_F(MapTabTest, TheTabMayGoWhileItsAlertIsUp) {
+    QWidget window;
+    QPointer<MapTab> inner = new MapTab(model, scan, &window);
+    model.setChecked({tree.notes});
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        seen = true;
+        EXPECT_EQ(box->parentWidget(), &window);
+        inner->deleteLater();
+        QTimer::singleShot(0, box, [box] { box->reject(); });
+    });
+    inner->trashTicked();
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(inner.isNull());
+    EXPECT_EQ(model.checked(), std::set<SpaceNodePtr>{tree.notes});
+}
+
 TEST_F(MapTabTest, RightClickHidesTheCardUntilThePointerMovesOn) {
     showTab();
-    RightClickMonitor monitor(tab.get(), model.hoverModel());
+    // As the window does: the monitor sees the presses on the native window.
+    QWindow* handle = tab->windowHandle();
+    ASSERT_TRUE(handle);
+    RightClickMonitor monitor(model.hoverModel());
+    handle->installEventFilter(&monitor);
     TreemapView* map = tab->treemap();
+    // The context menus would take the pointer; the card's rule is what is tested here.
+    map->setContextMenuPolicy(Qt::NoContextMenu);
+    list().setContextMenuPolicy(Qt::NoContextMenu);
     HoverModel& hover = model.hoverModel();
     const QPoint inNotes = cellCentre(tree.notes), inUsr = cellCentre(tree.usr);
+    const auto press = [&](QWidget* w, QPoint at, Qt::MouseButton b, Qt::KeyboardModifiers m = {}) {
+        const QPoint inWindow = w->mapTo(tab.get(), at);
+        QTest::mousePress(handle, b, m, inWindow);
+        QTest::mouseRelease(handle, b, m, inWindow);
+    };
 
     QTest::mouseMove(map, inUsr);
     ASSERT_EQ(hover.node(), tree.usr);
     EXPECT_TRUE(tab->hoverTip()->showsCard());
     EXPECT_TRUE(tab->hoverTip()->card()->isVisible());
 
-    QTest::mousePress(map, Qt::RightButton, {}, inUsr);
-    QTest::mouseRelease(map, Qt::RightButton, {}, inUsr);
+    press(map, inUsr, Qt::RightButton);
     EXPECT_TRUE(hover.tipHidden());
     EXPECT_EQ(hover.hiddenAt, QPointF(inUsr));
     EXPECT_FALSE(tab->hoverTip()->card()->isVisible());
@@ -202,27 +268,26 @@ TEST_F(MapTabTest, RightClickHidesTheCardUntilThePointerMovesOn) {
     EXPECT_TRUE(tab->hoverTip()->card()->isVisible());
 
     // Another cell brings it back at once.
-    QTest::mousePress(map, Qt::RightButton, {}, inUsr);
-    QTest::mouseRelease(map, Qt::RightButton, {}, inUsr);
+    press(map, inUsr + QPoint(3, 2), Qt::RightButton);
     ASSERT_TRUE(hover.tipHidden());
     QTest::mouseMove(map, inNotes);
     EXPECT_FALSE(hover.tipHidden());
     EXPECT_EQ(hover.node(), tree.notes);
 
     // Control with the left button hides it too; a plain left click does not.
-    click(map, inNotes, Qt::LeftButton, Qt::ControlModifier);
+    press(map, inNotes, Qt::LeftButton, Qt::ControlModifier);
     EXPECT_TRUE(hover.tipHidden());
     QTest::mouseMove(map, inUsr);
     QTest::mouseMove(map, inNotes);
     ASSERT_FALSE(hover.tipHidden());
-    click(map, inNotes);
+    press(map, inNotes, Qt::LeftButton);
     EXPECT_FALSE(hover.tipHidden());
     EXPECT_EQ(model.selectedID(), tree.notes);
 
     // A press in the side panel belongs to the same window.
-    QTest::mousePress(&list(), Qt::RightButton, {}, rowCentre(tree.notes));
-    QTest::mouseRelease(&list(), Qt::RightButton, {}, rowCentre(tree.notes));
+    press(&list(), rowCentre(tree.notes), Qt::RightButton);
     EXPECT_TRUE(hover.tipHidden());
+    handle->removeEventFilter(&monitor);
 }
 
 TEST_F(MapTabTest, TheFreeCellShowsNeitherCardNorOutline) {
@@ -252,10 +317,23 @@ TEST_F(MapTabTest, TheFreeCellShowsNeitherCardNorOutline) {
     EXPECT_FALSE(tab->hoverTip()->showsCard());
 }
 
+TEST_F(MapTabTest, TheFreeCellIsNamedAgainInANewLanguage) {
+    const SpaceNodePtr free = tab->treemap()->nodes().back();
+    ASSERT_EQ(free->kind, Kind::free);
+    EXPECT_EQ(free->name, L10n::text("可用").toStdString());
+    L10n::language = testsupport::en;
+    QEvent change(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(tab.get(), &change);
+    ASSERT_EQ(tab->treemap()->nodes().back()->kind, Kind::free);
+    EXPECT_EQ(tab->treemap()->nodes().back()->name, L10n::text("可用").toStdString());
+    EXPECT_NE(tab->treemap()->nodes().back()->name, "可用");
+}
+
 TEST_F(MapTabTest, ProbesPanelWidthAndSelectedRow) {
     for (const Palette::Scheme scheme : {Palette::Scheme::dark, Palette::Scheme::light}) {
         SCOPED_TRACE(testsupport::schemeName(scheme));
         model.hover(tree.notes);
+        runQueued();
         const QImage image = renderOverBackground(*tab, {scheme, testsupport::en});
         EXPECT_EQ(panel().width(), MapTab::sideWidth);
         EXPECT_EQ(panel().x(), 0);
@@ -271,21 +349,32 @@ TEST_F(MapTabTest, ProbesPanelWidthAndSelectedRow) {
 }
 
 // The card asks for the running applications only when the hovered node changes,
-// and only for an item whose blocker could matter; a move only places it.
+// and only for an item whose blocker could matter, off the main thread; a move only places it.
 TEST_F(MapTabTest, HoverCardContentFollowsTheNodeAndItsPlaceThePointer) {
     HoverModel hover;
     HoverTip tip(hover, MapTab::initialTipHeight);
     tip.resize(700, 500);
-    int asked = 0;
+    std::atomic<int> asked = 0;
+    std::atomic<bool> onMain = false, held = false;
     tip.setRunningApps([&] {
+        if (QThread::currentThread() == qApp->thread()) onMain = true;
+        while (held) QThread::msleep(1);
         ++asked;
         return std::vector<std::string>{"org.example.Other", "com.adobe.LightroomClassic"};
     });
+    const QString blocked = L10n::format(L10n::text("開著不能刪"), QStringLiteral("Lightroom Classic"));
+    auto blockerShown = [&] {
+        const auto& detail = tip.card()->content().detail;
+        return detail && detail->text == blocked;
+    };
     const SpaceNodePtr previews = file("/data/Trip Previews.lrdata", 9'000);
     hover.setNode(previews);
-    ASSERT_EQ(asked, 1);
-    ASSERT_TRUE(tip.card()->content().detail);
-    EXPECT_EQ(tip.card()->content().detail->text, L10n::format(L10n::text("開著不能刪"), QStringLiteral("Lightroom Classic")));
+    // The card is up at once; the blocker's line joins it when the answer comes.
+    EXPECT_TRUE(tip.card()->isVisibleTo(&tip));
+    EXPECT_EQ(tip.card()->content().name, "Trip Previews.lrdata");
+    ASSERT_TRUE(testsupport::waitUntil(blockerShown));
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(onMain);
     EXPECT_EQ(tip.tipHeight(), tip.card()->height());
     for (int i = 0; i < 40; ++i) {
         const QPointF at(100 + 15 * i, 60 + 10 * i);
@@ -294,10 +383,21 @@ TEST_F(MapTabTest, HoverCardContentFollowsTheNodeAndItsPlaceThePointer) {
     }
     EXPECT_EQ(asked, 1);
     hover.setNode(tree.notes);
-    EXPECT_EQ(asked, 1);
     EXPECT_EQ(tip.card()->content().name, "notes.txt");
     hover.setNode(previews);
+    ASSERT_TRUE(testsupport::waitUntil(blockerShown));
     EXPECT_EQ(asked, 2);
+
+    // One question at a time: nodes hovered while it is out are asked for when it comes back.
+    held = true;
+    hover.setNode(nullptr);
+    hover.setNode(previews);
+    hover.setNode(tree.notes);
+    hover.setNode(previews);
+    EXPECT_FALSE(blockerShown());
+    held = false;
+    ASSERT_TRUE(testsupport::waitUntil(blockerShown));
+    EXPECT_EQ(asked, 4);
     hover.setNode(nullptr);
     EXPECT_FALSE(tip.card()->isVisibleTo(&tip));
 }
@@ -308,18 +408,21 @@ TEST_F(MapTabTest, Pictures) {
     for (const Look look : testsupport::allLooks) {
         L10n::language = look.language;
         model.goTo(0);
+        runQueued();
         EXPECT_FALSE(testsupport::savePicture(renderOverBackground(*tab, look, 2), "spacewindow", "maptab-top", look).empty());
 
         model.enter(tree.movies);
         model.hoverModel().setNode(clip);
         model.hoverModel().move(cellCentre(clip));
         model.hover(clip);
+        runQueued();
         EXPECT_FALSE(testsupport::savePicture(renderOverBackground(*tab, look, 2), "spacewindow", "maptab-hover", look).empty());
 
         model.goTo(0);
         model.setChecked({tree.notes});
         model.hover(tree.movies);
         model.hoverModel().setNode(nullptr);
+        runQueued();
         EXPECT_FALSE(testsupport::savePicture(renderOverBackground(*tab, look, 2), "spacewindow", "maptab-ticked", look).empty());
     }
 }

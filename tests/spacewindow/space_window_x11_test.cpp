@@ -1,22 +1,15 @@
 // The space window opened by the real application delegate on an X server, over
-// the machine's own start-up volume and home folder: one mapped window with its
-// title, size and minimum-size hints; the scan of "/" ends with the home
-// folder's entries in the map; closing reports once and the application becomes
+// a fixture volume: a temporary home tree the real scanner walks. One mapped
+// window with its title, size and minimum-size hints; the scan ends with the
+// tree's entries in the map; closing reports once and the application becomes
 // an accessory again.
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDir>
 #include <QGuiApplication>
 #include <QProcess>
-#include <QTemporaryDir>
-#include <QThread>
 #include <QWindow>
 
-#include <sys/stat.h>
-
-#include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -26,16 +19,18 @@
 #include "core/l10n.h"
 #include "platform/desktop/activation_policy.h"
 #include "platform/runtime/defaults.h"
-#include "platform/runtime/paths.h"
-#include "space/path_profile.h"
 #include "space/scan_store.h"
 #include "spacewindow/map_side_model.h"
 #include "spacewindow/map_tab.h"
 #include "spacewindow/space_view.h"
 #include "spacewindow/space_window_controller.h"
+#include "tests/spacewindow/space_window_fixture.h"
+#include "tests/spacewindow/test_home.h"
 #include "tests/support/view_pictures.h"
 
 namespace {
+
+using testsupport::waitUntil;
 
 QString run(const QString& program, const QStringList& args) {
     QProcess p;
@@ -44,54 +39,47 @@ QString run(const QString& program, const QStringList& args) {
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
-// Serves the main thread until `done` holds or `seconds` have passed.
-bool serveUntil(const std::function<bool()>& done, int seconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        QApplication::processEvents();
-        QThread::msleep(5);
-    }
-    return true;
+// The test's home folder, made before anything reads HOME.
+const spacetest::TestHome& testHome() {
+    static const spacetest::TestHome home = spacetest::TestHome::make("space-x11");
+    return home;
 }
 
-// The folders directly in the home folder that a scan of the start-up volume
-// enters: real folders on the home folder's file system, not skipped by name.
-std::vector<std::string> homeFolders() {
-    const std::string home = Paths::home();
-    const PathProfile profile = linuxProfile(home);
-    struct stat homeStat {};
-    if (lstat(home.c_str(), &homeStat) != 0) return {};
-    std::vector<std::string> out;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(home, error)) {
-        const std::string path = entry.path().string();
-        struct stat st {};
-        if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_dev != homeStat.st_dev) continue;
-        if (profile.rootSkipNames.count(entry.path().filename().string()) || profile.skipPaths.count(path)) continue;
-        out.push_back(path);
-    }
-    return out;
-}
-
-TEST(SpaceWindowX11, OpenedByTheDelegateOverTheStartUpVolume) {
+TEST(SpaceWindowX11, OpenedByTheDelegateOverAFixtureVolume) {
+    const spacetest::TestHome& t = testHome();
+    struct Removal {
+        const spacetest::TestHome& t;
+        ~Removal() { t.remove(); }
+    } removal{t};
     testsupport::guiApp("test_space_window_x11");
     if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs X11";
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    setenv("XDG_CONFIG_HOME", dir.path().toLocal8Bit().constData(), 1);
+
+    // The volume: a small tree of folders and files on a real file system.
+    const std::string volumePath = t.root + "/volume";
+    const std::vector<std::string> folders = {volumePath + "/Documents", volumePath + "/Videos", volumePath + "/Music"};
+    for (const std::string& f : folders) std::filesystem::create_directories(f);
+    trashtest::writeFile(volumePath + "/Documents/report.txt", std::string(200'000, 'r'));
+    trashtest::writeFile(volumePath + "/Videos/clip.mov", std::string(900'000, 'v'));
+    trashtest::writeFile(volumePath + "/Music/song.ogg", std::string(400'000, 'm'));
+    trashtest::writeFile(volumePath + "/notes.txt", std::string(50'000, 'n'));
+    const VolumeInfo volume = spacetest::volume(volumePath, 64'000'000, 60'000'000);
+    auto readers = std::make_shared<spacetest::VolumeReaders::Shared>();
+    readers->volumes = {volume};
+
     Defaults defaults("space-window-x11");
     AppComponents c;
     c.defaults = &defaults;
-    c.loginItem = LoginItem(dir.path().toStdString() + "/a/p.desktop", "/bin/true");
+    c.loginItem = LoginItem(t.root + "/autostart/p.desktop", "/bin/true");
+    c.makeSampler = [readers](double interval) {
+        return std::make_unique<Sampler>(interval, std::make_unique<spacetest::VolumeReaders>(readers));
+    };
     auto d = std::make_unique<AppDelegate>(std::move(c));
     ActivationPolicy::set(ActivationPolicy::Policy::accessory);
 
-    // The volumes come from a sample of the real machine.
     d->sampler().refreshNow();
-    ASSERT_TRUE(serveUntil([&] { return !d->sampler().latest().volumes.empty(); }, 30));
+    ASSERT_TRUE(waitUntil([&] { return !d->sampler().latest().volumes.empty(); }));
 
-    d->openSpaceWindow(QStringLiteral("/"));
+    d->openSpaceWindow(volume.id);
     SpaceWindowController& controller = d->spaceWindow();
     int closes = 0;
     const std::function<void()> shellClose = controller.onClose;
@@ -101,7 +89,7 @@ TEST(SpaceWindowX11, OpenedByTheDelegateOverTheStartUpVolume) {
     };
     QWidget* window = controller.window();
     ASSERT_TRUE(window);
-    ASSERT_TRUE(serveUntil([&] { return window->windowHandle() && window->windowHandle()->isExposed(); }, 20));
+    ASSERT_TRUE(waitUntil([&] { return window->windowHandle() && window->windowHandle()->isExposed(); }));
     EXPECT_EQ(ActivationPolicy::current(), ActivationPolicy::Policy::regular);
 
     const QString title = L10n::text("空間分配");
@@ -113,28 +101,21 @@ TEST(SpaceWindowX11, OpenedByTheDelegateOverTheStartUpVolume) {
     EXPECT_TRUE(run("/usr/bin/xprop", {"-id", ids[0], "WM_NORMAL_HINTS"}).contains("minimum size: 860 by 560"));
     EXPECT_EQ(run("/usr/bin/xprop", {"-id", ids[0], "-notype", "_NET_WM_NAME"}), "_NET_WM_NAME = \"" + title + "\"");
 
-    // The whole start-up volume: give it time on a busy machine.
+    // The real scanner walks the tree; the map's top lists its entries.
     ScanStore& store = ScanStore::shared();
-    ASSERT_TRUE(serveUntil([&] { return store.scanning().empty() && store.result("/"); }, 900)) << "the scan of / ends";
+    ASSERT_TRUE(waitUntil([&] { return store.scanning().empty() && store.result(volumePath); })) << "the scan ends";
     EXPECT_EQ(controller.view()->state().area, SpaceState::Area::result);
-
-    // At the start-up volume's top, the map lists the home folder's own entries.
     auto* map = dynamic_cast<MapTab*>(controller.view()->content());
     ASSERT_TRUE(map);
     std::set<std::string> listed;
     for (const MapRow& row : map->side().rows) listed.insert(row.node->path());
-    const std::vector<std::string> folders = homeFolders();
-    ASSERT_FALSE(folders.empty()) << "a home folder with folders of its own";
-    if (listed.size() < mapMaxRows) {
-        for (const std::string& f : folders) EXPECT_TRUE(listed.count(f)) << f;
-    } else {
-        EXPECT_TRUE(std::any_of(folders.begin(), folders.end(), [&](const auto& f) { return listed.count(f); }));
-    }
+    for (const std::string& f : folders) EXPECT_TRUE(listed.count(f)) << f;
+    EXPECT_TRUE(listed.count(volumePath + "/notes.txt"));
 
     window->close();
     EXPECT_EQ(closes, 1);
     EXPECT_EQ(ActivationPolicy::current(), ActivationPolicy::Policy::regular) << "the report comes on the next turn";
-    ASSERT_TRUE(serveUntil([] { return ActivationPolicy::current() == ActivationPolicy::Policy::accessory; }, 10));
+    ASSERT_TRUE(waitUntil([] { return ActivationPolicy::current() == ActivationPolicy::Policy::accessory; }));
     EXPECT_EQ(closes, 1);
     EXPECT_FALSE(window->isVisible());
 }
