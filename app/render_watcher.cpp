@@ -73,6 +73,7 @@ void RenderWatcher::setEnabled(bool on) {
             rootPID_.reset();
             publishEnd();
         }
+        if (!on) source_->closeKeptFiles();  // nothing reads them until it is on again
     });
     if (on) {
         timer_ = std::make_unique<RepeatingTimer>(queue_, [this] { tick(); }, clock_);

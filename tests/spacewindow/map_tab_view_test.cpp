@@ -320,13 +320,13 @@ TEST_F(MapTabTest, TheFreeCellShowsNeitherCardNorOutline) {
 TEST_F(MapTabTest, TheFreeCellIsNamedAgainInANewLanguage) {
     const SpaceNodePtr free = tab->treemap()->nodes().back();
     ASSERT_EQ(free->kind, Kind::free);
-    EXPECT_EQ(free->name, L10n::text("可用").toStdString());
+    EXPECT_EQ(free->name(), L10n::text("可用").toStdString());
     L10n::language = testsupport::en;
     QEvent change(QEvent::LanguageChange);
     QCoreApplication::sendEvent(tab.get(), &change);
     ASSERT_EQ(tab->treemap()->nodes().back()->kind, Kind::free);
-    EXPECT_EQ(tab->treemap()->nodes().back()->name, L10n::text("可用").toStdString());
-    EXPECT_NE(tab->treemap()->nodes().back()->name, "可用");
+    EXPECT_EQ(tab->treemap()->nodes().back()->name(), L10n::text("可用").toStdString());
+    EXPECT_NE(tab->treemap()->nodes().back()->name(), "可用");
 }
 
 TEST_F(MapTabTest, ProbesPanelWidthAndSelectedRow) {
