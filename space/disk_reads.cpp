@@ -29,16 +29,39 @@ DiskReads::DiskReads() : walk_(g_walks.fetch_add(1, std::memory_order_relaxed) +
 
 bool DiskReads::cold() {
     if (cold_.load(std::memory_order_relaxed)) return true;
+    look();
+    return cold_.load(std::memory_order_relaxed);
+}
+
+bool DiskReads::coldHere() {
+    if (cold_.load(std::memory_order_relaxed)) return true;
+    return look() > 0 || cold_.load(std::memory_order_relaxed);
+}
+
+bool DiskReads::coldSometimes() {
+    thread_local int calls = 0;
+    if (cold_.load(std::memory_order_relaxed)) return true;
+    if (++calls < lookEvery) return false;
+    calls = 0;
+    return cold();
+}
+
+void DiskReads::join() {
+    if (t_mark.walk != walk_) look();
+}
+
+int64_t DiskReads::look() {
     const int64_t blocks = threadBlockReads();
     Mark& m = t_mark;
     if (m.walk != walk_) {
         m = {walk_, blocks, listingsOnThread};
-        return false;
+        return 0;
     }
     const int64_t read = blocks - m.blocks, listed = listingsOnThread - m.listings;
     m.blocks = blocks;
     m.listings = listingsOnThread;
-    return add(read, listed);
+    add(read, listed);
+    return read;
 }
 
 bool DiskReads::add(int64_t blocks, int64_t listings) {

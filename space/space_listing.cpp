@@ -304,25 +304,29 @@ void SpaceScanner::addProgress(int64_t files, uint64_t bytes) {
     if (bytes) bytes_.fetch_add(bytes, std::memory_order_relaxed);
 }
 
-std::pair<uint64_t, int64_t> SpaceScanner::packageSize(const std::string& path) {
-    // A work list rather than recursion: a package's depth costs no stack.
+std::pair<uint64_t, int64_t> SpaceScanner::packageSize(const std::string& path, int depth) {
+    // A work list rather than recursion: a package's depth costs no stack. Where the walk
+    // would fan out, the subfolders are sized in parallel instead (a photo library holds
+    // tens of thousands of files).
     uint64_t size = 0;
     int64_t files = 0;
-    std::vector<std::string> pending{path};
+    std::vector<std::pair<std::string, int>> pending{{path, depth}};
+    std::vector<std::string> subfolders;
     while (!pending.empty() && !cancelled.load(std::memory_order_relaxed)) {
-        const std::string folder = std::move(pending.back());
+        auto [folder, level] = std::move(pending.back());
         pending.pop_back();
         auto listing = listBulk(folder);
         if (!listing) continue;
         uint64_t levelBytes = 0;
         int64_t levelFiles = 0;
+        subfolders.clear();
         for (const Entry& e : listing->entries) {
             if (cancelled.load(std::memory_order_relaxed)) break;
             if (e.isDir) {
                 std::string sub = folder == "/" ? "/" : folder + "/";
                 sub.append(e.name);
                 if (mountPoints_.count(sub) || !onVolume(e.dev, AT_FDCWD, sub.c_str())) continue;
-                pending.push_back(std::move(sub));
+                subfolders.push_back(std::move(sub));
             } else if (e.isFile) {
                 uint64_t s = countedSize(e);
                 size += s;
@@ -332,6 +336,16 @@ std::pair<uint64_t, int64_t> SpaceScanner::packageSize(const std::string& path) 
             }
         }
         addProgress(levelFiles, levelBytes);
+        if (fansOut(subfolders.size(), level)) {
+            std::vector<std::pair<uint64_t, int64_t>> parts(subfolders.size());
+            inParallel(subfolders.size(), [&](size_t i) { parts[i] = packageSize(subfolders[i], level + 1); });
+            for (const auto& [partBytes, partFiles] : parts) {
+                size += partBytes;
+                files += partFiles;
+            }
+        } else {
+            for (std::string& sub : subfolders) pending.emplace_back(std::move(sub), level + 1);
+        }
     }
     return {size, files};
 }

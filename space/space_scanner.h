@@ -117,6 +117,9 @@ public:
     uint64_t device = 0;
     // Folders at depths below this scan their subfolders in parallel.
     int parallelDepth = 6;
+    // On a cold cache folders fan out down to this depth: more listings in flight is what
+    // shortens a wait on the disk. Bounded, as each fan-out nests on the thread's stack.
+    int coldParallelDepth = 64;
     // Folder descriptors the walk holds open for the subfolders' openat, bounded below the
     // usual descriptor limit; past it a folder is opened again from its nearest held ancestor.
     int maxHeldFolders = 256;
@@ -130,8 +133,9 @@ public:
     // --- listing and rules
     std::optional<Listing> listBulk(const std::string& path) const;
     std::optional<Listing> listReaddir(const std::string& path) const;
-    // Bytes and regular files inside a package, recursively; (0, 0) when unlistable.
-    std::pair<uint64_t, int64_t> packageSize(const std::string& path);
+    // Bytes and regular files inside a package at `depth` of the walk, recursively; (0, 0)
+    // when unlistable.
+    std::pair<uint64_t, int64_t> packageSize(const std::string& path, int depth);
     std::string displayName(const std::string& path, std::string_view lastComponent) const {
         return profile_.displayName(path, lastComponent);
     }
@@ -176,6 +180,8 @@ private:
                      Accum& acc);
     // Walks a frame's subfolders in parallel into its slots.
     void fanOut(Frame& f, Accum& acc);
+    // Whether a folder at `depth` with this many subfolders walks them in parallel.
+    bool fansOut(size_t subfolders, int depth);
     // Runs fn(i) for i in [0, n) in parallel: on as many threads as CPUs while the folders
     // come from memory, on more once they are found to come from the disk, so that more
     // listings wait on it at once.

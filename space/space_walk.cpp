@@ -282,7 +282,7 @@ SpaceNodePtr SpaceScanner::scanFolder(int parentFd, std::string path, size_t nam
     for (;;) {
         Frame& f = stack.back();
         const size_t count = f.subfolders.size();
-        if (f.next == 0 && count >= 2 && f.depth < parallelDepth) {
+        if (f.next == 0 && fansOut(count, f.depth)) {
             fanOut(f, acc);
             f.next = count;
         }
@@ -385,7 +385,7 @@ bool SpaceScanner::beginFolder(Frame& f, int fd, std::string path, size_t nameOf
             if (!e.hasStatus && package && (!statusOf(fd, e) || !e.isDir)) continue;
             if (!onVolume(e.dev, fd, e.name.data())) continue;
             if (package) {
-                auto [size, files] = packageSize(full);
+                auto [size, files] = packageSize(full, f.depth + 1);
                 auto pkg =
                     SpaceNode::makeItem(nodeArena(), folder, e.name, e.name, SpaceNode::Kind::package, size, files);
                 pkg->date = spaceDate(e.mtime);
@@ -455,11 +455,26 @@ void SpaceScanner::fanOut(Frame& f, Accum& acc) {
     for (Accum& a : accs) acc.merge(std::move(a));
 }
 
+bool SpaceScanner::fansOut(size_t subfolders, int depth) {
+    if (subfolders < 2) return false;
+    if (depth < parallelDepth) return true;
+    return depth < coldParallelDepth && diskReads_.coldSometimes();
+}
+
 void SpaceScanner::inParallel(size_t n, const std::function<void(size_t)>& fn) {
-    if (diskReads_.cold()) {
-        concurrentPerformBlocking(n, fn);
+    // A thread's first look in a walk only marks where it starts; taken before its first
+    // folder, that folder's reads count at the folder's own fan-out.
+    const std::function<void(size_t)> joined = [&](size_t i) {
+        diskReads_.join();
+        fn(i);
+    };
+    // Subfolders of a folder that came from the disk start at once on the blocking pool:
+    // the walk may not be known cold yet, and an iteration left waiting for a CPU thread
+    // would start only when some other whole subtree is done.
+    if (diskReads_.coldHere()) {
+        concurrentPerformBlocking(n, joined);
     } else {
-        concurrentPerform(n, fn);
+        concurrentPerform(n, joined);
     }
 }
 

@@ -21,6 +21,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/runtime/blocking_pool.h"
 #include "platform/runtime/clock.h"
 
 Queue::~Queue() = default;
@@ -298,9 +299,9 @@ int g_concurrency = 0;
 // arena it runs in: a replaced arena goes once its last caller is done. The
 // holders themselves are never destroyed, since fan-outs may still run at exit.
 auto& g_arena = *new std::atomic<std::shared_ptr<tbb::task_arena>>();
-auto& g_blockingArena = *new std::atomic<std::shared_ptr<tbb::task_arena>>();
-// oneTBB starts no more workers than the CPUs unless told otherwise; the blocking
-// arena needs more. Kept for the life of the process.
+auto& g_blockingPool = *new std::atomic<std::shared_ptr<BlockingPool>>();
+// oneTBB starts no more workers than the CPUs unless told otherwise; an arena set
+// larger (setConcurrency) needs more. Kept for the life of the process.
 tbb::global_control* g_parallelism = nullptr;
 
 int cpuThreads() { return g_concurrency > 0 ? g_concurrency : affinityCpuCount(); }
@@ -328,8 +329,15 @@ std::shared_ptr<tbb::task_arena> arenaOf(std::atomic<std::shared_ptr<tbb::task_a
 
 std::shared_ptr<tbb::task_arena> sharedArena() { return arenaOf(g_arena, cpuThreads); }
 
-std::shared_ptr<tbb::task_arena> blockingArena() {
-    return arenaOf(g_blockingArena, [] { return blockingThreadsFor(cpuThreads()); });
+std::shared_ptr<BlockingPool> blockingPool() {
+    if (auto p = g_blockingPool.load(std::memory_order_acquire)) return p;
+    std::lock_guard lock(g_arenaMutex);
+    auto p = g_blockingPool.load(std::memory_order_acquire);
+    if (!p) {
+        p = std::make_shared<BlockingPool>(blockingThreadsFor(cpuThreads()));
+        g_blockingPool.store(p, std::memory_order_release);
+    }
+    return p;
 }
 
 void runIn(std::shared_ptr<tbb::task_arena> (*arenaFor)(), size_t n, const std::function<void(size_t)>& fn) {
@@ -345,7 +353,7 @@ void runIn(std::shared_ptr<tbb::task_arena> (*arenaFor)(), size_t n, const std::
 }  // namespace
 
 int concurrency() { return sharedArena()->max_concurrency(); }
-int blockingConcurrency() { return blockingArena()->max_concurrency(); }
+int blockingConcurrency() { return blockingPool()->maxThreads(); }
 
 int blockingThreadsFor(int cpus) {
     return std::max(cpus, std::min(maxBlockingThreads, blockingThreadsPerCpu * std::max(1, cpus)));
@@ -355,7 +363,7 @@ void setConcurrency(int threads) {
     std::lock_guard lock(g_arenaMutex);
     g_concurrency = std::max(0, threads);
     g_arena.store(nullptr, std::memory_order_release);
-    g_blockingArena.store(nullptr, std::memory_order_release);
+    g_blockingPool.store(nullptr, std::memory_order_release);
 }
 
 void concurrentPerform(size_t n, const std::function<void(size_t)>& fn) {
@@ -363,5 +371,5 @@ void concurrentPerform(size_t n, const std::function<void(size_t)>& fn) {
 }
 
 void concurrentPerformBlocking(size_t n, const std::function<void(size_t)>& fn) {
-    runIn(blockingArena, n, fn);
+    blockingPool()->forEach(n, fn);
 }

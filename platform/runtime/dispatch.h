@@ -169,14 +169,14 @@ private:
 // Calls fn(i) for i in [0, n) in parallel on the shared arena; the caller takes
 // part, and nested calls from inside fn are safe.
 void concurrentPerform(size_t n, const std::function<void(size_t)>& fn);
-// The same for work that mostly waits on the disk (a cold directory walk): runs on an
-// arena of its own with more threads than CPUs, so that more requests are in flight
-// while threads wait. Nesting is safe here too.
+// The same for work that mostly waits on the disk (a cold directory walk): runs on a
+// pool of its own with more threads than CPUs, so that more requests are in flight
+// while threads wait; its idle threads sleep instead of spinning. Nesting is safe here too.
 void concurrentPerformBlocking(size_t n, const std::function<void(size_t)>& fn);
 // Threads of the shared arena: the CPUs this process may run on, unless set.
 int concurrency();
-void setConcurrency(int threads);  // 0 = back to the affinity count; sizes both arenas
-// Threads of the blocking arena: blockingThreadsFor(concurrency()).
+void setConcurrency(int threads);  // 0 = back to the affinity count; sizes the arena and the blocking pool
+// Threads of the blocking pool at most: blockingThreadsFor(concurrency()).
 int blockingConcurrency();
 inline constexpr int blockingThreadsPerCpu = 8;
 inline constexpr int maxBlockingThreads = 64;

@@ -441,7 +441,18 @@ void makeSeededTree(const TempTree& t, const std::string& base) {
         for (int i = 0; i < subs; ++i) {
             std::string sub = rel + "/d" + std::to_string(i);
             t.dir(sub);
-            if (i == 0 && depth == 2) t.dir(sub + "/Thing.app"), t.file(sub + "/Thing.app/bin", 4096);
+            if (i == 0 && depth == 2) {
+                // A package whose folders fan out when it is sized.
+                const std::string app = sub + "/Thing.app";
+                t.dir(app);
+                t.file(app + "/bin", 4096);
+                for (const char* part : {"A", "B", "C"}) {
+                    t.dir(app + "/" + part);
+                    t.dir(app + "/" + part + "/x");
+                    t.alloc(app + "/" + part + "/r" + std::to_string(fileNo), 4096 * (2 + depth), 1'600'000'000);
+                    t.alloc(app + "/" + part + "/x/s", 4096, 1'600'000'000);
+                }
+            }
             grow(sub, depth + 1);
         }
     };

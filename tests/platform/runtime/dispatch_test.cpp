@@ -9,9 +9,11 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
+#include "platform/runtime/blocking_pool.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/dispatch.h"
 #include "tests/support/qt_app.h"
@@ -204,6 +206,63 @@ TEST_F(Dispatch, BlockingWorkRunsOnMoreThreadsThanCpus) {
     }
     setConcurrency(0);
     EXPECT_EQ(blockingConcurrency(), blockingThreadsFor(affinityCpuCount()));
+}
+
+// Fan-outs inside fan-outs, more of them at once than the pool has threads: every
+// iteration runs once, and each call returns only when its own are all done.
+TEST_F(Dispatch, BlockingPoolRunsNestedIterationsOnceEach) {
+    BlockingPool pool(4);
+    constexpr size_t n = 12;
+    std::vector<std::atomic<int>> runs(n * n * n);
+    std::atomic<int> returnedEarly{0};
+    pool.forEach(n, [&](size_t i) {
+        pool.forEach(n, [&](size_t j) {
+            std::atomic<int> inner{0};
+            pool.forEach(n, [&](size_t k) {
+                ++runs[(i * n + j) * n + k];
+                ++inner;
+            });
+            if (inner.load() != int(n)) ++returnedEarly;
+        });
+    });
+    for (size_t x = 0; x < runs.size(); ++x) ASSERT_EQ(runs[x].load(), 1) << x;
+    EXPECT_EQ(returnedEarly.load(), 0);
+    EXPECT_LE(pool.liveThreads(), pool.maxThreads());
+}
+
+TEST_F(Dispatch, BlockingPoolHandsTheFirstErrorBackAfterEveryIteration) {
+    BlockingPool pool(8);
+    std::atomic<int> finished{0};
+    try {
+        pool.forEach(64, [&](size_t i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (i == 5) throw std::runtime_error("five");
+            ++finished;
+        });
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "five");
+    }
+    EXPECT_EQ(finished.load(), 63) << "the other iterations all ran, and had ended";
+}
+
+// Idle threads sleep and then end; the pool starts them again for new work.
+TEST_F(Dispatch, BlockingPoolThreadsEndWhenIdle) {
+    BlockingPool pool(8, std::chrono::milliseconds(50));
+    for (int round = 0; round < 2; ++round) {
+        std::atomic<size_t> started{0};
+        std::atomic<int> missed{0};
+        pool.forEach(8, [&](size_t) {
+            ++started;
+            // A bound only so that a failure ends: the eight meet at once when they can.
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (started.load() < 8 && std::chrono::steady_clock::now() < giveUp)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (started.load() < 8) ++missed;
+        });
+        EXPECT_EQ(missed.load(), 0) << round;
+        EXPECT_TRUE(testsupport::waitUntil([&] { return pool.liveThreads() == 0; })) << round;
+    }
 }
 
 TEST_F(Dispatch, ManualClockDrivesTimersWithoutSleeping) {
