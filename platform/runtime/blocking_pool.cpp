@@ -41,6 +41,12 @@ struct BlockingPool::Shared {
     }
 };
 
+namespace {
+thread_local bool t_onPool = false;
+}
+
+bool BlockingPool::onPoolThread() { return t_onPool; }
+
 BlockingPool::BlockingPool(int threads, std::chrono::milliseconds idleExit)
     : shared_(std::make_shared<Shared>(std::max(1, threads), idleExit)) {}
 
@@ -75,6 +81,7 @@ void BlockingPool::runOne(Batch& b, size_t i) {
 
 void BlockingPool::work(std::shared_ptr<Shared> s) {
     pthread_setname_np(pthread_self(), "pelorin.disk");
+    t_onPool = true;
     std::unique_lock lock(s->m);
     for (;;) {
         while (!s->stopping && s->open.empty()) {

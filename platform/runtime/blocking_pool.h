@@ -23,6 +23,8 @@ public:
     void forEach(size_t n, const std::function<void(size_t)>& fn);
 
     int maxThreads() const;
+    // Whether the calling thread is one of a pool's own.
+    static bool onPoolThread();
     int liveThreads() const;
 
 private:

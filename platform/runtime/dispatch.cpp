@@ -367,6 +367,12 @@ void setConcurrency(int threads) {
 }
 
 void concurrentPerform(size_t n, const std::function<void(size_t)>& fn) {
+    // A blocking-pool thread never waits on the arena, whose threads may all be waiting
+    // on that pool: its fan-outs stay on the pool, where a caller can always finish its own.
+    if (BlockingPool::onPoolThread()) {
+        concurrentPerformBlocking(n, fn);
+        return;
+    }
     runIn(sharedArena, n, fn);
 }
 

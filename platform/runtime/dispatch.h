@@ -167,7 +167,8 @@ private:
 };
 
 // Calls fn(i) for i in [0, n) in parallel on the shared arena; the caller takes
-// part, and nested calls from inside fn are safe.
+// part, and nested calls from inside fn are safe. Called on a thread of the blocking
+// pool, it runs there instead.
 void concurrentPerform(size_t n, const std::function<void(size_t)>& fn);
 // The same for work that mostly waits on the disk (a cold directory walk): runs on a
 // pool of its own with more threads than CPUs, so that more requests are in flight

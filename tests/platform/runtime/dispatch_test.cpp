@@ -7,6 +7,9 @@
 #include <sys/prctl.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <cstdio>
+#include <future>
 #include <chrono>
 #include <memory>
 #include <stdexcept>
@@ -210,6 +213,28 @@ TEST_F(Dispatch, BlockingWorkRunsOnMoreThreadsThanCpus) {
 
 // Fan-outs inside fan-outs, more of them at once than the pool has threads: every
 // iteration runs once, and each call returns only when its own are all done.
+// The arena's only thread waits on the blocking pool, whose threads fan out again: they
+// must not wait for the arena in turn.
+TEST_F(Dispatch, FanOutsAlternatingBetweenArenaAndBlockingPoolEnd) {
+    setConcurrency(2);
+    std::atomic<int> runs{0};
+    auto finished = std::async(std::launch::async, [&] {
+        concurrentPerform(8, [&](size_t) {
+            concurrentPerformBlocking(8, [&](size_t) {
+                // Long enough for every thread of the arena to be waiting on the pool.
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                concurrentPerform(3, [&](size_t) { ++runs; });
+            });
+        });
+    });
+    if (finished.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+        std::fprintf(stderr, "fan-outs between the arena and the blocking pool never ended\n");
+        std::_Exit(1);  // the stuck threads cannot be joined
+    }
+    EXPECT_EQ(runs.load(), 8 * 8 * 3);
+    setConcurrency(0);
+}
+
 TEST_F(Dispatch, BlockingPoolRunsNestedIterationsOnceEach) {
     BlockingPool pool(4);
     constexpr size_t n = 12;
