@@ -35,7 +35,7 @@ NodeArena::~NodeArena() {
     }
 }
 
-NodeArena::Chunk* NodeArena::newChunk() {
+NodeArena::Chunk* NodeArena::newChunk(bool threadsFirst) {
     // Twice the size, then trimmed to a chunk aligned on its own size: a block finds its
     // chunk by masking its address.
     void* raw = ::mmap(nullptr, 2 * chunkBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -46,7 +46,10 @@ NodeArena::Chunk* NodeArena::newChunk() {
     if (const uintptr_t tail = start + 2 * chunkBytes - (aligned + chunkBytes); tail > 0)
         ::munmap(reinterpret_cast<void*>(aligned + chunkBytes), tail);
     void* mem = reinterpret_cast<void*>(aligned);
-    ::madvise(mem, chunkBytes, MADV_HUGEPAGE);  // a hint; refused where huge pages are off
+    // Huge pages only for a thread that has filled a chunk already: a walk on a cold cache
+    // runs on many threads that each make few nodes, and a huge page is backed whole at
+    // its first touch. Hints; refused where huge pages are off.
+    ::madvise(mem, chunkBytes, threadsFirst ? MADV_NOHUGEPAGE : MADV_HUGEPAGE);
     Chunk* c = new (mem) Chunk;
     std::lock_guard lock(lock_);
     chunks_.push_back(c);
@@ -70,7 +73,7 @@ void* NodeArena::allocate(size_t bytes, size_t align) {
     ThreadChunk& cur = t_current;
     char* p = cur.arena == id_ ? alignUp(cur.next) : nullptr;
     if (!p || p > cur.end || size_t(cur.end - p) < bytes) {
-        Chunk* c = newChunk();
+        Chunk* c = newChunk(!p);
         cur.arena = id_;
         cur.chunk = c;
         cur.next = reinterpret_cast<char*>(c) + headerBytes;

@@ -40,7 +40,7 @@ public:
 
 private:
     struct Chunk;
-    Chunk* newChunk();
+    Chunk* newChunk(bool threadsFirst);
 
     const uint64_t id_;  // tells this arena's chunks from an earlier arena's in a thread's cache
     std::mutex lock_;

@@ -11,7 +11,7 @@ NodePath* NodePath::make(NodePath* up, std::string_view name, NodeArena* arena) 
     bool inArena;
     void* mem = NodeArena::allocateIn(arena, bytes, alignof(NodePath), inArena);
     auto* p = new (mem) NodePath(up, uint32_t(name.size()), inArena);
-    if (!name.empty()) std::memcpy(p + 1, name.data(), name.size());
+    if (!name.empty()) std::memcpy(reinterpret_cast<char*>(p + 1), name.data(), name.size());
     if (up) up->retain();
     return p;
 }

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -61,6 +64,43 @@ TEST(NodeArena, SharedNodesFromTheArena) {
     EXPECT_EQ(*kept, (std::vector<int>{7, 7, 7}));
     kept.reset();
     EXPECT_TRUE(watch.expired());
+}
+
+// The VmFlags line of the mapping that holds `p` in /proc/self/smaps.
+std::string mappingFlags(const void* p) {
+    std::ifstream smaps("/proc/self/smaps");
+    const auto at = reinterpret_cast<uintptr_t>(p);
+    bool inside = false;
+    for (std::string line; std::getline(smaps, line);) {
+        unsigned long from = 0, to = 0;
+        if (std::sscanf(line.c_str(), "%lx-%lx ", &from, &to) == 2 && line.find(':') > line.find(' ')) {
+            inside = at >= from && at < to;
+        } else if (inside && line.rfind("VmFlags:", 0) == 0) {
+            return line;
+        }
+    }
+    return {};
+}
+
+// A thread that makes a few nodes (one of a cold walk's many) must not have a whole huge
+// page backed for them; one that fills a chunk gets huge pages from its second on.
+TEST(NodeArena, HugePagesOnlyFromAThreadsSecondChunk) {
+    if (!std::ifstream("/sys/kernel/mm/transparent_hugepage/enabled")) GTEST_SKIP() << "no huge pages here";
+    NodeArena arena;
+    std::vector<void*> blocks;
+    std::thread([&] {
+        void* first = arena.allocate(64);
+        blocks.push_back(first);
+        std::string flags = mappingFlags(first);
+        ASSERT_FALSE(flags.empty());
+        EXPECT_NE(flags.find(" nh"), std::string::npos) << flags;
+        void* later = nullptr;
+        for (size_t made = 0; made <= NodeArena::chunkBytes / 512; ++made) blocks.push_back(later = arena.allocate(512));
+        flags = mappingFlags(later);
+        EXPECT_EQ(flags.find(" nh"), std::string::npos) << flags;
+        EXPECT_NE(flags.find(" hg"), std::string::npos) << flags;
+    }).join();
+    for (void* p : blocks) NodeArena::deallocate(p);
 }
 
 TEST(NodeArena, OversizedRequestsAreRefused) {
