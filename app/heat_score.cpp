@@ -3,9 +3,8 @@
 #include <algorithm>
 
 bool HeatScore::update(std::optional<double> temp, double now, double dt, double cpu, double gpu) {
-    // CPU counts from 65 % and is full at 95 %; GPU from 60 % to 95 %.
-    const double c = std::clamp((cpu - 0.65) / 0.3, 0.0, 1.0);
-    const double g = std::clamp((gpu - 0.6) / 0.35, 0.0, 1.0);
+    const double c = std::clamp((cpu - cpuFrom) / (0.95 - cpuFrom), 0.0, 1.0);
+    const double g = std::clamp((gpu - gpuFrom) / (0.95 - gpuFrom), 0.0, 1.0);
     const double h = std::max(c, g);
 
     const double load = std::max(cpu, gpu);

@@ -106,14 +106,18 @@ void RenderWatcher::tick() {
     const auto now = static_cast<uint64_t>(std::llround(clock_.uptime() * 1e9));
     auto ticks = source_->hostCPUTicks();
     if (!ticks) return;
-    const std::vector<int32_t> pids = source_->allPIDs();
-    std::map<int32_t, uint64_t> cpu;
-    for (int32_t pid : pids)
-        if (auto t = source_->cpuTimeNs(pid)) cpu[pid] = *t;
     std::map<int32_t, uint64_t> gpu = source_->gpuTimeByPID();
-
-    if (prev_ && prev_->time < now) {
-        Deltas d;
+    auto diffs = [](const std::map<int32_t, uint64_t>& now, const std::map<int32_t, uint64_t>& old) {
+        std::map<int32_t, double> out;
+        for (const auto& [pid, v] : now) {
+            auto it = old.find(pid);
+            if (it != old.end() && it->second < v) out[pid] = static_cast<double>(v - it->second);
+        }
+        return out;
+    };
+    const bool compared = prev_ && prev_->time < now;
+    Deltas d;
+    if (compared) {
         d.nowNs = now;
         d.dtNs = now - prev_->time;
         d.dt = static_cast<double>(d.dtNs) / 1e9;
@@ -122,19 +126,26 @@ void RenderWatcher::tick() {
         for (size_t i = 0; i < 4; ++i) td[i] = (*ticks)[i] > prev_->ticks[i] ? (*ticks)[i] - prev_->ticks[i] : 0;
         const uint64_t total = td[0] + td[1] + td[2] + td[3];
         d.machineCPU = total > 0 ? static_cast<double>(td[0] + td[1] + td[3]) / static_cast<double>(total) : 0;
-        auto diffs = [](const std::map<int32_t, uint64_t>& now, const std::map<int32_t, uint64_t>& old) {
-            std::map<int32_t, double> out;
-            for (const auto& [pid, v] : now) {
-                auto it = old.find(pid);
-                if (it != old.end() && it->second < v) out[pid] = static_cast<double>(v - it->second);
-            }
-            return out;
-        };
         d.gpu = diffs(gpu, prev_->gpu);
-        d.cpu = diffs(cpu, prev_->cpu);
         double gpuSum = 0;
         for (const auto& [pid, v] : d.gpu) gpuSum += v;
         d.machineGPU = std::min(1.0, gpuSum / static_cast<double>(d.dtNs));
+    }
+    // Single processes are looked at only when a load starts or ends, and a start needs a
+    // climbing score: a machine at rest (nothing counted, score at 0) is not read process by
+    // process, which is most of a tick's cost.
+    const bool perProcess =
+        !compared || rendering_ || heat_.score > 0 || HeatScore::counts(d.machineCPU, d.machineGPU);
+    std::vector<int32_t> pids;
+    std::map<int32_t, uint64_t> cpu;
+    if (perProcess) {
+        pids = source_->allPIDs();
+        for (int32_t pid : pids)
+            if (auto t = source_->cpuTimeNs(pid)) cpu[pid] = *t;
+    }
+
+    if (compared) {
+        d.cpu = diffs(cpu, prev_->cpu);
         ++tickCount_;
 
         if (!rendering_) {

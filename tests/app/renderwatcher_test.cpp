@@ -98,6 +98,19 @@ TEST_F(Watcher, SuddenFullGpuLoadStartsOnItsTenthTick) {
     EXPECT_EQ(l[10], "判定高負載開始：melt（pid 500）");
 }
 
+// A machine at rest is not read process by process; the seconds a load climbs are, so
+// the start still names the process behind it.
+TEST_F(Watcher, ProcessesAreReadOnlyWhileALoadMayStart) {
+    source->add(500, 1, "melt");
+    enable();
+    const int atRest = source->listings;
+    for (int i = 0; i < 20; ++i) tick(0.6, 0.5);  // busy, yet below what counts
+    EXPECT_EQ(source->listings, atRest);
+    for (int i = 1; i <= 10; ++i) tick(0.2, 1.0, {}, {{500, 1.0}});
+    EXPECT_EQ(source->listings, atRest + 10);
+    EXPECT_EQ(watcher->activeApp(), QString("melt"));
+}
+
 TEST_F(Watcher, ExportChildAtASmallShareBeatsABusierProcess) {
     source->add(100, 1, "Adobe Premiere Pro");
     source->add(101, 100, "render helper");

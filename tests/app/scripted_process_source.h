@@ -58,6 +58,7 @@ public:
     }
     std::vector<int32_t> allPIDs() override {
         std::lock_guard lock(m);
+        ++listings;
         std::vector<int32_t> out;
         for (const auto& [pid, p] : procs) out.push_back(pid);
         return out;
@@ -99,6 +100,7 @@ public:
     std::mutex m;
     std::array<uint64_t, 4> ticks{0, 0, 0, 0};
     std::map<int32_t, Proc> procs{{1, {0, "init"}}};
+    std::atomic<int> listings{0};  // process listings asked for
     std::map<int32_t, QString> apps;
 };
 
