@@ -3,8 +3,8 @@
 #include <algorithm>
 
 bool HeatScore::update(std::optional<double> temp, double now, double dt, double cpu, double gpu) {
-    const double c = std::clamp((cpu - cpuFrom) / (0.95 - cpuFrom), 0.0, 1.0);
-    const double g = std::clamp((gpu - gpuFrom) / (0.95 - gpuFrom), 0.0, 1.0);
+    const double c = std::clamp((cpu - cpuFrom) / (fullAt - cpuFrom), 0.0, 1.0);
+    const double g = std::clamp((gpu - gpuFrom) / (fullAt - gpuFrom), 0.0, 1.0);
     const double h = std::max(c, g);
 
     const double load = std::max(cpu, gpu);

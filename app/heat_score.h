@@ -20,7 +20,7 @@ struct HeatScore {
     std::vector<Sample> history;  // the last 6.5 s, oldest first
 
     // CPU counts from 65 % and is full at 95 %; GPU from 60 % to 95 %.
-    static constexpr double cpuFrom = 0.65, gpuFrom = 0.6;
+    static constexpr double cpuFrom = 0.65, gpuFrom = 0.6, fullAt = 0.95;
     // Whether loads like these add to the score at all.
     static bool counts(double cpu, double gpu) { return cpu > cpuFrom || gpu > gpuFrom; }
 

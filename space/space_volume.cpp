@@ -70,7 +70,7 @@ VolumeScanPtr SpaceScanner::scanVolume(const SpaceVolume& v) {
     Accum acc;
     acc.topFloor = &topFloor_;
     const bool startup = v.id == "/";
-    diskReads_.cold();  // the first look marks where this thread starts
+    diskReads_.join();  // the reads of the walk on this thread count from here
 
     if (startup) {
         // The start-up roots that live on the start-up volume's file system: on btrfs
