@@ -3,6 +3,11 @@
 #include "platform/desktop/popover_window.h"
 #include "tests/support/x11_marker.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
+#include <chrono>
+
 namespace {
 
 using namespace delegatetest;
@@ -19,8 +24,16 @@ protected:
     // first, past the guard against reopening right after a close.
     bool press(testsupport::Marker& marker) {
         clock.advance(1);
+        const bool before = d->popover().isShown();
         xdotool({"key", "ctrl+alt+m"});
         EXPECT_TRUE(marker.settle());
+        // The key comes from another client: the server may hand it over after the marker.
+        // A press that changes nothing is given a short while to show that it does not.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (d->popover().isShown() == before && std::chrono::steady_clock::now() < giveUp) {
+            QCoreApplication::processEvents();
+            QThread::msleep(5);
+        }
         return d->popover().isShown();
     }
 };
