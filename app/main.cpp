@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,8 +46,11 @@ int main(int argc, char** argv) {
     TerminationSignals::install([] { AppDelegate::quit(); });
     if (const auto error = instance->listen([] { AppDelegate::quit(); }))
         std::fprintf(stderr, "pelorin: %s\n", error->toLocal8Bit().constData());
-    // Lives until the process ends: callbacks hold it weakly.
-    static AppDelegate* delegate = new AppDelegate;
+    auto delegate = std::make_unique<AppDelegate>();
     delegate->applicationDidFinishLaunching();
-    return app.exec();
+    const int status = app.exec();
+    // Its queues' threads (a sample may be under way) end here, before the
+    // process's statics go; callbacks hold it weakly.
+    delegate.reset();
+    return status;
 }

@@ -153,6 +153,36 @@ TEST_F(SingleInstanceTest, FiveLaunchesAtOnceLeaveOne) {
     EXPECT_EQ(left->wait(), 0);
 }
 
+// A quit that comes while a sample is being read ends the process only after
+// that read: the sampler's thread never runs on while the process's statics go.
+TEST_F(SingleInstanceTest, AQuitWaitsForTheSampleUnderWay) {
+    // The battery's type is a pipe: the sampler's read waits for the test.
+    const std::string sys = home.path().toStdString() + "/sysroot";
+    const std::string supply = sys + "/sys/class/power_supply/BAT0";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(supply)));
+    const std::string type = supply + "/type";
+    ASSERT_EQ(mkfifo(type.c_str(), 0600), 0);
+    setenv("PELORIN_SYSROOT", sys.c_str(), 1);
+
+    // The process may end between the test's open and write.
+    signal(SIGPIPE, SIG_IGN);
+    App app;
+    ASSERT_TRUE(running(app));
+    // Opens once the sampler has the pipe open; the read then waits for data.
+    int writer = -1;
+    ASSERT_TRUE(eventually([&] { return (writer = open(type.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0; }));
+    EXPECT_EQ(peer({}, "quit"), "closed\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_FALSE(app.ended());
+    // Each open of the pipe gets the type until the process has ended.
+    ASSERT_TRUE(eventually([&] {
+        if (writer < 0) writer = open(type.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (writer >= 0 && write(writer, "Battery\n", 8) == 8) close(writer), writer = -1;
+        return app.ended().has_value();
+    }));
+    EXPECT_EQ(app.wait(), 0);
+}
+
 TEST_F(SingleInstanceTest, OnlyQuitFromThisUserEndsIt) {
     App app;
     ASSERT_TRUE(running(app));
