@@ -7,10 +7,10 @@
 #include <sys/prctl.h>
 
 #include <atomic>
-#include <cstdlib>
-#include <cstdio>
-#include <future>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
 #include <memory>
 #include <stdexcept>
 #include <thread>
