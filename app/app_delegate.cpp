@@ -13,7 +13,8 @@
 #include <cmath>
 
 #include "app/panel_container.h"
-#include "app/update_state.h"
+#include "app/update_dialog.h"
+#include "services/updates/update_state.h"
 #include "kit/motion.h"
 #include "kit/palette.h"
 #include "core/tool_client.h"
@@ -67,7 +68,8 @@ AppDelegate::AppDelegate(AppComponents components)
       sleepGuard(components.inhibitor ? *components.inhibitor : PowerInhibitor::system()),
       net(components.makeNetWatcher ? components.makeNetWatcher() : std::make_unique<NetWatcher>()),
       updater(components.makeUpdater ? components.makeUpdater()
-                                     : std::make_unique<Updater>(Updater::configuredService(), nullptr, clock, defaults)),
+                                     : std::make_unique<Updater>(Updater::configuredService(), std::make_unique<UpdateDialog>(), clock,
+                                                                               defaults)),
       components_(std::move(components)),
       toolQueue_(std::make_unique<SerialQueue>("telvin.tool", QoS::userInitiated)) {
     // New mounts reach the card watcher from now on.

@@ -17,7 +17,7 @@
 #include <utility>
 
 #include "app/app_delegate.h"
-#include "app/app_notifications.h"
+#include "services/app_notifications.h"
 #include "app/demo_recording.h"
 #include "app/panel_container.h"
 #include "core/log_writer.h"

@@ -3,11 +3,11 @@
 
 #include <algorithm>
 
-#include "app/alert_toast.h"
+#include "services/alerts/alert_toast.h"
 #include "app/app_delegate.h"
-#include "app/auto_awake.h"
-#include "app/battery_log.h"
-#include "app/load_history.h"
+#include "services/awake/auto_awake.h"
+#include "services/history/battery_log.h"
+#include "services/history/load_history.h"
 #include "core/log_writer.h"
 #include "core/tool_client.h"
 #include "space/scan_store.h"

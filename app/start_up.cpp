@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QPointer>
 
-#include "app/app_notifications.h"
+#include "services/app_notifications.h"
 #include "app/app_delegate.h"
 #include "platform/desktop/popover_window.h"
 #include "platform/desktop/status_item.h"

@@ -1,6 +1,6 @@
 #include "app/update_dialog.h"
 
-#include "app/update_error_text.h"
+#include "services/updates/update_error_text.h"
 #include "core/app_version.h"
 #include "core/l10n.h"
 #include "platform/desktop/workspace.h"

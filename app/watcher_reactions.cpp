@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "app/app_delegate.h"
-#include "app/backup_app.h"
+#include "services/backup_app.h"
 #include "core/formatters.h"
 #include "core/l10n.h"
 #include "core/log_writer.h"

@@ -15,10 +15,10 @@
 #include <cstdlib>
 
 #include "app/entry_dispatch.h"
-#include "app/panel_state.h"
-#include "app/render_watcher.h"
-#include "app/sleep_guard.h"
-#include "app/update_state.h"
+#include "services/panel_state.h"
+#include "services/load/render_watcher.h"
+#include "services/awake/sleep_guard.h"
+#include "services/updates/update_state.h"
 #include "core/charge_limiter.h"
 #include "core/energy_monitor.h"
 #include "core/fan_control.h"

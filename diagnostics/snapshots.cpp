@@ -16,14 +16,14 @@
 #include <memory>
 #include <thread>
 
-#include "app/alert_toast.h"
-#include "app/auto_awake.h"
-#include "app/battery_log.h"
-#include "app/load_history.h"
-#include "app/panel_state.h"
-#include "app/render_watcher.h"
-#include "app/sleep_guard.h"
-#include "app/update_state.h"
+#include "services/alerts/alert_toast.h"
+#include "services/awake/auto_awake.h"
+#include "services/history/battery_log.h"
+#include "services/history/load_history.h"
+#include "services/panel_state.h"
+#include "services/load/render_watcher.h"
+#include "services/awake/sleep_guard.h"
+#include "services/updates/update_state.h"
 #include "core/charge_limiter.h"
 #include "core/energy_monitor.h"
 #include "core/fan_control.h"

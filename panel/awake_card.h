@@ -6,7 +6,7 @@
 
 #include <optional>
 
-#include "app/auto_awake.h"
+#include "services/awake/auto_awake.h"
 #include "kit/palette.h"
 #include "panel/fly_card.h"
 

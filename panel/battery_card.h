@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/battery_log.h"
+#include "services/history/battery_log.h"
 #include "core/snapshot.h"
 #include "kit/charts.h"
 #include "panel/fly_card.h"

@@ -1,7 +1,7 @@
 #include "panel/battery_settings.h"
 
-#include "app/alert_center.h"
-#include "app/alert_monitor.h"
+#include "services/alerts/alert_center.h"
+#include "services/alerts/alert_monitor.h"
 #include "core/l10n.h"
 #include "platform/desktop/power_settings.h"
 

@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/load_history.h"
+#include "services/history/load_history.h"
 #include "core/l10n.h"
 #include "kit/palette.h"
 #include "panel/load_card.h"

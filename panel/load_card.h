@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/load_history.h"
+#include "services/history/load_history.h"
 #include "kit/palette.h"
 #include "panel/fly_card.h"
 #include "platform/runtime/clock.h"

@@ -1,6 +1,6 @@
 #include "panel/panel_view.h"
 
-#include "app/update_state.h"
+#include "services/updates/update_state.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -9,10 +9,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/app_notifications.h"
-#include "app/panel_state.h"
-#include "app/render_watcher.h"
-#include "app/sleep_guard.h"
+#include "services/app_notifications.h"
+#include "services/panel_state.h"
+#include "services/load/render_watcher.h"
+#include "services/awake/sleep_guard.h"
 #include "core/charge_limiter.h"
 #include "core/energy_monitor.h"
 #include "core/fan_control.h"

@@ -1,6 +1,6 @@
 #include <QComboBox>
 
-#include "app/app_notifications.h"
+#include "services/app_notifications.h"
 #include "core/l10n.h"
 #include "core/prefs.h"
 #include "kit/buttons.h"

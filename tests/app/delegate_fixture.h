@@ -19,17 +19,17 @@
 #include <thread>
 #include <vector>
 
-#include "app/alert_center.h"
+#include "services/alerts/alert_center.h"
 #include "app/app_delegate.h"
-#include "app/auto_awake.h"
-#include "app/battery_log.h"
-#include "app/load_history.h"
+#include "services/awake/auto_awake.h"
+#include "services/history/battery_log.h"
+#include "services/history/load_history.h"
 #include "core/sampler_readers.h"
 #include "platform/runtime/paths.h"
 #include "space/scan_store.h"
 #include "tests/app/delegate_components.h"
-#include "tests/app/fake_inhibitor.h"
-#include "tests/app/scripted_process_source.h"
+#include "tests/services/fake_inhibitor.h"
+#include "tests/services/scripted_process_source.h"
 #include "tests/core/tool_test_support.h"
 #include "tests/support/view_pictures.h"
 

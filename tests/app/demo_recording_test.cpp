@@ -15,7 +15,7 @@
 #include <cmath>
 
 #include "app/app_delegate.h"
-#include "app/app_notifications.h"
+#include "services/app_notifications.h"
 #include "app/demo_recording.h"
 #include "app/panel_container.h"
 #include "platform/desktop/popover_window.h"

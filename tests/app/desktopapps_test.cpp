@@ -14,7 +14,7 @@
 #include <fstream>
 #include <thread>
 
-#include "app/backup_app.h"
+#include "services/backup_app.h"
 #include "platform/desktop/desktop_entries.h"
 #include "platform/desktop/running_apps.h"
 #include "platform/runtime/spawn.h"

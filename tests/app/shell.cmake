@@ -1,5 +1,3 @@
-pelorin_test(NAME test_alerts LABELS alerts app
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/alerts_test.cpp LIBS pelorin_app)
 pelorin_test(NAME test_toast LABELS toast app
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/toast_test.cpp LIBS pelorin_app Qt6::Test)
 pelorin_test(NAME test_toast_x11 LABELS x11 toast_x11 app

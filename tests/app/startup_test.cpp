@@ -1,6 +1,6 @@
 // The start-up sequence and the settings subscriptions it installs, offscreen on
 // a manual clock.
-#include "app/app_notifications.h"
+#include "services/app_notifications.h"
 #include "kit/palette.h"
 #include "platform/desktop/popover_window.h"
 #include "settings/onboarding_window_controller.h"

@@ -5,8 +5,8 @@
 #include <QMouseEvent>
 #include <QTest>
 
-#include "app/alert_center.h"
-#include "app/alert_toast.h"
+#include "services/alerts/alert_center.h"
+#include "services/alerts/alert_toast.h"
 #include "core/l10n.h"
 #include "tests/support/view_pictures.h"
 

@@ -9,8 +9,8 @@
 
 #include <cmath>
 
-#include "app/alert_center.h"
-#include "app/alert_toast.h"
+#include "services/alerts/alert_center.h"
+#include "services/alerts/alert_toast.h"
 #include "tests/support/view_pictures.h"
 
 namespace {

@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "app/update_error_text.h"
-#include "app/update_state.h"
-#include "app/updater.h"
+#include "services/updates/update_error_text.h"
+#include "services/updates/update_state.h"
+#include "services/updates/updater.h"
 #include "core/l10n.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/defaults.h"

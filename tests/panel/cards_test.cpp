@@ -18,9 +18,9 @@
 #include <map>
 #include <memory>
 
-#include "app/auto_awake.h"
-#include "app/battery_log.h"
-#include "app/load_history.h"
+#include "services/awake/auto_awake.h"
+#include "services/history/battery_log.h"
+#include "services/history/load_history.h"
 #include "core/l10n.h"
 #include "core/prefs.h"
 #include "kit/buttons.h"

@@ -17,7 +17,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "app/load_history.h"
+#include "services/history/load_history.h"
 #include "core/l10n.h"
 #include "kit/fonts.h"
 #include "panel/fly_card.h"

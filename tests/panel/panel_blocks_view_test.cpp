@@ -16,7 +16,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/update_state.h"
+#include "services/updates/update_state.h"
 #include "core/l10n.h"
 #include "kit/bars.h"
 #include "kit/buttons.h"

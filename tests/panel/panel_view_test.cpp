@@ -3,12 +3,12 @@
 // changes, and how little a sample costs while nobody looks.
 #include <gtest/gtest.h>
 
-#include "app/update_state.h"
+#include "services/updates/update_state.h"
 
 #include <QApplication>
 #include <QEvent>
 
-#include "app/app_notifications.h"
+#include "services/app_notifications.h"
 #include "core/l10n.h"
 #include "kit/block.h"
 #include "kit/fade_blur.h"

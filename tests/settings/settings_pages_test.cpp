@@ -7,7 +7,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "app/app_notifications.h"
+#include "services/app_notifications.h"
 #include "core/l10n.h"
 #include "kit/buttons.h"
 #include "kit/segmented.h"

@@ -14,7 +14,7 @@
 
 #include "app/app_delegate.h"
 #include "core/sampler.h"
-#include "app/update_state.h"
+#include "services/updates/update_state.h"
 #include "panel/panel_view.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/defaults.h"

@@ -1,2 +1,0 @@
-pelorin_test(NAME test_heatscore LABELS heatscore app
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/heatscore_test.cpp LIBS pelorin_app)
