@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "core/formatters.h"
+#include "core/low_space.h"
 #include "core/number_text.h"
 #include "core/prefs.h"
 #include "kit/fonts.h"
@@ -67,13 +68,7 @@ StatusTitle menuBarTitle(const Snapshot& s, const Prefs& prefs, bool compact) {
         const QString text = v->free >= 1'000'000'000'000ULL
                                  ? fixedNumberText(double(v->free) / 1e12, 2) + QStringLiteral(" TB")
                                  : padded(fixedNumberText(double(v->free) / 1e9, 0), 3) + QStringLiteral(" GB");
-        bool warn = false;
-        if (v->total > 0) {
-            const uint64_t sum = v->purgeable > UINT64_MAX - v->free ? UINT64_MAX : v->free + v->purgeable;
-            const uint64_t avail = std::min(v->total, sum);
-            warn = double(avail) / double(v->total) < 0.1 || avail < 20'000'000'000ULL;
-        }
-        b.add(prefs.showDisk(), "SSD ", text, warn);
+        b.add(prefs.showDisk(), "SSD ", text, isLowOnSpace(*v, 0.1));
     }
     b.add(prefs.showNet(), nullptr,
           QStringLiteral("↓") + padded(formatCompactRate(s.netDown), 4) + QStringLiteral(" ↑") +

@@ -7,6 +7,7 @@
 #include "services/alerts/alert_center.h"
 #include "core/formatters.h"
 #include "core/l10n.h"
+#include "core/low_space.h"
 #include "platform/runtime/dispatch.h"
 
 namespace {
@@ -70,22 +71,14 @@ void AlertMonitor::checkVolumes(const Snapshot& snapshot, AlertCenter& center) {
 
     for (const VolumeInfo& v : snapshot.volumes) {
         const QString key = QStringLiteral("disk-") + v.id;
-        uint64_t available = 0;
-        bool low = false;
-        if (v.total > 0) {
-            const uint64_t sum = v.purgeable > UINT64_MAX - v.free ? UINT64_MAX : v.free + v.purgeable;
-            available = std::min(sum, v.total);
-            low = static_cast<double>(available) / static_cast<double>(v.total) < 0.05 ||
-                  available < 20'000'000'000ULL;
-        }
-        if (!low) {
+        if (!isLowOnSpace(v, 0.05)) {
             since.remove(key);
             continue;
         }
         if (!due(key, 5, 3600)) continue;
         const QString symbol = v.isCard ? QStringLiteral("sdcard.fill") : QStringLiteral("exclamationmark.triangle.fill");
         const QString title = L10n::text(v.isCard ? "記憶卡快滿" : "硬碟快滿");
-        const QString detail = L10n::format(L10n::text("硬碟快滿說明"), v.name, formatBytes(available));
+        const QString detail = L10n::format(L10n::text("硬碟快滿說明"), v.name, formatBytes(availableSpace(v)));
         post(center, symbol, title, detail);
     }
 }

@@ -1,7 +1,8 @@
 // The whole application on an X server with a tray: in a private mount
 // namespace whose tmpfs over /usr/local holds kestrel at its install path (the
-// host never sees it), on a key table with two forced fans, a hot processor and
-// charge control, and a machine whose only battery is at 85 % on mains.
+// host never sees it) and where a small empty volume is loop-mounted, on a key
+// table with two forced fans, a hot processor and charge control, and a machine
+// whose only battery is at 85 % on mains.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -17,6 +18,9 @@
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include <atomic>
+#include <thread>
 
 #include <xcb/xcb.h>
 
@@ -181,6 +185,17 @@ TEST(AppX11, TheWholeApplicationRuns) {
         return std::string("absent");
     };
 
+    // A 55 MB volume, nearly empty: never "almost full".
+    const std::string smallImage = (t / "small.img").string(), smallAt = (t / "small").string();
+    fs::create_directories(smallAt);
+    {
+        QProcess mkfs;
+        mkfs.start(QStringLiteral("/usr/sbin/mkfs.ext4"),
+                   {"-q", "-F", "-L", "SMALL", QString::fromStdString(smallImage), "55M"});
+        ASSERT_TRUE(mkfs.waitForFinished(60000));
+        ASSERT_EQ(mkfs.exitCode(), 0) << mkfs.readAllStandardError().toStdString();
+    }
+
     QProcess tray;
     tray.start(trayer, {"--edge", "bottom", "--align", "left", "--widthtype", "pixel", "--width", "200", "--height",
                         "24", "--SetDockType", "true"});
@@ -205,9 +220,29 @@ TEST(AppX11, TheWholeApplicationRuns) {
     app.start(QStringLiteral("/usr/bin/unshare"),
               {"--mount", "--propagation", "private", "--", "/bin/sh", "-c",
                "mount -t tmpfs -o mode=0755 tmpfs /usr/local && install -D -o root -g root -m 4755 \"$1\" \"$2\" && "
-               "exec \"$3\"",
-               "sh", QStringLiteral(PELORIN_BINARY_DIR "/tool/kestrel"), kToolPath, QStringLiteral(PELORIN_EXE)});
+               "mount -o loop \"$4\" \"$5\" && exec \"$3\"",
+               "sh", QStringLiteral(PELORIN_BINARY_DIR "/tool/kestrel"), kToolPath, QStringLiteral(PELORIN_EXE),
+               QString::fromStdString(smallImage), QString::fromStdString(smallAt)});
     ASSERT_TRUE(app.waitForStarted());
+
+    // Watches for toasts from the start: a low-space toast would come 5 s after
+    // the first sample, the heat toast 15 s after it.
+    std::atomic<bool> watching{true}, sawLowSpace{false}, sawHeat{false};
+    std::thread toastWatch([&] {
+        while (watching) {
+            if (!visibleWindow("almost full").isEmpty()) sawLowSpace = true;
+            if (!visibleWindow("^Running hot$").isEmpty()) sawHeat = true;
+            QThread::msleep(50);
+        }
+    });
+    struct StopWatch {
+        std::atomic<bool>& on;
+        std::thread& t;
+        ~StopWatch() {
+            on = false;
+            t.join();
+        }
+    } stopWatch{watching, toastWatch};
 
     EXPECT_TRUE(eventually([] { return !visibleWindow("^SSD ").isEmpty(); })) << "the bar, named by the live title";
     EXPECT_TRUE(eventually(iconInTray)) << "the tray icon";
@@ -227,6 +262,8 @@ TEST(AppX11, TheWholeApplicationRuns) {
     EXPECT_TRUE(eventually(pausedByUs));
 
     EXPECT_TRUE(eventually([] { return !visibleWindow("^Running hot$").isEmpty(); })) << "the heat toast";
+    EXPECT_TRUE(eventually([&] { return sawHeat.load(); })) << "the watch sees toasts";
+    EXPECT_FALSE(sawLowSpace) << "a small empty volume is not almost full";
 
     // The toast slides in: the picture is taken once it stands still.
     const QString toast = visibleWindow("^Running hot$");

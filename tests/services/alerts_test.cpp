@@ -10,6 +10,7 @@
 #include "services/alerts/alert_monitor.h"
 #include "core/formatters.h"
 #include "core/l10n.h"
+#include "core/low_space.h"
 #include "tests/support/view_pictures.h"
 
 namespace {
@@ -140,9 +141,20 @@ const std::vector<Scenario>& scenarios() {
          {{0, withVolumes({volume("/", 4000 * GB, 150 * GB)}), {}}, {5, withVolumes({volume("/", 4000 * GB, 150 * GB)}), {"硬碟快滿"}}}},
         {"200 GB with 19 GB free and 2 GB purgeable is not low",
          {{0, withVolumes({volume("/", 200 * GB, 19 * GB, 2 * GB)}), {}}, {9, withVolumes({volume("/", 200 * GB, 19 * GB, 2 * GB)}), {}}}},
-        {"100 GB with 19.9 GB available is low by the 20 GB floor",
+        {"100 GB with 9.9 GB available is low by the 20 GB floor",
+         {{0, withVolumes({volume("/", 100 * GB, uint64_t(9.9 * GB))}), {}},
+          {5, withVolumes({volume("/", 100 * GB, uint64_t(9.9 * GB))}), {"硬碟快滿"}}}},
+        {"100 GB with 19.9 GB available is a fifth free: not low",
          {{0, withVolumes({volume("/", 100 * GB, uint64_t(19.9 * GB))}), {}},
-          {5, withVolumes({volume("/", 100 * GB, uint64_t(19.9 * GB))}), {"硬碟快滿"}}}},
+          {9, withVolumes({volume("/", 100 * GB, uint64_t(19.9 * GB))}), {}}}},
+        {"an empty 55 MB stick stays quiet for hours",
+         {{0, withVolumes({volume("/media/u/STICK", 55'000'000, 53'000'000, 0, true)}), {}},
+          {5, withVolumes({volume("/media/u/STICK", 55'000'000, 53'000'000, 0, true)}), {}},
+          {7200, withVolumes({volume("/media/u/STICK", 55'000'000, 53'000'000, 0, true)}), {}}}},
+        {"a 16 GB card at 5 % free is low, at 50 % not",
+         {{0, withVolumes({volume("/media/A", 16 * GB, 800'000'000, 0, true, true), volume("/media/B", 16 * GB, 8 * GB, 0, true, true)}), {}},
+          {5, withVolumes({volume("/media/A", 16 * GB, 800'000'000, 0, true, true), volume("/media/B", 16 * GB, 8 * GB, 0, true, true)}),
+           {"記憶卡快滿"}}}},
         {"purgeable above the total counts as the total: not low",
          {{0, withVolumes({volume("/", 100 * GB, 1 * GB, 500 * GB)}), {}}, {9, withVolumes({volume("/", 100 * GB, 1 * GB, 500 * GB)}), {}}}},
         {"a volume of total 0 is never low",
@@ -168,6 +180,44 @@ TEST_P(AlertScenario, RaisesTheExpectedToasts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, AlertScenario, ::testing::Range<size_t>(0, scenarios().size()));
+
+// The toast's rule (under 5 %) and the status item's (under 10 %), both with
+// the 20 GB floor that only counts under a tenth of the volume.
+TEST(Alerts, LowSpaceTable) {
+    struct Case {
+        const char* name;
+        uint64_t total, free, purgeable;
+        bool toast, warningColour;
+    };
+    const Case cases[] = {
+        {"55 MB empty", 55'000'000, 53'000'000, 0, false, false},
+        {"55 MB full", 55'000'000, 1'000'000, 0, true, true},
+        {"16 GB card at 5 %", 16 * GB, 800'000'000, 0, true, true},
+        {"16 GB card at 50 %", 16 * GB, 8 * GB, 0, false, false},
+        {"16 GB card at 10 %", 16 * GB, 1'600'000'000, 0, false, false},
+        {"256 GB just under the 20 GB floor", 256 * GB, 20 * GB - 1, 0, true, true},
+        {"256 GB at the 20 GB floor", 256 * GB, 20 * GB, 0, false, true},
+        {"256 GB just under a tenth", 256 * GB, 25'600'000'000 - 1, 0, false, true},
+        {"256 GB at a tenth", 256 * GB, 25'600'000'000, 0, false, false},
+        {"2 TB just under 5 %", 2000 * GB, 100 * GB - 1, 0, true, true},
+        {"2 TB at 5 %", 2000 * GB, 100 * GB, 0, false, true},
+        {"2 TB just under a tenth", 2000 * GB, 200 * GB - 1, 0, false, true},
+        {"2 TB at a tenth", 2000 * GB, 200 * GB, 0, false, false},
+        {"2 TB with 10 GB free but 300 GB purgeable", 2000 * GB, 10 * GB, 300 * GB, false, false},
+        {"purgeable above the total", 100 * GB, 1 * GB, UINT64_MAX, false, false},
+        {"total 0", 0, 0, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const VolumeInfo v = volume("/v", c.total, c.free, c.purgeable);
+        EXPECT_EQ(isLowOnSpace(v, 0.05), c.toast);
+        EXPECT_EQ(isLowOnSpace(v, 0.1), c.warningColour);
+        // The monitor raises its toast exactly for the volumes the rule calls low.
+        Fixture f;
+        f.run({{0, withVolumes({v}), {}}, {5, withVolumes({v}), c.toast ? std::vector<std::string>{"硬碟快滿"} : std::vector<std::string>{}}});
+    }
+    EXPECT_EQ(availableSpace(volume("/v", 100 * GB, 1 * GB, UINT64_MAX)), 100 * GB);
+}
 
 TEST(Alerts, ToastValuesAndTheSecondOfTwoStays) {
     Fixture f;
