@@ -64,7 +64,7 @@ int runStatus() {
 int runMax() {
     const int count = fanCount();
     if (count <= 0) {
-        std::fputs("找不到風扇（FNum）\n", stderr);
+        std::fputs("sysfs 裡找不到可控制的風扇\n", stderr);
         return 2;
     }
     smcWriteNumber("Ftst", 1);
@@ -106,7 +106,7 @@ int runCharge(bool pause) {
         const uint8_t bytes[4] = {state, 0, 0, 0};
         written = smcWriteBytes("CHTE", bytes, 4);
     } else {
-        std::fputs("這台 Mac／系統版本不支援充電控制\n", stderr);
+        std::fputs("這台電腦沒有可用的充電控制\n", stderr);
         return 6;
     }
     const int inhibited = smcChargeInhibited();

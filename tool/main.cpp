@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (smcOpen() != 0) {
-        std::fputs("無法開啟 AppleSMC\n", stderr);
+        std::fputs("sysfs 裡找不到風扇、溫度或充電介面\n", stderr);
         return 4;
     }
     const int status = run(argv[1]);

@@ -184,7 +184,7 @@ TEST(HwKestrel, MachineWithoutSourcesHasNoDevice) {
     TreeCopy empty("");
     auto r = kestrel(empty, "status");
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "無法開啟 AppleSMC\n");
+    EXPECT_EQ(r.err, "sysfs 裡找不到風扇、溫度或充電介面\n");
     EXPECT_EQ(r.exitStatus, 4);
     r = kestrel(empty, "version");
     EXPECT_EQ(r.out, "2\n");

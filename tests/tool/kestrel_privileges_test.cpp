@@ -51,7 +51,7 @@ TEST(KestrelPrivileges, SetuidCopyIgnoresTheDeviceOverride) {
     EXPECT_EQ(r.out.find("fan0 ac=2000 min=1800"), std::string::npos) << r.out;
     EXPECT_NE(r.out.substr(0, 7), "fans=2\n");
     if (r.exitStatus == 4) {
-        EXPECT_EQ(r.err, "無法開啟 AppleSMC\n");
+        EXPECT_EQ(r.err, "sysfs 裡找不到風扇、溫度或充電介面\n");
     } else {
         EXPECT_EQ(r.exitStatus, 0) << r.err;
     }

@@ -78,10 +78,10 @@ INSTANTIATE_TEST_SUITE_P(Matrix, Kestrel, ::testing::Values(
     Case{"unreadable.txt", {"status"}, "fans=1\nfan0 ac=-1 min=-1 max=-1 target=-1 mode=1\n", "", 0, {}},
     Case{"unreadable.txt", {"charge-resume"}, "charge method=1 resume ok=1 inhibited=-1\n", "", 3, {{"CH0C", "00"}}},
     Case{"no-fans.txt", {"status"}, "fans=0\n", "", 0, {}},
-    Case{"no-fans.txt", {"max"}, "", "找不到風扇（FNum）\n", 2, {{"Ftst", "01"}}},
+    Case{"no-fans.txt", {"max"}, "", "sysfs 裡找不到可控制的風扇\n", 2, {{"Ftst", "01"}}},
     Case{"no-fans.txt", {"auto"}, "auto ok=0/0\n", "", 0, {{"Ftst", "00"}}},
-    Case{"no-fans.txt", {"charge-pause"}, "", "這台 Mac／系統版本不支援充電控制\n", 6, {}},
-    Case{"no-fans.txt", {"charge-resume"}, "", "這台 Mac／系統版本不支援充電控制\n", 6, {}},
+    Case{"no-fans.txt", {"charge-pause"}, "", "這台電腦沒有可用的充電控制\n", 6, {}},
+    Case{"no-fans.txt", {"charge-resume"}, "", "這台電腦沒有可用的充電控制\n", 6, {}},
     Case{"no-fans.txt", {"charge-status"}, "method=0 inhibited=-1\n", "", 0, {}},
     // Infinite, out-of-range and not-a-number maximums are never written as targets.
     Case{"odd-values.txt", {"max"}, "max ok=0/3\n", "", 3,
@@ -98,9 +98,9 @@ TEST(KestrelDevice, WithoutADeviceOnlyVersionWorks) {
         int status;
     } cases[] = {
         {"version", "2\n", "", 0},
-        {"status", "", "無法開啟 AppleSMC\n", 4},
-        {"bogus", "", "無法開啟 AppleSMC\n", 4},
-        {"max", "", "無法開啟 AppleSMC\n", 4},
+        {"status", "", "sysfs 裡找不到風扇、溫度或充電介面\n", 4},
+        {"bogus", "", "sysfs 裡找不到風扇、溫度或充電介面\n", 4},
+        {"max", "", "sysfs 裡找不到風扇、溫度或充電介面\n", 4},
     };
     for (const char* env : {"PELORIN_SMC=none", "PELORIN_SMC=file:/nonexistent/keys.txt"}) {
         for (const auto& c : cases) {
