@@ -182,6 +182,9 @@ public:
     AlertCenter alerts;
     AlertMonitor alertMonitor;
     bool renderBoosted = false;
+    // The "max" of the present boost worked: only then may the end toast name
+    // the fans' return.
+    bool renderBoostWorked = false;
     SleepGuard sleepGuard;
     MountWatcher mounts;
     CardWatcher cards;
@@ -199,6 +202,10 @@ public:
     double lastClose = -1e300;
     // The one-time check for fans an earlier run left forced has run.
     bool fanStartupChecked = false;
+    // Whether any sample so far had fans; none before the first sample.
+    std::optional<bool> fansFound;
+    // A remembered "max" waits for the first sample: a machine without fans gets no command.
+    bool fanStartupWaiting = false;
 
 signals:
     // A click on the bar or the tray icon (the popover's toggle).
@@ -221,11 +228,11 @@ private:
     void heavyLoadChecked(const ToolCheck& tool, const QString& title, const QString& permission,
                           const QString& started);
     void toastAuthorized(const std::optional<QString>& error);
+    // The sampler has found no fans at all: no fan command is worth sending.
+    bool noFans() const { return fansFound == false; }
     // Shows a toast from the main queue's next turn, while the delegate lives.
     void toast(const QString& symbol, const QString& title, const QString& detail, bool warn, double duration,
                std::function<void()> onTap = {});
-    // The completion of the fan commands the reactions start.
-    std::function<void()> refreshing();
     struct CardToast;
     void showCardToastWhenReady(CardToast& card);
 

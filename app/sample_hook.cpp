@@ -34,6 +34,14 @@ ScanStore& AppDelegate::scanStore() const {
 void AppDelegate::handleSnapshot(const Snapshot& s) {
     refreshStatusItem(s);
 
+    fansFound = fansFound.value_or(false) || !s.fans.empty();
+    if (fanStartupWaiting) {
+        fanStartupWaiting = false;
+        fan.applyStartup(!noFans(), [self = QPointer<AppDelegate>(this)] {
+            if (self) self->fanStartupDone();
+        });
+    }
+
     QList<bool> forced;
     for (const FanInfo& f : s.fans) forced.append(f.forced);
     fan.reassert(forced);
@@ -71,7 +79,7 @@ void AppDelegate::applicationWillTerminate() {
     terminated_ = true;
     if (sleepGuard.on()) sleepGuard.set(false);
     autoAwake().release();
-    fan.restoreAuto();
+    if (!noFans()) fan.restoreAuto();
     charge.resumeAtQuit();
     // Toast windows belong to no other object; one on screen (or fading out)
     // goes now, while the application still exists.

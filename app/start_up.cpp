@@ -78,9 +78,8 @@ void AppDelegate::applicationDidFinishLaunching() {
     // 12.
     sampler().start();
     // 13.
-    fan.applyStartup(prefs.rememberFan(), [self] {
-        if (self) self->fanStartupDone();
-    });
+    if (prefs.rememberFan() && fan.desired() == FanControl::Mode::max) fanStartupWaiting = true;
+    else fan.applyStartup(prefs.rememberFan());
     // 14.
     alerts.anchor = statusItem()->anchor();
     render->onChange = [self](bool active) {

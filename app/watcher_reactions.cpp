@@ -34,44 +34,55 @@ void AppDelegate::toast(const QString& symbol, const QString& title, const QStri
     });
 }
 
-std::function<void()> AppDelegate::refreshing() {
-    return [self = QPointer<AppDelegate>(this)] {
-        if (self) self->sampler().refreshNow();
-    };
-}
-
 void AppDelegate::showUpdateReminder(const QString& title, const QString& detail, std::function<void()> action) {
     toast(QStringLiteral("arrow.down.circle.fill"), title, detail, false, 15, std::move(action));
 }
 
 void AppDelegate::renderChanged(bool active) {
-    // The end toast reads renderBoosted before the fans' step below clears it.
-    if (!active && prefs.exportDoneAlert()) {
-        long minutes = 0;
-        if (const auto& started = render->startedAt()) {
-            const double seconds = std::chrono::duration<double>(clock.wallNow() - *started).count();
-            minutes = std::max(1L, static_cast<long>(std::floor(seconds / 60)));
+    if (!active) {
+        // The fans' step decides whether the end toast may name their return.
+        const bool autoFan = prefs.autoFanOnRender();
+        const bool handBack = autoFan && renderBoosted && fan.desired() == FanControl::Mode::max;
+        const bool named = renderBoosted && renderBoostWorked;
+        if (autoFan) renderBoosted = renderBoostWorked = false;
+        std::function<void(bool)> endToast;
+        if (prefs.exportDoneAlert()) {
+            long minutes = 0;
+            if (const auto& started = render->startedAt()) {
+                const double seconds = std::chrono::duration<double>(clock.wallNow() - *started).count();
+                minutes = std::max(1L, static_cast<long>(std::floor(seconds / 60)));
+            }
+            const QString title = L10n::format(L10n::text("高負載結束"), appOrDefault(render->lastApp()));
+            const QString detail = L10n::format(L10n::text("高負載結束說明"), minutes);
+            const QString fansBack = L10n::text("風扇回到自動");
+            endToast = [self = QPointer<AppDelegate>(this), title, detail, fansBack](bool fansReturned) {
+                if (self)
+                    self->toast(QStringLiteral("checkmark.seal.fill"), title, fansReturned ? detail + fansBack : detail,
+                                false, 4.5);
+            };
         }
-        QString detail = L10n::format(L10n::text("高負載結束說明"), minutes);
-        if (renderBoosted) detail += L10n::text("風扇回到自動");
-        toast(QStringLiteral("checkmark.seal.fill"), L10n::format(L10n::text("高負載結束"), appOrDefault(render->lastApp())),
-              detail, false, 4.5);
-    }
-    if (!prefs.autoFanOnRender()) return;
-
-    if (active) {
-        if (fan.desired() != FanControl::Mode::automatic) return;
-        const QString title = L10n::format(L10n::text("偵測到高負載"), appOrDefault(render->activeApp()));
-        checkTool([this, title, permission = L10n::text("風扇需要授權說明"),
-                   started = L10n::text("高負載開始說明")](const ToolCheck& tool) {
-            heavyLoadChecked(tool, title, permission, started);
+        // The toast waits for the "auto" run and names it only when it worked.
+        QPointer<AppDelegate> self(this);
+        const bool running = handBack && fan.set(FanControl::Mode::automatic, false, [self, endToast, named] {
+            if (!self) return;
+            self->sampler().refreshNow();
+            if (endToast) endToast(named && self->fan.lastStatus() == 0);
         });
+        if (!running && endToast) endToast(false);
         return;
     }
-
-    if (!renderBoosted) return;
-    renderBoosted = false;
-    if (fan.desired() == FanControl::Mode::max) fan.set(FanControl::Mode::automatic, false, refreshing());
+    if (!prefs.autoFanOnRender()) return;
+    if (fan.desired() != FanControl::Mode::automatic) return;
+    const QString title = L10n::format(L10n::text("偵測到高負載"), appOrDefault(render->activeApp()));
+    if (noFans()) {
+        // Nothing to speed up: no command, no permission request.
+        if (prefs.alertsOn()) toast(QStringLiteral("flame.fill"), title, QString(), false, 4.5);
+        return;
+    }
+    checkTool([this, title, permission = L10n::text("風扇需要授權說明"),
+               started = L10n::text("高負載開始說明")](const ToolCheck& tool) {
+        heavyLoadChecked(tool, title, permission, started);
+    });
 }
 
 void AppDelegate::heavyLoadChecked(const ToolCheck& tool, const QString& title, const QString& permission,
@@ -87,9 +98,23 @@ void AppDelegate::heavyLoadChecked(const ToolCheck& tool, const QString& title, 
         });
         return;
     }
+    // Boosted before the run: a load that ends while it runs still hands the fans back.
     renderBoosted = true;
-    fan.set(FanControl::Mode::max, false, refreshing());
-    if (prefs.alertsOn()) toast(QStringLiteral("flame.fill"), title, started, false, 4.5);
+    renderBoostWorked = false;
+    const bool alertsOn = prefs.alertsOn();
+    // The toast tells of the fans only once the tool has forced them.
+    QPointer<AppDelegate> self(this);
+    const bool running = fan.set(FanControl::Mode::max, false, [self, title, started, alertsOn] {
+        if (!self) return;
+        self->sampler().refreshNow();
+        const bool worked = self->fan.lastStatus() == 0;
+        if (worked && self->renderBoosted) self->renderBoostWorked = true;
+        if (alertsOn) self->toast(QStringLiteral("flame.fill"), title, worked ? started : QString(), false, 4.5);
+    });
+    if (!running) {
+        renderBoosted = false;
+        if (alertsOn) toast(QStringLiteral("flame.fill"), title, QString(), false, 4.5);
+    }
 }
 
 // The administrator prompt stays open for as long as the user takes: the
@@ -118,9 +143,9 @@ void AppDelegate::toastAuthorized(const std::optional<QString>& error) {
         if (self->fan.desired() == FanControl::Mode::max) {
             // A load still running hands the fans back when it ends.
             self->renderBoosted = self->render->activeApp().has_value();
-            // FanControl tells the outcome only through its status line.
-            if (self->fan.message() == L10n::text("已全開"))
-                appendLog(QString::fromUtf8("從通知授權完成，風扇全開"), fanLog);
+            const bool worked = self->fan.lastStatus() == 0;
+            self->renderBoostWorked = self->renderBoosted && worked;
+            if (worked) appendLog(QString::fromUtf8("從通知授權完成，風扇全開"), fanLog);
         }
         self->sampler().refreshNow();
     });
@@ -143,16 +168,18 @@ void AppDelegate::cardInserted(const CardWatcher::CardInfo& c) {
     const double used = c.total == 0 ? 0 : static_cast<double>(c.total - std::min(c.free, c.total)) / total * 100;
     card->detail = L10n::format(L10n::text("卡片空間"), used, formatBytes(c.free));
     card->nearFull = c.total > 0 && static_cast<double>(c.free) / total < 0.1;
-    if (card->nearFull) card->detail += QString::fromUtf8("，") + L10n::text("卡片快滿");
+    if (card->nearFull) card->detail += L10n::text("卡片快滿分隔") + L10n::text("卡片快滿");
 
     QPointer<AppDelegate> self(this);
     if (prefs.autoOpenBackup() && c.camera) {
         // Finding the app walks the processes and reads every desktop entry: off
-        // the main thread. Both heads are looked up now, at the insertion.
+        // the main thread. Both heads are looked up now, at the insertion. The
+        // backup app is not made for Linux: when it is missing, saying so tells
+        // the user nothing, so the head is the card's name alone.
         const QString opened = L10n::format(L10n::text("已開啟Ferrowen"), c.name) + '\n';
-        const QString missing = L10n::format(L10n::text("沒有安裝Ferrowen"), c.name) + '\n';
-        globalQueue(QoS::userInitiated).async([self, card, opened, missing] {
-            const QString head = openBackupApp() ? opened : missing;
+        const QString nameOnly = c.name + '\n';
+        globalQueue(QoS::userInitiated).async([self, card, opened, nameOnly] {
+            const QString head = openBackupApp() ? opened : nameOnly;
             mainQueue().async([self, card, head] {
                 if (!self) return;
                 card->head = head;

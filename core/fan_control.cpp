@@ -78,11 +78,12 @@ void FanControl::setBusy(bool busy) {
     emit busyChanged(busy);
 }
 
-void FanControl::set(Mode mode, bool interactive, Completion completion) {
+bool FanControl::set(Mode mode, bool interactive, Completion completion) {
     if (busy_) {
         // Dropping an automatic request would leave the fans forced after an export.
-        if (!interactive) pending_ = Pending{mode, std::move(completion)};
-        return;
+        if (interactive) return false;
+        pending_ = Pending{mode, std::move(completion)};
+        return true;
     }
     if (!toolReady()) {
         appendLog(QString::fromUtf8("控制元件不能用：") + toolProblem() +
@@ -90,12 +91,12 @@ void FanControl::set(Mode mode, bool interactive, Completion completion) {
                   fanLog);
         if (!interactive) {
             setMessage(L10n::text("需要重新授權"));
-            return;
+            return false;
         }
         if (auto error = installTool()) {
             setMessage(*error);
             appendLog(QString::fromUtf8("安裝失敗：") + *error, fanLog);
-            return;
+            return false;
         }
         appendLog(QString::fromUtf8("安裝完成：") + (toolReady() ? QString::fromUtf8("可以用了") : toolProblem()), fanLog);
     }
@@ -115,9 +116,12 @@ void FanControl::set(Mode mode, bool interactive, Completion completion) {
             if (self) self->finishSet(mode, status, err, std::move(completion));
         });
     });
+    return true;
 }
 
 void FanControl::finishSet(Mode mode, int status, const QString& err, Completion completion) {
+    lastStatus_ = status;
+    maxFailed_ = mode == Mode::max && status != 0;
     setBusy(false);
     if (status == 0) setMessage(L10n::text(mode == Mode::max ? "已全開" : "已交還系統自動"));
     else setMessage(failureText(status) + (err.isEmpty() ? QString() : QString::fromUtf8("：") + err));
@@ -138,9 +142,17 @@ void FanControl::reassert(const QList<bool>& fansForced) {
     if (!(now - lastReassert_ > reassertSpacing)) return;
     lastReassert_ = now;
     shared_->reasserting.store(true);
-    queue_->async([shared = shared_] {
-        shared->run(Mode::max);
+    QPointer<FanControl> self(this);
+    queue_->async([self, shared = shared_] {
+        const int status = shared->run(Mode::max).status;
         shared->reasserting.store(false);
+        // A repeat that worked puts the switch back on Max after a failed one.
+        if (status != 0) return;
+        mainQueue().async([self] {
+            if (!self || !self->maxFailed_ || self->desired_ != Mode::max || self->busy_) return;
+            self->maxFailed_ = false;
+            emit self->desiredChanged(self->desired_);
+        });
     });
 }
 
@@ -162,6 +174,8 @@ void FanControl::applyStartup(bool remember, Completion completion) {
         const int status = shared->run(Mode::max).status;
         mainQueue().async([self, status, completion = std::move(completion)]() mutable {
             if (!self) return;
+            self->lastStatus_ = status;
+            self->maxFailed_ = status != 0;
             self->setBusy(false);
             self->setMessage(status == 0 ? L10n::text("已全開（沿用上次設定）") : failureText(status));
             if (completion) completion();

@@ -40,6 +40,12 @@ public:
     ~FanControl() override;
 
     Mode desired() const { return desired_; }
+    // What the fan switch shows: the wanted mode, except that a "max" the tool
+    // did not carry out shows as automatic (the fans are not at full speed).
+    Mode shownMode() const { return maxFailed_ ? Mode::automatic : desired_; }
+    // Exit status of the last finished command of set or applyStartup; none
+    // before the first. Completions read it to learn whether their run worked.
+    std::optional<int> lastStatus() const { return lastStatus_; }
     QString message() const { return message_; }
     bool busy() const { return busy_; }
     void setDesired(Mode mode);
@@ -48,7 +54,9 @@ public:
     // the password prompt appear and is the choice stored. A non-interactive
     // request that comes while a command runs is kept (the latest one) and run
     // after it; an interactive one is ignored then.
-    void set(Mode mode, bool interactive, Completion completion = {});
+    // Returns whether a command was started or kept: only then is the
+    // completion called.
+    bool set(Mode mode, bool interactive, Completion completion = {});
     // For every sample: the `forced` flag of each fan. Repeats "max" at most
     // every 5 s while a fan reports automatic control, and never while the
     // previous repeat is still queued or running.
@@ -84,6 +92,8 @@ private:
     Mode desired_ = Mode::automatic;
     QString message_;
     bool busy_ = false;
+    bool maxFailed_ = false;
+    std::optional<int> lastStatus_;
     double lastReassert_;
     std::optional<Pending> pending_;
     std::shared_ptr<Shared> shared_;

@@ -1442,6 +1442,20 @@ constexpr TableRow kRows[] = {
       "このデスクトップの電源設定が見つかりません",
       "No se encontraron ajustes de energía para este escritorio",
       "Nenhum ajuste de energia encontrado para esta área de trabalho"}},
+    {"Mac",
+     {"這台電腦",
+      "This computer",
+      "这台电脑",
+      "このコンピュータ",
+      "Este equipo",
+      "Este computador"}},
+    {"卡片快滿分隔",
+     {"，",
+      ", ",
+      "，",
+      "、",
+      ", ",
+      ", "}},
 };
 
 }  // namespace

@@ -202,7 +202,7 @@ void PanelView::updateBlock(PanelItem item, QWidget* block) const {
     case PanelItem::fan: {
         const std::optional<QString> activeApp = f_.render ? f_.render->activeApp() : std::nullopt;
         static_cast<FanTile*>(block)->setModel(
-            fanTileModel(snap, f_.fan.desired(), f_.fan.busy(), f_.fan.message(), activeApp));
+            fanTileModel(snap, f_.fan.shownMode(), f_.fan.busy(), f_.fan.message(), activeApp));
         break;
     }
     case PanelItem::battery:

@@ -66,9 +66,10 @@ AlertToast::AlertToast(QString symbol, QString title, QString detail, bool warn,
 ToastLayout AlertToast::layout(const QString& title, const QString& detail, bool margins) {
     const qreal col = AlertCenter::toastWidth(title, detail);
     const qreal titleH = wrappedHeight(titleFont(), title, col);
-    const qreal detailH = wrappedHeight(detailFont(), detail, col);
+    // A toast without a detail keeps no blank line for it.
+    const qreal detailH = detail.isEmpty() ? 0 : wrappedHeight(detailFont(), detail, col);
     const qreal iconH = QFontMetricsF(iconFont()).height();
-    const qreal contentH = std::max(iconH, titleH + lineGap + detailH);
+    const qreal contentH = std::max(iconH, titleH + (detail.isEmpty() ? 0 : lineGap) + detailH);
     const qreal left = margins ? marginSide : 0, top = margins ? marginTop : 0;
 
     ToastLayout l;

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "core/l10n.h"
 #include "core/log_writer.h"
 #include "core/process_helpers.h"
 
@@ -203,7 +204,8 @@ void RenderWatcher::start(const Deltas& d) {
             }
     if (!chosen && !candidates.empty()) chosen = candidates.front().first;
 
-    QString name = QStringLiteral("Mac");
+    // Nobody to blame: the load is the whole computer's, in the user's language.
+    QString name = L10n::text("Mac");
     std::optional<int32_t> root;
     if (chosen) {
         name = displayName(*chosen, apps, *source_);

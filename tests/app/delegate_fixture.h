@@ -91,17 +91,22 @@ inline VolumeScanPtr scanResult(const std::string& id) {
     return VolumeScan::make(id, id, SpaceNode::make(id, id, SpaceNode::Kind::dir, 0, 0));
 }
 
-// The sampler's view of a machine: the volumes the test lists, nothing else.
+// The sampler's view of a machine: the volumes and fans the test lists, nothing else.
 class ScriptedReaders final : public SamplerReaders {
 public:
     struct Machine {
         std::mutex m;
         std::vector<VolumeInfo> volumes;
+        std::vector<FanInfo> fans;
     };
     explicit ScriptedReaders(std::shared_ptr<Machine> machine) : machine_(std::move(machine)) {}
     void readVolumes(Snapshot& s) override {
         std::lock_guard lock(machine_->m);
         s.volumes = machine_->volumes;
+    }
+    void readFans(Snapshot& s) override {
+        std::lock_guard lock(machine_->m);
+        s.fans = machine_->fans;
     }
 
 private:

@@ -67,4 +67,20 @@ TEST_F(QuitTest, FansChargingAndKeepAwakeAreHandedBack) {
     }
 }
 
+// A machine whose sampler found no fans gets no fan command at quit, even with
+// "max" wanted (the table's fans stand for hardware the sampler never saw).
+TEST_F(QuitTest, NoFanCommandWhereNoFansWereFound) {
+    installKestrel(forcedFansTable());
+    if (IsSkipped() || HasFatalFailure()) return;
+    defaults->setString("fanMode", "max");
+    make();
+    ASSERT_EQ(d->fan.desired(), FanControl::Mode::max);
+    d->handleSnapshot(Snapshot::empty(clock));
+
+    quitTwice();
+
+    EXPECT_EQ(smcKey("F0Md"), "01");
+    EXPECT_TRUE(fanLog().filter(QString::fromUtf8("風扇切到")).isEmpty()) << fanLog().join('\n').toStdString();
+}
+
 }  // namespace

@@ -37,44 +37,54 @@ protected:
 };
 
 TEST_F(ReactionsTest, HeavyLoadTable) {
-    enum class Tool { none, kestrel };
+    // kestrel: the real tool on a two-fan table; unreachable: the real tool that
+    // finds no device, as on a machine without writable fan control.
+    enum class Tool { none, kestrel, unreachable };
     struct Case {
         const char* name;
         Tool tool;
         bool userForced;  // the user chose Max before the load
         bool alertsOn;
         bool directEnd;  // an end reported with no load before it
+        bool fanless;    // the sampler found no fans
         std::vector<std::tuple<const char*, QString, bool, double>> toasts;
         int maxRuns, autoRuns;
         const char* fanModeAfter;
+        bool fansNamed;  // the toasts tell of the fans
     };
     const QString started = "Resolve under heavy load";
     const QString settled = "Resolve has settled down";
     // The rows without a tool come first: the sandbox keeps a tool once installed.
     const Case cases[] = {
-        {"no start time", Tool::none, false, true, true,
-         {{"checkmark.seal.fill", "App has settled down", false, 4.5}}, 0, 0, nullptr},
-        {"tool not ready", Tool::none, false, false, false,
-         {{"flame.fill", started, true, 15}, {"checkmark.seal.fill", settled, false, 4.5}}, 0, 0, nullptr},
-        {"boosted", Tool::kestrel, false, true, false,
-         {{"flame.fill", started, false, 4.5}, {"checkmark.seal.fill", settled, false, 4.5}}, 1, 1, "00"},
-        {"boosted quietly", Tool::kestrel, false, false, false,
-         {{"checkmark.seal.fill", settled, false, 4.5}}, 1, 1, "00"},
-        {"forced by the user", Tool::kestrel, true, true, false,
-         {{"checkmark.seal.fill", settled, false, 4.5}}, 0, 0, "00"},
+        {"no start time", Tool::none, false, true, true, false,
+         {{"checkmark.seal.fill", "App has settled down", false, 4.5}}, 0, 0, nullptr, false},
+        {"tool not ready", Tool::none, false, false, false, false,
+         {{"flame.fill", started, true, 15}, {"checkmark.seal.fill", settled, false, 4.5}}, 0, 0, nullptr, false},
+        {"boosted", Tool::kestrel, false, true, false, false,
+         {{"flame.fill", started, false, 4.5}, {"checkmark.seal.fill", settled, false, 4.5}}, 1, 1, "00", true},
+        {"boosted quietly", Tool::kestrel, false, false, false, false,
+         {{"checkmark.seal.fill", settled, false, 4.5}}, 1, 1, "00", true},
+        {"forced by the user", Tool::kestrel, true, true, false, false,
+         {{"checkmark.seal.fill", settled, false, 4.5}}, 0, 0, "00", false},
+        {"no fans found", Tool::kestrel, false, true, false, true,
+         {{"flame.fill", started, false, 4.5}, {"checkmark.seal.fill", settled, false, 4.5}}, 0, 0, "00", false},
+        {"the tool cannot reach the fans", Tool::unreachable, false, true, false, false,
+         {{"flame.fill", started, false, 4.5}, {"checkmark.seal.fill", settled, false, 4.5}}, 1, 1, "00", false},
     };
     const QString ended1 = "Lasted about 1 min";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         toasts.clear();
         setenv("XDG_STATE_HOME", (home.path() + "/state-" + c.name).toLocal8Bit().constData(), 1);
-        if (c.tool == Tool::kestrel) {
+        if (c.tool != Tool::none) {
             installKestrel(testsupport::readFile(std::string(PELORIN_FIXTURES) + "/smc-tool/two-fans.txt"));
             if (HasFatalFailure() || IsSkipped()) return;
+            if (c.tool == Tool::unreachable) setenv("PELORIN_SMC", "none", 1);
         }
         if (c.userForced) defaults->setString("fanMode", "max");
         defaults->setBool("alertsOn", c.alertsOn);
         make();
+        if (c.fanless) d->handleSnapshot(Snapshot::empty(clock));
 
         if (c.directEnd) {
             d->renderChanged(false);
@@ -83,9 +93,15 @@ TEST_F(ReactionsTest, HeavyLoadTable) {
             watchLoads();
             startLoad();
             toolAnswered();
-            if (c.tool == Tool::kestrel && !c.userForced) {
+            if (c.tool != Tool::none && !c.userForced) {
                 settleFans();
-                EXPECT_EQ(smcKey("F0Md"), "01") << "the load forced the fans";
+                if (c.tool == Tool::kestrel && !c.fanless) {
+                    EXPECT_EQ(smcKey("F0Md"), "01") << "the load forced the fans";
+                    EXPECT_EQ(d->fan.shownMode(), FanControl::Mode::max);
+                } else {
+                    // Whatever was asked, the switch shows what the fans do.
+                    EXPECT_EQ(d->fan.shownMode(), FanControl::Mode::automatic);
+                }
             }
             const auto startedAt = *d->render->startedAt();
             endLoad();
@@ -108,8 +124,7 @@ TEST_F(ReactionsTest, HeavyLoadTable) {
         if (c.directEnd) {
             EXPECT_EQ(end.detail, "Lasted about 0 min");
         } else {
-            const bool boosted = c.tool == Tool::kestrel && !c.userForced;
-            EXPECT_EQ(end.detail, boosted ? ended1 + "; fans back to Auto" : ended1);
+            EXPECT_EQ(end.detail, c.fansNamed ? ended1 + "; fans back to Auto" : ended1);
         }
         EXPECT_EQ(fanCommands("max"), c.maxRuns);
         EXPECT_EQ(fanCommands("auto"), c.autoRuns);
@@ -121,8 +136,12 @@ TEST_F(ReactionsTest, HeavyLoadTable) {
                                         "your password once; it's automatic after that.");
             EXPECT_EQ(fanLog().filter(QString::fromUtf8("高負載但控制元件不能用：沒有安裝控制元件")).size(), 1);
         }
-        if (c.tool == Tool::kestrel && !c.userForced && c.alertsOn) {
-            EXPECT_EQ(toasts[0].detail, "Fans set to Max; back to Auto when it eases off");
+        if (c.tool != Tool::none && !c.userForced && c.alertsOn) {
+            // The start names the fans only once the tool forced them.
+            EXPECT_EQ(toasts[0].detail, c.fansNamed ? "Fans set to Max; back to Auto when it eases off" : "");
+        }
+        if (c.tool == Tool::unreachable) {
+            EXPECT_EQ(fanLog().filter(QString::fromUtf8("sysfs 裡找不到風扇、溫度或充電介面")).size(), 2);
         }
         d.reset();
         defaults->remove("fanMode");
@@ -217,10 +236,10 @@ TEST_F(ReactionsTest, MemoryCardTable) {
         {"result after 6 s", 32'000'000'000, false, true, true, false, 6.5, 6.0, "CAM_SD：" + half, false},
         {"not listed yet", 32'000'000'000, false, true, false, false, std::nullopt, 0.6, "CAM_SD：" + half, false},
         {"5 % free", 3'200'000'000, false, true, false, false, std::nullopt, 0.6,
-         "CAM_SD：95% used, " + formatBytes(3'200'000'000) + QString::fromUtf8(" free，almost full — format after backing up"),
-         true},
-        {"camera, backup app missing", 32'000'000'000, true, true, false, false, std::nullopt, 0.6,
-         "CAM_SD — Ferrowen isn't installed\n" + half, false},
+         "CAM_SD：95% used, " + formatBytes(3'200'000'000) + " free, almost full — format after backing up", true},
+        // The backup app is not made for Linux: its absence is not news.
+        {"camera, backup app missing", 32'000'000'000, true, true, false, false, std::nullopt, 0.6, "CAM_SD\n" + half,
+         false},
         {"camera, backup app installed", 32'000'000'000, true, true, false, true, std::nullopt, 0.6,
          "CAM_SD — opened Ferrowen\n" + half, false},
         {"camera, opening switched off", 32'000'000'000, true, false, false, true, std::nullopt, 0.6, "CAM_SD：" + half,

@@ -1,6 +1,7 @@
 // The start-up sequence and the settings subscriptions it installs, offscreen on
 // a manual clock.
 #include "services/app_notifications.h"
+#include "core/l10n.h"
 #include "kit/palette.h"
 #include "platform/desktop/popover_window.h"
 #include "settings/onboarding_window_controller.h"
@@ -29,6 +30,42 @@ protected:
 
     int samples = 0;
 };
+
+// A remembered "max" is applied once the first sample tells whether there are fans.
+TEST_F(StartUpTest, ARememberedMaxWaitsForTheFirstSample) {
+    struct Case {
+        const char* name;
+        bool fans;
+        FanControl::Mode desired;
+        const char* fanMode;
+        const char* message;  // key of the fan switch's status line, or none
+    };
+    const Case cases[] = {
+        {"fans found", true, FanControl::Mode::max, "01", "已全開（沿用上次設定）"},
+        {"no fans found", false, FanControl::Mode::automatic, "00", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setenv("XDG_STATE_HOME", (home.path() + "/state-" + c.name).toLocal8Bit().constData(), 1);
+        installKestrel(testsupport::readFile(std::string(PELORIN_FIXTURES) + "/smc-tool/two-fans.txt"));
+        if (IsSkipped() || HasFatalFailure()) return;
+        defaults->setString("fanMode", "max");
+        {
+            std::lock_guard lock(machine->m);
+            machine->fans.clear();
+            if (c.fans) machine->fans = {FanInfo{}, FanInfo{}};
+        }
+        launch();
+        d->fan.waitForToolRuns();
+        ASSERT_TRUE(waitUntil([&] { return !d->fan.busy(); }));
+        turn();
+        EXPECT_EQ(d->fan.desired(), c.desired);
+        EXPECT_EQ(smcKey("F0Md"), c.fanMode);
+        EXPECT_EQ(d->fan.message(), c.message ? L10n::text(c.message) : QString());
+        EXPECT_EQ(defaults->string("fanMode"), "max") << "the stored choice stays for a machine with fans";
+        d.reset();
+    }
+}
 
 TEST_F(StartUpTest, AnIntervalChangeRestartsTheTimerWithTheNewPeriod) {
     launch();

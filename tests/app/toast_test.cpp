@@ -146,6 +146,22 @@ TEST(Toast, CardFillAndOutlineProbes) {
     }
 }
 
+// The heavy-load toast of a load the fans did nothing for has no detail: no
+// blank line is left for it.
+TEST(Toast, TitleOnlyHasNoEmptyDetailLine) {
+    testsupport::guiApp();
+    for (int language : {0, 1}) {
+        L10n::language = language;
+        const QString title = L10n::format(L10n::text("偵測到高負載"), L10n::text("Mac"));
+        const ToastLayout bare = AlertToast::layout(title, QString());
+        const ToastLayout withLine = AlertToast::layout(title, QStringLiteral("x"));
+        EXPECT_EQ(bare.detail.height(), 0);
+        EXPECT_LT(bare.card.height(), withLine.card.height());
+        EXPECT_GE(bare.card.bottom(), bare.title.bottom());
+    }
+    L10n::language = 0;
+}
+
 TEST(Toast, Pictures) {
     testsupport::guiApp();
     for (const auto& look : allLooks) {
@@ -157,6 +173,9 @@ TEST(Toast, Pictures) {
         AlertToast longer("flame.fill", L10n::format(L10n::text("偵測到高負載"), QStringLiteral("Video Editor")),
                           L10n::text("高負載開始說明"), false, {});
         testsupport::savePicture(testsupport::render(longer, look), "shell", "toast-long", look);
+        // A load no process is blamed for, where the fans did not change.
+        AlertToast bare("flame.fill", L10n::format(L10n::text("偵測到高負載"), L10n::text("Mac")), QString(), false, {});
+        testsupport::savePicture(testsupport::render(bare, look), "shell", "toast-title-only", look);
     }
     L10n::language = 0;
 }

@@ -135,7 +135,46 @@ TEST_F(FanTest, FailureMessages) {
         ASSERT_TRUE(waitUntil([&] { return done; }));
         EXPECT_EQ(fan->message(), c.expected);
         EXPECT_EQ(fan->desired(), Mode::max);  // kept, so re-assertion keeps trying
+        EXPECT_EQ(fan->shownMode(), Mode::automatic) << "the switch never shows Max for fans that are not";
+        EXPECT_EQ(fan->lastStatus(), 3);
     }
+    // A later "max" that works shows Max again.
+    ::unlink((fake + "/status.max").c_str());
+    bool done = false;
+    EXPECT_TRUE(fan->set(Mode::max, false, [&] { done = true; }));
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    EXPECT_EQ(fan->shownMode(), Mode::max);
+    EXPECT_EQ(fan->lastStatus(), 0);
+}
+
+// Whether a completion will come: the callers' toasts wait for it.
+TEST_F(FanTest, SetTellsWhetherItsCompletionWillCome) {
+    auto fan = make();
+    EXPECT_FALSE(fan->lastStatus());
+    EXPECT_FALSE(fan->set(Mode::max, false)) << "no tool, no prompt";
+    installRecordingTool();
+    writeFile(fake + "/hold", "");
+    int completions = 0;
+    EXPECT_TRUE(fan->set(Mode::max, true, [&] { ++completions; }));
+    EXPECT_FALSE(fan->set(Mode::automatic, true, [&] { ++completions; })) << "an interactive request while busy";
+    EXPECT_TRUE(fan->set(Mode::automatic, false, [&] { ++completions; })) << "kept for after the run";
+    writeFile(fake + "/release", "");
+    ASSERT_TRUE(waitUntil([&] { return completions == 2; }));
+    EXPECT_EQ(fan->shownMode(), Mode::automatic);
+}
+
+// A failed start-up "max" shows as automatic too.
+TEST_F(FanTest, FailedStartUpMaxShowsAutomatic) {
+    installRecordingTool();
+    defaults->setString("fanMode", "max");
+    writeFile(fake + "/status.max", "4");
+    auto fan = make();
+    bool done = false;
+    fan->applyStartup(true, [&] { done = true; });
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    EXPECT_EQ(fan->desired(), Mode::max);
+    EXPECT_EQ(fan->shownMode(), Mode::automatic);
+    EXPECT_EQ(fan->lastStatus(), 4);
 }
 
 TEST_F(FanTest, RequestsWhileBusy) {

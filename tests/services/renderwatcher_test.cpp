@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "services/load/render_watcher.h"
+#include "core/l10n.h"
 #include "core/process_helpers.h"
 #include "platform/runtime/clock.h"
 #include "tests/services/scripted_process_source.h"
@@ -134,16 +135,21 @@ TEST_F(Watcher, ARegularAppBeatsTheBusiestProcessAndOwnProcessIsNeverBlamed) {
 }
 
 TEST_F(Watcher, NoCandidateNamesTheMachine) {
+    // The machine's name is the user's language's, looked up at the start.
+    L10n::language = 1;
+    struct RestoreLanguage {
+        ~RestoreLanguage() { L10n::language = 0; }
+    } restore;
     enable();
     for (int i = 0; i < 3; ++i) tick(0.2, 0);
     source->remove(ScriptedSource::kCompositor);  // GPU time that no process shows
     for (int i = 0; i < 30 && !watcher->activeApp(); ++i) tick(1.0, 0);  // CPU busy, nobody to blame
-    ASSERT_EQ(watcher->activeApp(), QString("Mac"));
-    EXPECT_EQ(logged().back(), "判定高負載開始：Mac（pid ?）");
+    ASSERT_EQ(watcher->activeApp(), QString("This computer"));
+    EXPECT_EQ(logged().back(), "判定高負載開始：This computer（pid ?）");
     // Only the machine-wide test can end it: 80 % CPU keeps it busy.
     for (int i = 0; i < 20; ++i) tick(0.8, 0);
     EXPECT_TRUE(watcher->activeApp());
-    EXPECT_NE(logged().back().find("Mac CPU 0% GPU 0%（已關閉）｜冷卻 0/15 秒"), std::string::npos);
+    EXPECT_NE(logged().back().find("This computer CPU 0% GPU 0%（已關閉）｜冷卻 0/15 秒"), std::string::npos);
 }
 
 TEST_F(Watcher, ExportAppQuitsAndTheLoadEndsAfterTheQuietLimit) {
