@@ -58,8 +58,18 @@ void FadeBlurTransition::attach() {
     view_->setGraphicsEffect(e);
 }
 
+void FadeBlurTransition::setClickThroughWhileHidden(bool on) {
+    clickThrough_ = on;
+    updateClicks();
+}
+
+void FadeBlurTransition::updateClicks() {
+    if (clickThrough_) view_->setAttribute(Qt::WA_TransparentForMouseEvents, !shown_);
+}
+
 void FadeBlurTransition::jump(bool shown) {
     shown_ = shown;
+    updateClicks();
     attach();
     hidden_->setTarget(shown ? 0 : 1, nullptr);
 }
@@ -67,6 +77,7 @@ void FadeBlurTransition::jump(bool shown) {
 void FadeBlurTransition::move(bool shown, const Motion::Curve& curve, int delayMs) {
     if (shown == shown_ && !hidden_->running()) return;
     shown_ = shown;
+    updateClicks();
     attach();
     hidden_->setTargetAfter(shown ? 0 : 1, curve, delayMs);
 }
@@ -75,6 +86,6 @@ Intro::Intro(QWidget* row, int index) : FadeBlurTransition(row, 6), index_(index
 
 void Intro::setShown(bool shown) { move(shown, Motion::spring(), delayMs(index_)); }
 
-BlurFade::BlurFade(QWidget* view) : FadeBlurTransition(view, 0) {}
+BlurFade::BlurFade(QWidget* view) : FadeBlurTransition(view, 0) { setClickThroughWhileHidden(true); }
 
 void BlurFade::setActive(bool active, const Motion::Curve& curve) { move(!active, curve, 0); }

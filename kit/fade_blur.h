@@ -36,6 +36,7 @@ class FadeBlurTransition : public QObject {
 public:
     // Hides or shows `view` (shown at first) with the effect shifted by `shift`.
     FadeBlurTransition(QWidget* view, qreal shift);
+    // Where it is headed: asked to show while it hides, it turns back from where it is.
     bool shown() const { return shown_; }
     // The effect on the view now, if any.
     FadeBlurEffect* effect() const;
@@ -48,12 +49,17 @@ signals:
 
 protected:
     void move(bool shown, const Motion::Curve& curve, int delayMs);
+    // While hiding or hidden, the view and its children let clicks through:
+    // nobody can aim at a control they cannot see.
+    void setClickThroughWhileHidden(bool on);
 
 private:
     void attach();
+    void updateClicks();
     QWidget* view_;
     qreal shift_;
     bool shown_ = true;
+    bool clickThrough_ = false;
     Tween* hidden_;
 };
 
@@ -71,6 +77,7 @@ private:
 };
 
 // A view that comes or goes: blur 4 and opacity 0 when active, along `curve`.
+// A going view takes no clicks.
 class BlurFade : public FadeBlurTransition {
     Q_OBJECT
 public:

@@ -28,9 +28,10 @@ constexpr qreal chevronW = 16, chevronH = 14;
 constexpr qreal ejectW = 20, ejectH = 18;
 constexpr qreal swatch = 8;          // the purgeable line's square
 constexpr qreal purgeIndent = 13;    // the second purgeable line under the text of the first
-constexpr int rowSpacing = 8;        // between rows, and before the message
+constexpr int rowSpacing = 6;        // the block's stack: between rows, and before the message
 constexpr qreal disabledOpacity = 0.45;
 constexpr qreal minNameRoom = 72;  // before the header's rates take room
+constexpr qreal detailGap = 8;     // least room between the used text and the rates beside it
 constexpr int contentWidth = PanelView::columnWidth - 2 * Block::padding;
 
 QFont nameFont() { return Fonts::ui(12); }
@@ -192,7 +193,17 @@ VolumeRow::Parts VolumeRow::measure(int w, qreal e) const {
     g.spacing = VolumeRowModel::spacing(e);
     g.bar = QRectF(0, g.headerHeight + g.spacing, w, VolumeRowModel::barHeight(e));
     g.detailsTop = g.bar.bottom() + g.spacing;
-    qreal details = lineHeight(detailFont());
+    const QFontMetricsF detailM(detailFont());
+    qreal details = detailM.height();
+    g.used = QRectF(0, g.detailsTop, std::min<qreal>(detailM.horizontalAdvance(model_.usedLine), w), details);
+    if (model_.detail) {
+        const QString& detail = model_.detail->text;
+        const bool below = g.used.width() + detailGap + detailM.horizontalAdvance(detail) > w;
+        g.detailText = below ? detailM.elidedText(detail, Qt::ElideRight, w) : detail;
+        const qreal detailWidth = detailM.horizontalAdvance(g.detailText);
+        g.detail = QRectF(w - detailWidth, g.detailsTop + (below ? details : 0), detailWidth, details);
+        if (below) details += detailM.height();
+    }
     if (model_.purgeable) {
         const qreal purgeLine = std::max(lineHeight(purgeFont()), swatch);
         qreal purge = purgeLine;
@@ -224,10 +235,15 @@ bool VolumeRow::event(QEvent* event) {
         auto* help = static_cast<QHelpEvent*>(event);
         const Parts& g = parts();
         const bool overPurge = expansion() > 0.5 && model_.purgeable && g.purge.contains(help->pos());
-        QToolTip::showText(help->globalPos(), overPurge ? model_.purgeableHelp : model_.help, this);
+        QToolTip::showText(help->globalPos(), overPurge ? model_.purgeableHelp : helpText(), this);
         return true;
     }
     return QWidget::event(event);
+}
+
+QString VolumeRow::helpText() const {
+    if (!model_.rates || parts().showRates) return model_.help;
+    return model_.help + QLatin1Char('\n') + *model_.rates;
 }
 
 void VolumeRow::mouseReleaseEvent(QMouseEvent* event) {
@@ -267,13 +283,9 @@ void VolumeRow::paintEvent(QPaintEvent*) {
     if (e <= 0) return;
     p.setOpacity(presence_ * e);
     p.setClipRect(QRectF(0, 0, width(), g.height));
-    const QFontMetricsF detailM(detailFont());
-    const qreal lineBase = g.detailsTop + detailM.ascent();
-    text(detailFont(), Palette::ink3, 0, lineBase, model_.usedLine);
-    if (model_.detail) {
-        const qreal x = width() - detailM.horizontalAdvance(model_.detail->text);
-        text(detailFont(), model_.detail->role, x, lineBase, model_.detail->text);
-    }
+    const qreal ascent = QFontMetricsF(detailFont()).ascent();
+    text(detailFont(), Palette::ink3, g.used.left(), g.used.top() + ascent, model_.usedLine);
+    if (model_.detail) text(detailFont(), model_.detail->role, g.detail.left(), g.detail.top() + ascent, g.detailText);
     if (model_.purgeable) {
         const QFontMetricsF m(purgeFont());
         const qreal line = std::max(m.height(), swatch);
@@ -388,11 +400,14 @@ public:
 
         messageWanted_ = eject.message.has_value();
         message_->setView(eject.message, eject.offer);
-        if (messageWanted_ && !message_->isVisibleTo(this)) {
-            message_->show();
-            fade_->jump(false);
+        if (messageWanted_) {
+            if (!message_->isVisibleTo(this)) {
+                message_->show();
+                fade_->jump(false);
+            }
+            // Also turns back a message still fading out: a new one came meanwhile.
             fade_->setActive(false);
-        } else if (!messageWanted_ && message_->isVisibleTo(this)) {
+        } else if (message_->isVisibleTo(this)) {
             fade_->setActive(true);
         }
         relayout();

@@ -48,6 +48,11 @@ public:
     void setModel(const VolumeRowModel& model, const VolumeInfo& volume, const EjectView& eject);
     const VolumeRowModel& model() const { return model_; }
     const VolumeInfo& volume() const { return volume_; }
+    // Where the used text and the rates or error count of an expanded row are drawn.
+    QRectF usedTextRect() const { return parts().used; }
+    QRectF detailTextRect() const { return parts().detail; }
+    // Whether the header has room for a collapsed busy row's rates.
+    bool headerShowsRates() const { return parts().showRates; }
     PressButton* chevron() const { return chevron_; }
     PressButton* ejectButton() const { return eject_; }
 
@@ -82,6 +87,11 @@ private:
         qreal spacing = 0;
         QRectF bar;
         qreal detailsTop = 0;
+        // The used text, and the rates or error count: beside it when both fit
+        // with room between, else on a line of their own.
+        QRectF used;
+        QRectF detail;
+        QString detailText;  // cut to the width only when a line of its own is too narrow
         QRectF purge;  // the purgeable lines (their help text)
         qreal height = 0;
     };
@@ -90,6 +100,8 @@ private:
     const Parts& parts() const;
     Parts measure(int width, qreal expansion) const;
     void placeButtons();
+    // The row's help text; a collapsed busy row without room for its rates names them there.
+    QString helpText() const;
 
     const StorageActions& actions_;
     VolumeRowModel model_;

@@ -3,7 +3,7 @@ pelorin_test(NAME test_storage_models LABELS storage panel
 pelorin_test(NAME test_eject_flow LABELS storage panel
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/eject_flow_test.cpp LIBS pelorin_app)
 pelorin_test(NAME test_storage_view LABELS storage panel
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/storage_view_test.cpp LIBS pelorin_app)
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/storage_view_test.cpp LIBS pelorin_app Qt6::Test)
 # Real ejects of a tmpfs in a private mount namespace (root; skipped where mounting is refused).
 pelorin_test(NAME test_eject_root LABELS eject-root needs-root panel
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/eject_root_test.cpp LIBS pelorin_app)

@@ -6,16 +6,23 @@
 #include <QApplication>
 #include <QEnterEvent>
 #include <QMouseEvent>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QTest>
+#include <QToolTip>
 
 #include "core/l10n.h"
+#include "kit/block.h"
 #include "kit/buttons.h"
+#include "kit/fade_blur.h"
 #include "panel/eject_flyout.h"
 #include "panel/eject_users_model.h"
 #include "panel/flyout.h"
+#include "panel/panel_view.h"
 #include "platform/runtime/defaults.h"
 #include "panel/storage_block.h"
 #include "tests/panel/storage_samples.h"
+#include "tests/support/animation_clock.h"
 #include "tests/support/panel_fixtures.h"
 #include "tests/support/view_pictures.h"
 
@@ -228,7 +235,11 @@ TEST_F(StorageView, ExpansionEjectButtonsAndTheMessage) {
     // Opening a row moves it to its expanded height.
     expanded.insert("/media/ARC");
     show(*block, s);
-    ASSERT_TRUE(waitUntil([&] { return large->expansion() == 1 && large->height() == editing->height(); }));
+    const int collapsedHeight = large->height();
+    ASSERT_TRUE(waitUntil([&] { return large->expansion() == 1 && large->height() == large->fullHeight(); }));
+    EXPECT_GT(large->height(), collapsedHeight);
+    // Its rates do not fit beside its used text and take a line of their own.
+    EXPECT_GT(large->height(), editing->height());
 
     // While any eject runs, every eject button is disabled.
     show(*block, s, EjectView{QStringLiteral("/media/ARC"), {}, {}});
@@ -375,6 +386,252 @@ TEST_F(StorageView, EjectCardPictures) {
         EXPECT_EQ(card.sizeHint().width(), 236 + 28);
         const QImage image = testsupport::render(card, look);
         EXPECT_FALSE(testsupport::savePicture(image, "cards", "eject", look).empty());
+    }
+}
+
+}  // namespace
+
+namespace {
+
+constexpr int rowWidth = PanelView::columnWidth - 2 * Block::padding;
+
+// A busy editing drive opened: its used text and its rates share the first details line when both fit.
+VolumeInfo busyDrive(uint64_t total, uint64_t free, double read, double write) {
+    VolumeInfo v;
+    v.id = QStringLiteral("/media/T7 剪輯用");
+    v.name = QStringLiteral("T7 剪輯用");
+    v.total = total;
+    v.free = free;
+    v.ejectable = true;
+    v.readBps = read;
+    v.writeBps = write;
+    return v;
+}
+
+// The used text and the rates (or the error count) never overlap, in any
+// language: beside each other with room between, or the rates on a line of
+// their own inside the row.
+TEST_F(StorageView, TheUsedTextAndTheRatesNeverOverlap) {
+    struct Case {
+        const char* what;
+        VolumeInfo volume;
+    };
+    VolumeInfo errors = busyDrive(2'000'000'000'000, 1'000'000'000, 0, 0);
+    errors.ioErrors = 12'345;
+    VolumeInfo purgeable = busyDrive(2'000'000'000'000, 347'000'000'000, 1'870'000'000, 912'000'000);
+    purgeable.purgeable = 12'000'000'000;
+    const Case cases[] = {
+        {"small, GB/s", busyDrive(2'200'000'000, 1'853'000'000, 1'870'000'000, 1'240'000'000)},
+        {"2 TB, MB/s", busyDrive(2'000'000'000'000, 347'000'000'000, 187'400'000, 912'300'000)},
+        {"2 TB, GB/s", busyDrive(2'000'000'000'000, 347'000'000'000, 1'870'000'000, 1'240'000'000)},
+        {"idle", busyDrive(128'000'000'000, 38'400'000'000, 0, 0)},
+        {"errors", errors},
+        {"purgeable", purgeable},
+    };
+    int below = 0, beside = 0;
+    for (int language = 0; language < 6; ++language) {
+        L10n::language = language;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + " language " + std::to_string(language));
+            VolumeRow row(actions);
+            row.setModel(volumeRowModel(c.volume, expanded, std::nullopt), c.volume, {});
+            row.resize(rowWidth, 1);  // the height follows the width
+            row.resize(rowWidth, row.fullHeight());
+            ASSERT_EQ(row.expansion(), 1);
+            const QRectF used = row.usedTextRect(), detail = row.detailTextRect();
+            ASSERT_FALSE(detail.isEmpty());
+            EXPECT_FALSE(used.intersects(detail));
+            EXPECT_LE(detail.right(), rowWidth + 0.01);
+            EXPECT_GE(detail.left(), -0.01);
+            EXPECT_LE(detail.bottom(), row.fullHeight() + 0.01);
+            if (detail.top() == used.top()) {
+                EXPECT_GE(detail.left() - used.right(), 8 - 0.01);
+                ++beside;
+            } else {
+                EXPECT_GE(detail.top(), used.bottom() - 0.01);
+                ++below;
+            }
+        }
+    }
+    EXPECT_GT(below, 0);
+    EXPECT_GT(beside, 0);
+
+    // The rates that collided drawn from the row's own pixels: the second
+    // line holds ink where they went, and the first is clear right of the used text.
+    L10n::language = 1;
+    const VolumeInfo v = cases[2].volume;
+    VolumeRow row(actions);
+    row.setModel(volumeRowModel(v, expanded, std::nullopt), v, {});
+    row.resize(rowWidth, 1);  // the height follows the width
+    row.resize(rowWidth, row.fullHeight());
+    ASSERT_GT(row.detailTextRect().top(), row.usedTextRect().top());
+    const QImage image = testsupport::render(row, {Palette::Scheme::light, testsupport::en});
+    ASSERT_EQ(image.height(), row.fullHeight());
+    const auto inked = [&](const QRectF& r) {
+        for (int y = int(r.top()); y < int(r.bottom()); ++y)
+            for (int x = int(r.left()); x < int(r.right()); ++x)
+                if (image.pixelColor(x, y).alpha() > 0) return true;
+        return false;
+    };
+    EXPECT_TRUE(inked(row.detailTextRect()));
+    const QRectF used = row.usedTextRect();
+    EXPECT_FALSE(inked(QRectF(used.right() + 2, used.top(), rowWidth - used.right() - 2, used.height())));
+}
+
+// A collapsed busy row whose header has no room for its rates names them in its help text.
+TEST_F(StorageView, ACollapsedBusyRowWithoutRoomNamesItsRatesInItsHelp) {
+    struct Case {
+        const char* name;
+        double read, write;
+        bool roomy;
+    };
+    const Case cases[] = {
+        {"T7", 1'200'000, 0, true},
+        {"一個名字非常非常長的外接硬碟 Archive 2026", 1'870'000'000, 1'240'000'000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VolumeInfo v = busyDrive(2'000'000'000'000, 347'000'000'000, c.read, c.write);
+        v.id = QStringLiteral("/media/long");
+        v.name = QString::fromUtf8(c.name);
+        const VolumeRowModel m = volumeRowModel(v, expanded, std::nullopt);
+        ASSERT_TRUE(m.rates.has_value());
+        VolumeRow row(actions);
+        row.setModel(m, v, {});
+        row.resize(rowWidth, 1);  // the height follows the width
+        row.resize(rowWidth, row.fullHeight());
+        row.show();
+        EXPECT_EQ(row.headerShowsRates(), c.roomy);
+        QHelpEvent help(QEvent::ToolTip, QPoint(4, 4), row.mapToGlobal(QPoint(4, 4)));
+        QApplication::sendEvent(&row, &help);
+        EXPECT_EQ(QToolTip::text().contains(*m.rates), !c.roomy) << QToolTip::text().toStdString();
+        EXPECT_TRUE(QToolTip::text().startsWith(m.help));
+        QToolTip::hideText();
+    }
+}
+
+// Rows stand the block's stack spacing apart, and the message as far below them.
+TEST_F(StorageView, RowsAndTheMessageStandSixApart) {
+    auto* block = new StorageBlock(actions);
+    Backdrop backdrop(block);
+    const Snapshot s = snapshotOf(fourVolumes());
+    show(*block, s, EjectView{{}, QStringLiteral("STICK 無法退出"), {}});
+    backdrop.resize(backdrop.sizeHint());
+    backdrop.show();
+    settle();
+    const QList<VolumeRow*> rows = block->rows();
+    ASSERT_EQ(rows.size(), 4);
+    for (qsizetype i = 1; i < rows.size(); ++i) EXPECT_EQ(rows[i]->y() - (rows[i - 1]->geometry().bottom() + 1), 6);
+    ASSERT_NE(block->message(), nullptr);
+    EXPECT_EQ(block->message()->y() - (rows.back()->geometry().bottom() + 1), 6);
+}
+
+// A message that comes while the last one still fades out turns the fade back:
+// the new refusal shows in full with its offer; a later success clears it; and
+// a click where the offer stood then reaches nothing. Each case replaces the
+// message at another moment of the 0.18-s fade-out.
+TEST_F(StorageView, AMessageReplacedWhileFadingOutShowsAndLaterClears) {
+    testsupport::AnimationClock clock;
+    for (const int replacedAfterMs : {0, 16, 90, 160, 176}) {
+        SCOPED_TRACE(replacedAfterMs);
+        std::vector<QString> asked;
+        actions.quitAndEject = [&](const EjectQuit& o) { asked.push_back(o.appName); };
+        auto* block = new StorageBlock(actions);
+        Backdrop backdrop(block);
+        const Snapshot s = snapshotOf(fourVolumes());
+        const auto refusal = [&](const char* app) {
+            const QString name = QString::fromUtf8(app);
+            return EjectView{{}, L10n::format(L10n::text("退出失敗使用中"), name, QStringLiteral("ARC")),
+                             EjectQuit{name, RunningApp{42, "org.example.app", name, 1}, s.volumes[1]}};
+        };
+        const auto relayout = [&] {
+            settle();
+            backdrop.resize(backdrop.sizeHint());
+            settle();
+        };
+        show(*block, s, refusal("Kdenlive"));
+        backdrop.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&backdrop));
+        clock.step(400);
+        relayout();
+        ASSERT_NE(block->message(), nullptr);
+        EXPECT_EQ(block->message()->graphicsEffect(), nullptr) << "at rest, in full";
+
+        // The refusal goes (a later eject began) and a new one comes during the fade.
+        show(*block, s);
+        clock.step(replacedAfterMs);
+        ASSERT_NE(block->message(), nullptr);
+        show(*block, s, refusal("Blender"));
+        clock.step(400);
+        relayout();
+        EjectMessage* message = block->message();
+        ASSERT_NE(message, nullptr);
+        EXPECT_EQ(message->text(), QStringLiteral("Blender 正在使用 ARC，所以無法退出"));
+        EXPECT_EQ(message->offerButton()->text(), QStringLiteral("結束 Blender 並退出"));
+        EXPECT_EQ(message->graphicsEffect(), nullptr) << "shown in full again";
+        EXPECT_FALSE(message->testAttribute(Qt::WA_TransparentForMouseEvents));
+        const QImage shown = backdrop.grab().toImage();
+        const QPoint chip = message->offerButton()->mapTo(&backdrop, message->offerButton()->rect().center());
+        EXPECT_NE(shown.pixelColor(chip), Palette::color(Palette::bg, &backdrop)) << "the offer is drawn";
+        if (replacedAfterMs == 90) {
+            // The same state in each look: the texts made again in its language.
+            for (const testsupport::Look look : testsupport::allLooks) {
+                L10n::language = look.language;
+                show(*block, s, refusal("Blender"));
+                clock.step(400);
+                relayout();
+                EXPECT_FALSE(testsupport::savePicture(testsupport::render(backdrop, look), "panel",
+                                                      "storage-refusal-replaced", look)
+                                 .empty());
+            }
+            L10n::language = 0;
+            show(*block, s, refusal("Blender"));
+            clock.step(400);
+            relayout();
+        }
+        QTest::mouseClick(backdrop.windowHandle(), Qt::LeftButton, {}, chip);
+        EXPECT_EQ(asked, std::vector<QString>{QStringLiteral("Blender")});
+
+        // A success clears it; the gap closes and the place of the offer, still
+        // inside the window, takes no click.
+        const int withMessage = block->sizeHint().height();
+        show(*block, s);
+        clock.step(400);
+        settle();
+        EXPECT_EQ(block->message(), nullptr);
+        ASSERT_TRUE(backdrop.rect().contains(chip));
+        EXPECT_LT(block->sizeHint().height(), withMessage);
+        QTest::mouseClick(backdrop.windowHandle(), Qt::LeftButton, {}, chip);
+        EXPECT_EQ(asked.size(), 1u);
+
+        // And the next refusal shows again.
+        show(*block, s, refusal("Kdenlive"));
+        clock.step(400);
+        relayout();
+        ASSERT_NE(block->message(), nullptr);
+        EXPECT_EQ(block->message()->graphicsEffect(), nullptr);
+    }
+}
+
+// Pictures of a busy 2-TB drive opened, whose rates would have run into its used text.
+TEST_F(StorageView, BusyLargeDrivePictures) {
+    const std::vector<VolumeInfo> volumes{testsupport::startupVolume(),
+                                          busyDrive(2'000'000'000'000, 347'000'000'000, 1'870'000'000, 912'300'000)};
+    for (const testsupport::Look look : testsupport::allLooks) {
+        L10n::language = look.language;
+        auto* block = new StorageBlock(actions);
+        show(*block, snapshotOf(volumes));
+        Backdrop backdrop(block);
+        backdrop.show();
+        for (int i = 0; i < 2; ++i) {
+            settle();
+            backdrop.resize(backdrop.sizeHint());
+        }
+        VolumeRow* row = block->row("/media/T7 剪輯用");
+        ASSERT_NE(row, nullptr);
+        EXPECT_FALSE(row->usedTextRect().intersects(row->detailTextRect()));
+        const QImage image = testsupport::render(backdrop, look);
+        EXPECT_FALSE(testsupport::savePicture(image, "panel", "storage-busy-2tb", look).empty());
     }
 }
 
