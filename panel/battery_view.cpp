@@ -4,7 +4,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QSignalBlocker>
-#include <QSlider>
 #include <QVBoxLayout>
 
 #include "kit/bars.h"
@@ -12,6 +11,7 @@
 #include "kit/buttons.h"
 #include "kit/fade_blur.h"
 #include "kit/fonts.h"
+#include "kit/slider.h"
 
 namespace {
 
@@ -95,18 +95,17 @@ BatteryBlock::BatteryBlock(Actions actions, QWidget* parent)
 
     sliderRow_ = new QWidget(controls_);
     auto* sliderLayout = row(sliderRow_, 8);
-    slider_ = new QSlider(Qt::Horizontal, sliderRow_);
-    slider_->setRange(10, 20);  // 50 % to 100 % in steps of 5
+    slider_ = new Slider(sliderRow_);
+    slider_->setRange(10, 20);  // 50 % to 100 % in steps of 5: a key or a wheel notch is one step
     slider_->setSingleStep(1);
     slider_->setPageStep(1);
-    slider_->setFocusPolicy(Qt::StrongFocus);
-    slider_->setAttribute(Qt::WA_MacSmallSize);
+    slider_->setFillRole(Palette::graph);
     topUp_ = new ChipButton(QString(), false, sliderRow_);
     topUp_->setDisabledOpacity(0.5);
     sliderLayout->addWidget(slider_, 1, Qt::AlignVCenter);
     sliderLayout->addWidget(topUp_, 0, Qt::AlignVCenter);
     controlStack->addWidget(sliderRow_);
-    QObject::connect(slider_, &QSlider::valueChanged, this, [this](int step) {
+    QObject::connect(slider_, &Slider::valueChanged, this, [this](int step) {
         if (actions_.setLimit) actions_.setLimit(step * 5);
     });
     QObject::connect(topUp_, &ChipButton::clicked, this, [this] {
@@ -190,9 +189,6 @@ void BatteryBlock::setModel(const BatteryBlockModel& model) {
 void BatteryBlock::applyColors() {
     percent_->setColor(color(model_.percentRole));
     bar_->setColor(color(model_.barRole));
-    QPalette sliderColors = slider_->palette();
-    sliderColors.setColor(QPalette::Highlight, color(Palette::graph));
-    slider_->setPalette(sliderColors);
     QPalette statusColors = status_->palette();
     statusColors.setColor(QPalette::WindowText, color(model_.status ? model_.status->role : Palette::ink3));
     status_->setPalette(statusColors);

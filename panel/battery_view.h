@@ -14,8 +14,8 @@ class BlurFade;
 class ChipButton;
 class DSSwitch;
 class LimitBar;
+class Slider;
 class QLabel;
-class QSlider;
 
 class BatteryBlock final : public PanelBlock {
 public:
@@ -31,7 +31,7 @@ public:
     const BatteryBlockModel& model() const { return model_; }
 
     DSSwitch* limitSwitch() const { return switch_; }
-    QSlider* slider() const { return slider_; }
+    Slider* slider() const { return slider_; }
     ChipButton* topUpButton() const { return topUp_; }
     ChipButton* settingsButton() const { return settings_; }
     LimitBar* chargeBar() const { return bar_; }
@@ -59,7 +59,7 @@ private:
     RoleText* limitValue_;
     DSSwitch* switch_;
     QWidget* sliderRow_;
-    QSlider* slider_;
+    Slider* slider_;
     ChipButton* topUp_;
     QLabel* status_;
     BlurFade* sliderFade_;

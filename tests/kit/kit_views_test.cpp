@@ -16,9 +16,12 @@
 #include "kit/height_reader.h"
 #include "kit/paint_rules.h"
 #include "kit/segmented.h"
+#include "kit/slider.h"
 #include "kit/view_render.h"
 #include "tests/kit/visual_env.h"
+#include "tests/support/animation_clock.h"
 #include "tests/support/qt_app.h"
+#include "tests/support/view_pictures.h"
 
 namespace {
 
@@ -343,3 +346,139 @@ TEST(KitViews, BlockCardHasAHardLowerEdgeInLightOnly) {
 }
 
 }  // namespace
+
+// A view that goes takes no clicks from the moment it starts to go; asked back
+// while it still fades, it turns around from where it is and takes them again.
+TEST(KitViews, AGoingViewTakesNoClicksAndTurnsBackWhenAskedToShow) {
+    testsupport::AnimationClock clock;
+    QWidget window;
+    window.resize(120, 60);
+    auto* view = new QWidget(&window);
+    view->setGeometry(0, 0, 120, 60);
+    auto* button = new ChipButton(QStringLiteral("Quit"), false, view);
+    button->move(10, 10);
+    button->resize(button->sizeHint());
+    int clicks = 0;
+    QObject::connect(button, &QAbstractButton::clicked, [&] { ++clicks; });
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QPoint at = button->geometry().center();
+    BlurFade fade(view);
+    std::vector<bool> settled;
+    QObject::connect(&fade, &FadeBlurTransition::settled, [&](bool shown) { settled.push_back(shown); });
+
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(clicks, 1);
+
+    fade.setActive(true);
+    clock.step(90);
+    ASSERT_NE(fade.effect(), nullptr);
+    const qreal midway = fade.effect()->hidden();
+    EXPECT_GT(midway, 0);
+    EXPECT_LT(midway, 1);
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(clicks, 1) << "a going view's button takes no click";
+
+    fade.setActive(false);
+    EXPECT_TRUE(fade.shown());
+    clock.step(48);
+    ASSERT_NE(fade.effect(), nullptr);
+    EXPECT_LT(fade.effect()->hidden(), midway) << "it turns back from where it was";
+    EXPECT_GT(fade.effect()->hidden(), 0);
+    clock.step(400);
+    EXPECT_EQ(view->graphicsEffect(), nullptr);
+    EXPECT_EQ(settled, std::vector<bool>{true});
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(clicks, 2);
+
+    // Gone to the end, it stays click-through until it is shown again.
+    fade.setActive(true);
+    clock.step(400);
+    EXPECT_EQ(settled, (std::vector<bool>{true, false}));
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(clicks, 2);
+    fade.setActive(false);
+    clock.step(400);
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(clicks, 3);
+}
+
+// The slider in the kit's look, in both schemes: the track filled up to the
+// knob in its role, the plain track after it, the white knob at the value.
+TEST(KitViews, SliderDrawsTrackFillAndKnobAtItsValue) {
+    for (Scheme scheme : schemes) {
+        Slider slider;
+        slider.setRange(10, 20);
+        slider.setValue(16);
+        Palette::setScheme(&slider, scheme);
+        slider.resize(150, slider.sizeHint().height());
+        EXPECT_EQ(slider.height(), 18);
+        const QRectF knob = slider.knobRect();
+        EXPECT_NEAR(knob.center().x(), 7 + 0.6 * (150 - 14), 0.01);
+        EXPECT_EQ(knob.size(), QSizeF(14, 14));
+        const QImage image = onBackground(slider, scheme);
+        const QColor bg = Palette::color(Palette::bg, scheme);
+        const int mid = 9;
+        EXPECT_TRUE(probe(image, {int(knob.center().x()), mid}, Qt::white)) << "the knob";
+        EXPECT_TRUE(probe(image, {30, mid}, testsupport::over(Palette::color(Palette::graph, scheme), bg)))
+            << "the fill before the knob";
+        EXPECT_TRUE(probe(image, {130, mid}, testsupport::over(Palette::color(Palette::track, scheme), bg)))
+            << "the track after it";
+        EXPECT_TRUE(probe(image, {30, 3}, bg)) << "nothing above the track";
+        // Disabled: the same drawing at half opacity.
+        slider.setEnabled(false);
+        const QImage disabled = onBackground(slider, scheme);
+        const QColor half = testsupport::over(
+            PaintRules::withOpacity(testsupport::over(Palette::color(Palette::graph, scheme), bg), 0.5), bg);
+        EXPECT_TRUE(probe(disabled, {30, mid}, half));
+        slider.setEnabled(true);
+        // A bigger picture to look at.
+        slider.resize(200, 18);
+        QImage picture = onBackground(slider, scheme, 3);
+        EXPECT_FALSE(testsupport::savePicture(picture, "kit", "slider", {scheme, testsupport::en}).empty());
+    }
+}
+
+// A press puts the knob under the pointer and a drag follows it value by
+// value; keys and each wheel notch move one value; it never leaves its range.
+TEST(KitViews, SliderFollowsPressDragKeysAndWheelByWholeSteps) {
+    Slider slider;
+    slider.setRange(10, 20);
+    slider.setSingleStep(1);
+    slider.setPageStep(1);
+    slider.setValue(10);
+    slider.resize(150, 18);
+    slider.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&slider));
+    QList<int> values;
+    QObject::connect(&slider, &QSlider::valueChanged, [&](int v) { values << v; });
+    const auto xOf = [&](int v) { return int(std::lround(7 + (v - 10) / 10.0 * (150 - 14))); };
+    for (int v = 10; v <= 20; ++v) EXPECT_EQ(slider.valueAt(xOf(v)), v);
+    EXPECT_EQ(slider.valueAt(-40), 10);
+    EXPECT_EQ(slider.valueAt(400), 20);
+
+    QTest::mousePress(&slider, Qt::LeftButton, {}, QPoint(xOf(13), 9));
+    EXPECT_EQ(slider.value(), 13) << "the knob jumps to the press";
+    for (int v : {14, 15, 17}) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(xOf(v), 9), slider.mapToGlobal(QPointF(xOf(v), 9)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&slider, &move);
+    }
+    QMouseEvent far(QEvent::MouseMove, QPointF(500, 9), slider.mapToGlobal(QPointF(500, 9)), Qt::NoButton,
+                    Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&slider, &far);
+    QTest::mouseRelease(&slider, Qt::LeftButton, {}, QPoint(500, 9));
+    EXPECT_EQ(values, (QList<int>{13, 14, 15, 17, 20})) << "each value as the drag reaches it";
+    EXPECT_FALSE(slider.isSliderDown());
+
+    values.clear();
+    QTest::keyClick(&slider, Qt::Key_Left);
+    QTest::keyClick(&slider, Qt::Key_PageDown);
+    QTest::keyClick(&slider, Qt::Key_Right);
+    for (int notch : {-120, -120, 120}) {
+        QWheelEvent wheel(QPointF(20, 9), slider.mapToGlobal(QPointF(20, 9)), QPoint(), QPoint(0, notch),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&slider, &wheel);
+    }
+    EXPECT_EQ(values, (QList<int>{19, 18, 19, 18, 17, 18}));
+}

@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QSlider>
 
 #include <filesystem>
 #include <fstream>
@@ -20,6 +19,7 @@
 #include "core/l10n.h"
 #include "kit/bars.h"
 #include "kit/buttons.h"
+#include "kit/slider.h"
 #include "panel/battery_settings.h"
 #include "panel/battery_view.h"
 #include "panel/flyout.h"
@@ -122,7 +122,7 @@ TEST_F(PanelBlocksView, SliderStepsStoreTheLimit) {
     auto panel = shownPanel(rig, testsupport::laptopSnapshot());
     BatteryBlock* block = batteryBlock(*panel);
     ASSERT_NE(block, nullptr);
-    QSlider* slider = block->slider();
+    Slider* slider = block->slider();
     ASSERT_TRUE(slider->isVisibleTo(block));
     EXPECT_EQ(slider->value(), 10);
     for (int limit = 55; limit <= 105; limit += 5) {
