@@ -119,6 +119,7 @@ Appearance::Scheme AppDelegate::popoverScheme() const {
 
 void AppDelegate::applyPopoverAppearance() {
     Palette::setScheme(&popover(), popoverScheme());
+    Flyout::shared().followScheme();
     if (statusItem_) statusItem_->anchor()->update();
 }
 

@@ -5,6 +5,7 @@
 
 #include "services/app_notifications.h"
 #include "app/app_delegate.h"
+#include "platform/desktop/appearance.h"
 #include "platform/desktop/popover_window.h"
 #include "platform/desktop/status_item.h"
 #include "platform/runtime/dispatch.h"
@@ -66,6 +67,12 @@ void AppDelegate::applicationDidFinishLaunching() {
     // 11. Qt's change signals carry no first value and come after the new value is stored.
     connect(&prefs, &Prefs::intervalChanged, this, &AppDelegate::applyInterval);
     connect(&prefs, &Prefs::appearanceChanged, this, [self] {
+        mainQueue().async([self] {
+            if (self) self->applyPopoverAppearance();
+        });
+    });
+    // The desktop's own theme change, while the appearance follows it.
+    connect(&Appearance::changes(), &Appearance::Changes::schemeChanged, this, [self] {
         mainQueue().async([self] {
             if (self) self->applyPopoverAppearance();
         });

@@ -109,6 +109,12 @@ void Flyout::present(const QString& key, QWidget* card, const QRectF& rect) {
     animateAlpha(1, fadeInMs);
 }
 
+void Flyout::followScheme() {
+    QWidget* view = hostView ? hostView() : nullptr;
+    if (!host_ || !view) return;
+    Palette::setScheme(host_, Palette::scheme(view->window()));
+}
+
 void Flyout::scheduleHide() {
     if (hideWork_) hideWork_->cancel();
     QPointer<Flyout> self(this);

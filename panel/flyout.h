@@ -65,6 +65,9 @@ public:
     void popoverClosed();
 
     void present(const QString& key, QWidget* card, const QRectF& rect);
+    // Gives the card window the popover's scheme again: a theme change while a
+    // card is up recolours it with the popover.
+    void followScheme();
     void scheduleHide();
     void hideIfIdle();
     // Sizes the window to its card on the next turn, keeping its top-left corner.

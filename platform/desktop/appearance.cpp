@@ -57,7 +57,7 @@ QPalette lightPalette() {
 
 void setScheme(Scheme scheme) {
     QGuiApplication::setPalette(palette(scheme));
-    applied.store(scheme);
+    if (applied.exchange(scheme) != scheme) emit changes().schemeChanged(scheme);
 }
 
 // Listens for the portal's SettingChanged while the appearance follows the system.
@@ -120,6 +120,13 @@ void apply(int appearance) {
 }
 
 Scheme current() { return applied.load(); }
+
+Changes& changes() {
+    // Parented to the application so that it lives on the main thread and goes with it.
+    static QPointer<Changes> instance;
+    if (!instance) instance = new Changes(QCoreApplication::instance());
+    return *instance;
+}
 
 }  // namespace Appearance
 

@@ -1,6 +1,7 @@
 #pragma once
 // The application's appearance: 0 follow the system, 1 light, 2 dark, applied
 // as the Qt palette. The system's choice is the desktop portal's color-scheme.
+#include <QObject>
 #include <QPalette>
 
 #include <optional>
@@ -28,5 +29,17 @@ QPalette palette(Scheme scheme);
 void apply(int appearance);
 // What apply() last put in place (light before any call).
 Scheme current();
+
+// Announces every change of the scheme in place: a new appearance, or the
+// desktop's own change while the appearance follows it. Windows that carry a
+// scheme of their own listen here. Main thread.
+class Changes : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+signals:
+    void schemeChanged(Appearance::Scheme scheme);
+};
+Changes& changes();
 
 }  // namespace Appearance

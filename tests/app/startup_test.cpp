@@ -3,6 +3,10 @@
 #include "services/app_notifications.h"
 #include "core/l10n.h"
 #include "kit/palette.h"
+#include "panel/fly_card.h"
+#include "panel/fly_host.h"
+#include "panel/flyout.h"
+#include "platform/desktop/appearance.h"
 #include "platform/desktop/popover_window.h"
 #include "settings/onboarding_window_controller.h"
 #include "tests/app/delegate_fixture.h"
@@ -92,6 +96,36 @@ TEST_F(StartUpTest, AppearanceAndStatusItemFollowOnTheNextTurn) {
     turn();
     EXPECT_EQ(Palette::scheme(&popover), Appearance::Scheme::dark);
     EXPECT_TRUE(d->lastTitle->plainText().startsWith("CPU ")) << d->lastTitle->plainText().toStdString();
+}
+
+// Following the desktop, a theme change of the desktop while the popover and a
+// card are up recolours both at once, without any change of the setting.
+TEST_F(StartUpTest, ADesktopThemeChangeRecoloursThePopoverAndItsCard) {
+    using Appearance::Scheme;
+    auto system = std::make_shared<Scheme>(Scheme::light);
+    customize = [system](AppComponents& c) { c.systemScheme = [system] { return *system; }; };
+    defaults->setInteger("appearance", 0);
+    launch();
+    d->togglePanel();
+    ASSERT_TRUE(d->popover().isShown());
+    ASSERT_EQ(Palette::scheme(&d->popover()), Scheme::light);
+    Flyout& flyout = Flyout::shared();
+    flyout.enter(QStringLiteral("battery"), QRectF(0, 40, 100, 30), [] { return new FlyCard(200); });
+    ASSERT_TRUE(flyout.host() && flyout.host()->isVisible());
+    // Inside the visible card, below its top padding.
+    const QPoint inside(FlyCard::margin + 20, FlyCard::margin + 4);
+    EXPECT_TRUE(testsupport::probe(flyout.host()->grab().toImage(), inside, Palette::bg, Scheme::light));
+
+    // What the portal's announcement sets off (the platform's own test drives it from a real bus).
+    for (const Scheme next : {Scheme::dark, Scheme::light}) {
+        *system = next;
+        emit Appearance::changes().schemeChanged(next);
+        turn();
+        EXPECT_EQ(Palette::scheme(&d->popover()), next);
+        EXPECT_EQ(Palette::scheme(flyout.host()->card()), next);
+        EXPECT_TRUE(testsupport::probe(flyout.host()->grab().toImage(), inside, Palette::bg, next));
+    }
+    flyout.hide();
 }
 
 TEST_F(StartUpTest, StartUpFiresNoSubscription) {

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <vector>
 
 #include "kit/palette.h"
 #include "platform/desktop/appearance.h"
@@ -81,6 +82,13 @@ TEST_F(PortalTest, ThePortalSaysAnimationsAreOffAndDarkIsPreferred) {
 
 TEST_F(PortalTest, FollowingTheSystemRecoloursLive) {
     startPortal({"org.freedesktop.appearance", "color-scheme", "u", "1"});
+    // Windows with a scheme of their own hear of every change, and only of changes.
+    std::vector<Scheme> announced;
+    QObject listening;
+    QObject::connect(&Appearance::changes(), &Appearance::Changes::schemeChanged, &listening,
+                     [&](Scheme s) { announced.push_back(s); });
+    Appearance::apply(1);
+    announced.clear();
     Background window;
     window.resize(30, 20);
     window.show();
@@ -92,6 +100,7 @@ TEST_F(PortalTest, FollowingTheSystemRecoloursLive) {
     ASSERT_EQ(portal->nextLine(), QString("changed"));
     ASSERT_TRUE(testsupport::waitUntil([] { return Appearance::current() == Scheme::light; }));
     EXPECT_TRUE(testsupport::probe(window.grab().toImage(), {10, 10}, QColor(0xF8F5EF)));
+    EXPECT_EQ(announced, (std::vector<Scheme>{Scheme::dark, Scheme::light}));
 
     // A chosen appearance is kept whatever the system says.
     Appearance::apply(1);
@@ -103,6 +112,7 @@ TEST_F(PortalTest, FollowingTheSystemRecoloursLive) {
     Appearance::apply(1);  // a round trip over the bus: earlier signals have arrived
     QCoreApplication::processEvents();
     EXPECT_EQ(Appearance::current(), Scheme::light);
+    EXPECT_EQ(announced.size(), 2u) << "the same scheme again is no change";
 
     // Following again picks up the current value and later changes.
     Appearance::apply(0);
