@@ -38,7 +38,11 @@ const QImage& frameImage(const FrameKey& key, const QRect& card) {
     QImage img(key.size * key.dpr, QImage::Format_ARGB32_Premultiplied);
     img.setDevicePixelRatio(key.dpr);
     img.fill(Qt::transparent);
-    const QPainterPath shape = PaintRules::roundedRect(QRectF(card), FlyCard::radius);
+    // Without a shadow the window is cut to the card: a rectangle, since a cut
+    // window has no soft edges and rounded corners would come out stepped.
+    QPainterPath shape;
+    if (key.shadowed) shape = PaintRules::roundedRect(QRectF(card), FlyCard::radius);
+    else shape.addRect(QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5));
     if (key.shadowed) {
         QPainter p(&img);
         p.setRenderHint(QPainter::Antialiasing);
@@ -51,7 +55,8 @@ const QImage& frameImage(const FrameKey& key, const QRect& card) {
     p.setRenderHint(QPainter::Antialiasing);
     // The card itself covers its shadow.
     p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.fillPath(shape, Palette::color(Palette::bg, key.scheme));
+    if (key.shadowed) p.fillPath(shape, Palette::color(Palette::bg, key.scheme));
+    else p.fillRect(card, Palette::color(Palette::bg, key.scheme));
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     p.strokePath(shape, PaintRules::pen(Palette::color(Palette::track, key.scheme), 1));
     p.end();

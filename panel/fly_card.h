@@ -33,7 +33,8 @@ public:
     // inner width (`width` − 22).
     void addRow(QWidget* row, int spaceAbove = 0);
     QVBoxLayout* rows() const { return rows_; }
-    // Without clear window pixels the margin and the shadow are not drawn.
+    // Without clear window pixels the margin and the shadow are not drawn and
+    // the card is square-cornered (the window is cut to it).
     void setShadowed(bool shadowed);
 
     QSize sizeHint() const override;

@@ -2,10 +2,8 @@
 
 #include <QApplication>
 #include <QMouseEvent>
-#include <QPainterPath>
 #include <QRegion>
 
-#include "kit/paint_rules.h"
 #include "panel/fly_card.h"
 #include "platform/desktop/compositor.h"
 
@@ -61,11 +59,10 @@ void FlyHost::resizeEvent(QResizeEvent*) {
 
 void FlyHost::updateMask() {
     if (translucent_) return;
-    // Clear pixels would show black: the window is cut to the visible card.
+    // Clear pixels would show black: the window is cut to the visible card,
+    // which is square-cornered here (a cut has no soft edges).
     auto* fly = dynamic_cast<FlyCard*>(card_.data());
-    const QRect card = fly ? fly->cardRect() : rect();
-    const QPainterPath shape = PaintRules::roundedRect(QRectF(card), FlyCard::radius);
-    setMask(QRegion(shape.toFillPolygon().toPolygon()));
+    setMask(QRegion(fly ? fly->cardRect() : rect()));
 }
 
 bool FlyHost::eventFilter(QObject* watched, QEvent* event) {

@@ -1,7 +1,7 @@
 // The flyout on a real X server: the panel in a tool window, the real pointer
 // moved onto its CPU tile, the card window where the placement says, on the
-// popover's left or, at the screen's left edge, on its right. The screen is
-// saved as a picture.
+// popover's left or, at the screen's left edge, on its right; without a
+// compositing manager, a square card. The screen is saved as a picture.
 #include <gtest/gtest.h>
 
 #include <QCursor>
@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 
+#include "panel/fly_card.h"
 #include "panel/fly_host.h"
 #include "panel/flyout.h"
 #include "panel/flyout_hover.h"
@@ -82,7 +83,24 @@ TEST(FlyoutX11, TheCardOpensBesideThePanel) {
     EXPECT_EQ(left.right() + 1, 600 + 6);  // overlapping the panel by 6
     const QString dir = QStringLiteral(PELORIN_BINARY_DIR "/pictures/panel");
     QDir().mkpath(dir);
-    EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(dir + "/flyout-placement.png"));
+    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    EXPECT_TRUE(screen.save(dir + "/flyout-placement.png"));
+
+    // Without a compositing manager (as on bare Xvfb) the window is cut to a
+    // square-cornered card: its corner pixels are the card's edge, not the desktop.
+    FlyHost* cardWindow = flyout.host();
+    if (!cardWindow->translucent()) {
+        auto* card = dynamic_cast<FlyCard*>(cardWindow->card());
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(cardWindow->mask(), QRegion(card->cardRect()));
+        const QRect shown = card->cardRect().translated(cardWindow->geometry().topLeft());
+        const Palette::Scheme scheme = Palette::scheme(card);
+        const QColor bg = Palette::color(Palette::bg, scheme);
+        const QColor edge = testsupport::over(Palette::color(Palette::track, scheme), bg);
+        for (const QPoint corner : {shown.topLeft(), shown.topRight(), shown.bottomLeft(), shown.bottomRight()})
+            EXPECT_TRUE(testsupport::probe(screen, corner, edge));
+        EXPECT_TRUE(testsupport::probe(screen, shown.topLeft() + QPoint(2, 2), bg));
+    }
 
     // Away from the panel the card goes; at the screen's left edge it opens on the right.
     QCursor::setPos(1200, 700);
