@@ -5,17 +5,18 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QFile>
-#include <QSaveFile>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 
 #include "core/process_helpers.h"
 #include "core/sampler.h"
 #include "diagnostics/scan_report.h"
 #include "diagnostics/scan_test_volumes.h"
+#include "platform/runtime/fd_io.h"
 #include "space/space_scanner.h"
 #include "space/volume_scanner.h"
 
@@ -44,10 +45,11 @@ SpaceVolume spaceVolumeOf(const VolumeInfo& v, bool fixture) {
 
 // The whole text replaces the file at once; none when it was written, else why not.
 std::optional<QString> save(const QString& fileName, const QString& text) {
-    QSaveFile file(fileName);
     const QByteArray bytes = text.toUtf8();
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit()) return std::nullopt;
-    return file.errorString();
+    const int error = replaceFile(QFile::encodeName(fileName).toStdString(),
+                                  std::string_view(bytes.constData(), size_t(bytes.size())), 0644);
+    if (error == 0) return std::nullopt;
+    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 // A report that cannot be written ends the run at once: the scan would be for

@@ -1,16 +1,18 @@
 #include "diagnostics/snapshot_png.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QEventLoop>
 #include <QImage>
 #include <QLayout>
 #include <QPainter>
-#include <QSaveFile>
 #include <QTimer>
 #include <QWidget>
 
 #include "core/l10n.h"
 #include "kit/view_render.h"
+#include "platform/runtime/fd_io.h"
 
 namespace {
 
@@ -18,8 +20,12 @@ Palette::Scheme schemeOf(bool light) { return light ? Palette::Scheme::light : P
 
 bool write(const QImage& image, const QString& fileName, const QString& folder) {
     if (image.isNull()) return false;
-    QSaveFile file(QDir(folder).filePath(fileName));
-    return file.open(QIODevice::WriteOnly) && image.save(&file, "PNG") && file.commit();
+    // Encoded whole first: the file is replaced only once every byte is on disk.
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) return false;
+    return replaceFile(QFile::encodeName(QDir(folder).filePath(fileName)).toStdString(),
+                       std::string_view(png.constData(), size_t(png.size())), 0644) == 0;
 }
 
 QImage over(const QImage& image, QColor backdrop) {

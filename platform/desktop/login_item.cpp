@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <sys/stat.h>
@@ -11,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/runtime/fd_io.h"
 #include "platform/runtime/paths.h"
 
 namespace {
@@ -72,8 +72,6 @@ std::optional<QString> LoginItem::registerItem() const {
     if (!exec) return QString::fromUtf8("無法加入登入項目：程式路徑不能寫進啟動項目");
     if (!Paths::makeDirs(dirOf(entryPath_), 0700))
         return QString::fromUtf8("無法加入登入項目：") + QString::fromLocal8Bit(std::strerror(errno));
-    QSaveFile file(QString::fromStdString(entryPath_));
-    if (!file.open(QIODevice::WriteOnly)) return QString::fromUtf8("無法加入登入項目：") + file.errorString();
     const QString body = QStringLiteral(
                              "[Desktop Entry]\n"
                              "Type=Application\n"
@@ -82,8 +80,10 @@ std::optional<QString> LoginItem::registerItem() const {
                              "Terminal=false\n"
                              "X-GNOME-Autostart-enabled=true\n")
                              .arg(*exec);
-    file.write(body.toUtf8());
-    if (!file.commit()) return QString::fromUtf8("無法加入登入項目：") + file.errorString();
+    const QByteArray bytes = body.toUtf8();
+    // A full disk leaves an entry from before as it was.
+    if (const int error = replaceFile(entryPath_, std::string_view(bytes.constData(), size_t(bytes.size())), 0644))
+        return QString::fromUtf8("無法加入登入項目：") + QString::fromLocal8Bit(std::strerror(error));
     return std::nullopt;
 }
 

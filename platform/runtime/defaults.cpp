@@ -1,8 +1,11 @@
 #include "platform/runtime/defaults.h"
 
 #include <QFile>
+#include <QFileDevice>
 #include <QIODevice>
 #include <QSettings>
+
+#include <cstdio>
 
 #include "platform/runtime/defaults_codec.h"
 #include "platform/runtime/paths.h"
@@ -25,7 +28,9 @@ bool writeSuite(QIODevice& device, const QSettings::SettingsMap& map) {
         const QByteArray line = DefaultsCodec::encodeKey(it.key()) + '=' + DefaultsCodec::encode(it.value()) + '\n';
         if (device.write(line) != line.size()) return false;
     }
-    return true;
+    // Writes are buffered: a full disk shows only here. False keeps the old file.
+    auto* file = qobject_cast<QFileDevice*>(&device);
+    return !file || file->flush();
 }
 
 QSettings::Format suiteFormat() {
@@ -130,6 +135,9 @@ void Defaults::write(const QString& key, const QVariant& value) {
     std::lock_guard lock(mutex_);
     settings_->setValue(key, value);
     settings_->sync();
+    // The value stays in memory; the file keeps what it held before.
+    if (settings_->status() == QSettings::AccessError)
+        std::fprintf(stderr, "pelorin: a settings file could not be saved; it keeps what it held before\n");
 }
 
 void Defaults::setBool(const QString& key, bool value) { write(key, value); }

@@ -1,7 +1,5 @@
 #include "platform/runtime/json_file.h"
 
-#include <QFile>
-#include <QSaveFile>
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -12,6 +10,8 @@
 #include <cmath>
 #include <cstring>
 #include <vector>
+
+#include "platform/runtime/fd_io.h"
 
 namespace JsonFile {
 namespace {
@@ -63,18 +63,26 @@ Contents unusable(const std::string& path) { return Contents{std::nullopt, setAs
 }  // namespace
 
 Contents read(const std::string& path) {
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0) {
+    // Not through a link, and never waiting on a pipe or device put in its place.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR) return {};
         return unusable(path);
     }
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        return unusable(path);
+    }
     if (S_ISDIR(st.st_mode)) {
+        ::close(fd);
         logLine(printable(path) + " is a folder; the history is kept in memory only");
         return Contents{std::nullopt, false};
     }
-    if (!S_ISREG(st.st_mode) || st.st_size > maxBytes) return unusable(path);
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return unusable(path);
+    if (!S_ISREG(st.st_mode) || st.st_size > maxBytes) {
+        ::close(fd);
+        return unusable(path);
+    }
     QByteArray bytes;
     char buf[65536];
     bool failed = false;
@@ -124,15 +132,11 @@ bool setAside(const std::string& path) {
 }
 
 bool write(const std::string& path, const QByteArray& bytes) {
-    QSaveFile file(QFile::decodeName(QByteArray::fromStdString(path)));
-    if (!file.open(QIODevice::WriteOnly)) return false;
     // Histories are the user's own: nobody else reads them.
-    ::fchmod(file.handle(), 0600);
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    const int error = replaceFile(path, std::string_view(bytes.constData(), size_t(bytes.size())), 0600);
+    if (error == 0) return true;
+    logLine(printable(path) + " could not be saved (" + std::strerror(error) + "); the file from before is kept");
+    return false;
 }
 
 double referenceSeconds(Clock::WallTime t) {

@@ -11,3 +11,8 @@ pelorin_test(NAME test_scantest_btrfs LABELS scantest diagnostics needs-root
 target_compile_definitions(test_scantest_btrfs PRIVATE PELORIN_EXE="$<TARGET_FILE:pelorin>"
   PELORIN_BUILD_DIR="${CMAKE_BINARY_DIR}")
 add_dependencies(test_scantest_btrfs pelorin)
+# Saves on a full tmpfs in a mount namespace of the test's own: root only, skipped otherwise.
+pelorin_test(NAME test_full_disk LABELS fulldisk diagnostics needs-root
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/full_disk_test.cpp LIBS pelorin_app)
+target_compile_definitions(test_full_disk PRIVATE PELORIN_EXE="$<TARGET_FILE:pelorin>")
+add_dependencies(test_full_disk pelorin)

@@ -42,7 +42,9 @@ public:
         return add(::mount(from.c_str(), to.c_str(), nullptr, MS_BIND | (recursive ? MS_REC : 0), nullptr), to);
     }
     bool proc(const std::string& at) { return add(::mount("proc", at.c_str(), "proc", 0, nullptr), at); }
-    bool tmpfs(const std::string& at) { return add(::mount("tmpfs", at.c_str(), "tmpfs", 0, "size=64m"), at); }
+    bool tmpfs(const std::string& at, const char* options = "size=64m") {
+        return add(::mount("tmpfs", at.c_str(), "tmpfs", 0, options), at);
+    }
     bool btrfs(const std::string& device, const std::string& at, const std::string& options) {
         return add(::mount(device.c_str(), at.c_str(), "btrfs", 0, options.c_str()), at);
     }
