@@ -90,7 +90,8 @@ bool verifySignature(const QByteArray& feed, const QByteArray& signatureBase64, 
 }
 
 bool isMachineVersion(const QString& version) {
-    static const QRegularExpression re(QStringLiteral("^[0-9]{1,9}(\\.[0-9]{1,9}){0,7}$"));
+    // Anchored on the whole text: "$" alone would also pass a trailing line feed.
+    static const QRegularExpression re(QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{1,9}(\\.[0-9]{1,9}){0,7}")));
     return version.size() <= maxVersionChars && re.match(version).hasMatch();
 }
 
@@ -138,7 +139,7 @@ std::variant<UpdateItem, UpdateError> parse(const QByteArray& feed, bool allowLo
     if (!(bytes >= 1 && bytes <= double(maxArchiveBytes)) || std::floor(bytes) != bytes) return bad;
     item.length = static_cast<qint64>(bytes);
 
-    static const QRegularExpression hex(QStringLiteral("^[0-9A-Fa-f]{64}$"));
+    static const QRegularExpression hex(QRegularExpression::anchoredPattern(QStringLiteral("[0-9A-Fa-f]{64}")));
     if (!hex.match(sha.toString()).hasMatch()) return bad;
     item.sha256 = QByteArray::fromHex(sha.toString().toLatin1());
 
