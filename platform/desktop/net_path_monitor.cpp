@@ -16,6 +16,7 @@
 #include <map>
 #include <set>
 
+#include "platform/desktop/route_messages.h"
 #include "platform/runtime/dispatch.h"
 
 namespace {
@@ -43,62 +44,8 @@ int openRoute(uint32_t groups, int flags) {
     return fd;
 }
 
-// The attributes of one message, by type.
-std::map<unsigned short, const rtattr*> attributes(const rtattr* rta, int len) {
-    std::map<unsigned short, const rtattr*> out;
-    for (; RTA_OK(rta, len); rta = RTA_NEXT(rta, len)) out.emplace(rta->rta_type, rta);
-    return out;
-}
-
-struct Facts {
-    struct Link {
-        std::string name;
-        unsigned flags = 0;
-    };
-    std::map<int, Link> links;
-    std::set<int> addressed;  // interfaces with a usable address
-    bool defaultRoute = false;
-};
-
-void readLink(const nlmsghdr* h, Facts& f) {
-    const auto* ifi = static_cast<const ifinfomsg*>(NLMSG_DATA(h));
-    auto attrs = attributes(IFLA_RTA(ifi), static_cast<int>(IFLA_PAYLOAD(h)));
-    Facts::Link link;
-    link.flags = ifi->ifi_flags;
-    if (auto it = attrs.find(IFLA_IFNAME); it != attrs.end())
-        link.name = std::string(static_cast<const char*>(RTA_DATA(it->second)),
-                                strnlen(static_cast<const char*>(RTA_DATA(it->second)), RTA_PAYLOAD(it->second)));
-    f.links[ifi->ifi_index] = std::move(link);
-}
-
-void readAddress(const nlmsghdr* h, Facts& f) {
-    const auto* ifa = static_cast<const ifaddrmsg*>(NLMSG_DATA(h));
-    auto attrs = attributes(IFA_RTA(ifa), static_cast<int>(IFA_PAYLOAD(h)));
-    uint32_t flags = ifa->ifa_flags;
-    if (auto it = attrs.find(IFA_FLAGS); it != attrs.end() && RTA_PAYLOAD(it->second) >= sizeof(uint32_t))
-        std::memcpy(&flags, RTA_DATA(it->second), sizeof flags);
-    // Link-local addresses come with every link and reach no network; an IPv6
-    // address still under duplicate detection is not usable yet.
-    if (ifa->ifa_scope >= RT_SCOPE_LINK) return;
-    if (flags & (IFA_F_TENTATIVE | IFA_F_DADFAILED)) return;
-    f.addressed.insert(static_cast<int>(ifa->ifa_index));
-}
-
-void readRoute(const nlmsghdr* h, Facts& f) {
-    const auto* rt = static_cast<const rtmsg*>(NLMSG_DATA(h));
-    if (rt->rtm_family != AF_INET && rt->rtm_family != AF_INET6) return;
-    if (rt->rtm_dst_len != 0 || rt->rtm_type != RTN_UNICAST) return;
-    if (rt->rtm_flags & (RTNH_F_DEAD | RTNH_F_LINKDOWN)) return;  // kept, but the kernel will not use it
-    auto attrs = attributes(RTM_RTA(rt), static_cast<int>(RTM_PAYLOAD(h)));
-    uint32_t table = rt->rtm_table;
-    if (auto it = attrs.find(RTA_TABLE); it != attrs.end() && RTA_PAYLOAD(it->second) >= sizeof(uint32_t))
-        std::memcpy(&table, RTA_DATA(it->second), sizeof table);
-    if (table == RT_TABLE_LOCAL) return;
-    f.defaultRoute = true;
-}
-
 // One dump request; false when it could not be sent or answered in full.
-bool dump(int fd, uint16_t type, uint32_t seq, Facts& f) {
+bool dump(int fd, uint16_t type, uint32_t seq, RouteFacts& f) {
     struct {
         nlmsghdr h;
         rtgenmsg g;
@@ -114,14 +61,10 @@ bool dump(int fd, uint16_t type, uint32_t seq, Facts& f) {
         ssize_t got = ::recv(fd, buf, sizeof buf, 0);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) return false;
-        int len = static_cast<int>(got);
-        for (auto* h = reinterpret_cast<nlmsghdr*>(buf); NLMSG_OK(h, static_cast<unsigned>(len)); h = NLMSG_NEXT(h, len)) {
-            if (h->nlmsg_seq != seq) continue;
-            if (h->nlmsg_type == NLMSG_DONE) return true;
-            if (h->nlmsg_type == NLMSG_ERROR) return false;
-            if (h->nlmsg_type == RTM_NEWLINK) readLink(h, f);
-            else if (h->nlmsg_type == RTM_NEWADDR) readAddress(h, f);
-            else if (h->nlmsg_type == RTM_NEWROUTE) readRoute(h, f);
+        switch (readRouteDatagram(buf, size_t(got), seq, f)) {
+        case DumpProgress::more: break;
+        case DumpProgress::done: return true;
+        case DumpProgress::failed: return false;
         }
     }
 }
@@ -133,7 +76,7 @@ std::optional<NetPath> NetPathMonitor::current() {
     if (sock.fd < 0) return std::nullopt;
     timeval limit{5, 0};  // the kernel answers at once; never hang on it
     setsockopt(sock.fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    Facts f;
+    RouteFacts f;
     uint32_t seq = 1;
     for (uint16_t type : {RTM_GETLINK, RTM_GETADDR, RTM_GETROUTE})
         if (!dump(sock.fd, type, seq++, f)) return std::nullopt;
