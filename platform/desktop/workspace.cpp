@@ -31,12 +31,18 @@ namespace Workspace {
 std::string fileURI(const std::string& path) { return "file://" + Trash::encodePath(path); }
 
 void reveal(const std::string& path) {
+    // Without a session bus the call never finishes, so no answer would ever send us on.
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        openFolder(parentFolder(path));
+        return;
+    }
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
     // The URI is ASCII after encoding, whatever bytes the path holds.
     call << QStringList{QString::fromLatin1(fileURI(path))} << QString();
-    auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call, kRevealTimeoutMs));
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, kRevealTimeoutMs));
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [watcher, path] {
         watcher->deleteLater();
         if (watcher->isError()) openFolder(parentFolder(path));

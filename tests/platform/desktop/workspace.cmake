@@ -6,3 +6,5 @@ pelorin_test(NAME test_workspace LABELS workspace platform
   LAUNCHER dbus-run-session --)
 target_compile_definitions(test_workspace PRIVATE FAKE_FILE_MANAGER="$<TARGET_FILE:workspace_fake_filemanager>")
 add_dependencies(test_workspace workspace_fake_filemanager)
+pelorin_test(NAME test_workspace_nobus LABELS workspace platform
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/workspace_nobus_test.cpp LIBS pelorin_desktop)
