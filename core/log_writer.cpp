@@ -33,11 +33,18 @@ void appendLog(const QString& message, const QString& file) {
 
     // Above the limit (not at it) the file goes, and this line starts a new one.
     struct stat st;
-    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > kMaxLogBytes) ::unlink(path.c_str());
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > kMaxLogBytes) ::unlink(path.c_str());
 
     const QByteArray bytes = logLine(message, QDateTime::currentDateTime(), appShortVersion());
-    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    // A pipe or device put in the log's place must neither block the caller nor take
+    // the line; a link is not followed.
+    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
     if (fd < 0) return;
+    struct stat opened;
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        ::close(fd);
+        return;
+    }
     // Disk full, revoked permission: the line is lost.
     writeAll(fd, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
     ::close(fd);

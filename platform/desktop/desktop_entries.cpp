@@ -1,8 +1,10 @@
 #include "platform/desktop/desktop_entries.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -88,6 +90,33 @@ std::string unescapeValue(const std::string& v) {
     return out;
 }
 
+// The entry file's text: a regular file of at most maxEntryBytes. A pipe, device or
+// anything larger is skipped, never waited on or read to its end. Entries may be
+// links (distributions install them so), so the link itself is followed.
+std::optional<std::string> readEntryFile(const fs::path& p) {
+    const int fd = ::open(p.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::optional<std::string> text;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= maxEntryBytes) {
+        std::string bytes;
+        char buf[8192];
+        for (;;) {
+            const ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                if (n == 0) text = std::move(bytes);
+                break;
+            }
+            bytes.append(buf, size_t(n));
+            // It may have grown since fstat.
+            if (bytes.size() > size_t(maxEntryBytes)) break;
+        }
+    }
+    ::close(fd);
+    return text;
+}
+
 void collect(const fs::path& root, const fs::path& dir, const std::string& locale, std::set<std::string>& ids,
              std::vector<DesktopEntry>& out, int depth) {
     std::error_code ec;
@@ -107,11 +136,9 @@ void collect(const fs::path& root, const fs::path& dir, const std::string& local
         for (char& c : rel)
             if (c == '/') c = '-';
         if (!ids.insert(rel).second) continue;  // an earlier folder already has this id
-        std::ifstream in(p, std::ios::binary);
-        if (!in) continue;
-        std::stringstream ss;
-        ss << in.rdbuf();
-        if (auto e = parse(ss.str(), rel, locale)) {
+        const std::optional<std::string> text = readEntryFile(p);
+        if (!text) continue;
+        if (auto e = parse(*text, rel, locale)) {
             e->file = p.string();
             out.push_back(std::move(*e));
         }

@@ -27,7 +27,11 @@ namespace DesktopEntries {
 // $XDG_DATA_DIRS (default /usr/local/share:/usr/share) + /applications.
 std::vector<std::string> searchDirs();
 
+// Entry files larger than this are skipped.
+constexpr long maxEntryBytes = 64 * 1024;
+
 // Every application entry that is not Hidden; for a repeated id the first folder wins.
+// Only regular files (links to them included) are read.
 std::vector<DesktopEntry> load();
 
 // Parses one file's text. `locale` is a POSIX locale name ("de_DE.UTF-8").

@@ -13,6 +13,10 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -129,6 +133,34 @@ TEST_F(LogWriter, FolderThatCannotBeCreatedIsIgnored) {
     appendLog("lost too", "update.log");
     EXPECT_EQ(read(stateHome + "/Pelorin"), QByteArray("not a folder"));
     EXPECT_FALSE(QFileInfo(stateHome + "/Pelorin").isDir());
+}
+
+// A pipe (with nobody reading) or a link in the log's place: the call returns at
+// once and nothing is written through it.
+TEST_F(LogWriter, SpecialFilesInTheLogsPlaceTakeNoLine) {
+    ASSERT_TRUE(QDir().mkpath(stateHome + "/Pelorin"));
+    const std::string fifo = logPath("fan.log").toStdString();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const QString target = tmp.path() + "/elsewhere.txt";
+    {
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("untouched\n");
+    }
+    ASSERT_TRUE(QFile::link(target, logPath("update.log")));
+
+    appendLog("into a pipe", "fan.log");
+    appendLog("through a link", "update.log");
+
+    struct stat st;
+    ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    char buf[16];
+    EXPECT_LE(::read(reader, buf, sizeof buf), 0);
+    ::close(reader);
+    EXPECT_EQ(read(target), QByteArray("untouched\n"));
+    EXPECT_TRUE(QFileInfo(logPath("update.log")).isSymLink());
 }
 
 TEST_F(LogWriter, LinesFromSeveralThreadsStayWhole) {

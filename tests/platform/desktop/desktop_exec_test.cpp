@@ -1,6 +1,13 @@
 // How an entry's Exec line becomes an argument vector.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
 #include "platform/desktop/desktop_entries.h"
 
 namespace {
@@ -50,6 +57,34 @@ TEST(DesktopExec, ProgramsAreFoundOnlyThroughAbsoluteFolders) {
     EXPECT_FALSE(DesktopEntries::programPath("bin/sh"));
     EXPECT_FALSE(DesktopEntries::programPath("no-such-program-here"));
     EXPECT_FALSE(DesktopEntries::programPath(""));
+}
+
+}  // namespace
+
+namespace {
+
+// A pipe named like an entry would block the loader, a link to /dev/zero would grow
+// without end, an oversized file is not an entry: all are skipped, the rest load.
+TEST(DesktopEntriesLoad, OnlyRegularFilesOfBoundedSizeAreRead) {
+    namespace fs = std::filesystem;
+    const fs::path home = fs::temp_directory_path() / ("pelorin-entries-" + std::to_string(::getpid()));
+    const fs::path apps = home / "applications";
+    fs::create_directories(apps);
+    const std::string entry = "[Desktop Entry]\nType=Application\nName=Good\nExec=/usr/bin/true\n";
+    std::ofstream(apps / "good.desktop") << entry;
+    fs::create_symlink(apps / "good.desktop", apps / "linked.desktop");
+    ASSERT_EQ(::mkfifo((apps / "pipe.desktop").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", apps / "zero.desktop");
+    std::ofstream(apps / "large.desktop") << entry << "# " << std::string(DesktopEntries::maxEntryBytes, 'x') << "\n";
+    std::ofstream(apps / "limit.desktop") << entry << std::string(DesktopEntries::maxEntryBytes - entry.size(), '\n');
+    ASSERT_EQ(fs::file_size(apps / "limit.desktop"), uintmax_t(DesktopEntries::maxEntryBytes));
+    ::setenv("XDG_DATA_HOME", home.c_str(), 1);
+    ::setenv("XDG_DATA_DIRS", (home / "none").c_str(), 1);
+
+    std::vector<std::string> ids;
+    for (const DesktopEntry& e : DesktopEntries::load()) ids.push_back(e.id);
+    EXPECT_EQ(ids, (std::vector<std::string>{"good", "limit", "linked"}));
+    fs::remove_all(home);
 }
 
 }  // namespace
