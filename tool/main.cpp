@@ -58,7 +58,12 @@ int main(int argc, char** argv) {
         std::fputs("sysfs 裡找不到風扇、溫度或充電介面\n", stderr);
         return 4;
     }
-    const int status = run(argv[1]);
+    int status = run(argv[1]);
     smcClose();
+    if (smcWritesBusy()) {
+        // Another run (perhaps stopped by its user) kept the device locked.
+        std::fputs("另一個 kestrel 正在使用裝置，請稍後再試\n", stderr);
+        status = 7;
+    }
     return status;
 }

@@ -57,6 +57,8 @@ bool encode(const char* type, uint32_t size, double value, uint8_t* bytes) {
     return false;
 }
 
+bool writesBusy = false;
+
 bool sendWrite(const char* key, uint32_t size, const uint8_t* bytes) {
     SMCParamBlock in, out;
     std::memset(&in, 0, sizeof in);
@@ -64,10 +66,16 @@ bool sendWrite(const char* key, uint32_t size, const uint8_t* bytes) {
     in.command = uint8_t(SMCCommand::writeBytes);
     in.keyInfo.dataSize = size;
     std::memcpy(in.bytes, bytes, size);
-    return smcCall(&in, &out);
+    if (smcConnection == 0) return false;
+    std::memset(&out, 0, sizeof out);
+    const int32_t status = smcdev::call(smcConnection, in, out);
+    if (status == smcdev::kBusy) writesBusy = true;
+    return status == smcdev::kSuccess && out.result == 0;
 }
 
 }  // namespace
+
+bool smcWritesBusy(void) { return writesBusy; }
 
 void smcClose(void) {
     if (smcConnection == 0) return;

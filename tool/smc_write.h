@@ -8,6 +8,8 @@ void smcClose(void);
 bool smcReadNumber(const char* key, double* value);
 bool smcWriteBytes(const char* key, const uint8_t* source, size_t length);
 bool smcWriteNumber(const char* key, double value);
+// True once a write was refused because another run held the device too long.
+bool smcWritesBusy(void);
 
 // Fan i's key "F{i}{suffix}" (suffix of two characters). Only fans 0-9 have keys:
 // a longer index would be cut to four characters and name another key.

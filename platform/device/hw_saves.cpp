@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -44,21 +45,31 @@ std::optional<SaveFolder> SaveFolder::openForReading() {
     return SaveFolder(fd);
 }
 
-std::optional<SaveFolder> SaveFolder::openLocked() {
+std::optional<SaveFolder> SaveFolder::openLocked(bool* busy) {
+    if (busy) *busy = false;
     if (!SysRoot::prefix().empty()) ::mkdir(SysRoot::path("/run").c_str(), 0755);
     const bool created = ::mkdir(folderPath().c_str(), kFolderMode) == 0;
     int fd = openChecked(O_RDONLY, true);
     if (fd < 0) return std::nullopt;
     // The caller of a setuid run chooses its umask: set the mode it may have narrowed.
     if (created) ::fchmod(fd, kFolderMode);
-    int r;
-    while ((r = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+    // Polled, not a blocking flock: a blocking one would need a signal to give up.
+    timespec start{};
+    ::clock_gettime(CLOCK_MONOTONIC, &start);
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return SaveFolder(fd);
+        if (errno != EWOULDBLOCK && errno != EINTR) break;
+        timespec now{};
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        if (double(now.tv_sec - start.tv_sec) + double(now.tv_nsec - start.tv_nsec) / 1e9 >= lockWaitSeconds) {
+            if (busy) *busy = true;
+            break;
+        }
+        timespec pause{0, 50'000'000};
+        ::nanosleep(&pause, nullptr);
     }
-    if (r != 0) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    return SaveFolder(fd);
+    ::close(fd);
+    return std::nullopt;
 }
 
 SaveFolder::SaveFolder(SaveFolder&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}

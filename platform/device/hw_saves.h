@@ -13,10 +13,13 @@ class SaveFolder {
 public:
     // For looking only; none when the folder is missing or not to be trusted.
     static std::optional<SaveFolder> openForReading();
-    // Creates the folder when needed and locks it exclusively, waiting for any other
-    // writer; the lock lasts as long as this object, so one command's
-    // check-read-save sequences never interleave with another run's.
-    static std::optional<SaveFolder> openLocked();
+    // Creates the folder when needed and locks it exclusively, waiting for another
+    // writer at most lockWaitSeconds (any user can stop a run that holds the lock:
+    // nobody else must wait for it for good). The lock lasts as long as this object,
+    // so one command's check-read-save sequences never interleave with another run's.
+    // None on failure; `busy` then tells whether the wait ran out.
+    static std::optional<SaveFolder> openLocked(bool* busy = nullptr);
+    static constexpr double lockWaitSeconds = 5;
 
     SaveFolder(SaveFolder&& other) noexcept;
     SaveFolder& operator=(SaveFolder&& other) noexcept;

@@ -82,7 +82,10 @@ public:
         if (size != k->size) return {kSuccess, kResultKeySizeMismatch};
         // A writer holds the save folder locked from its first write until it is
         // closed: the tool's whole command.
-        if (!saves_) saves_ = hwsys::SaveFolder::openLocked();
+        // Once the wait for the lock ran out, the rest of the command fails at once.
+        if (busy_) return {kBusy, 0};
+        if (!saves_) saves_ = hwsys::SaveFolder::openLocked(&busy_);
+        if (busy_) return {kBusy, 0};
         if (!saves_) return {kSuccess, kResultNotWritable};
         return {kSuccess, writeValue(*k, bytes, *saves_)};
     }
@@ -300,6 +303,7 @@ private:
     HwInventory inv_;
     std::vector<HwKey> keys_;
     std::optional<hwsys::SaveFolder> saves_;  // held from the first write on
+    bool busy_ = false;                        // another run kept the lock too long
     HwKey countKey_{smcFourCC("#KEY"), smcFourCC("ui32"), 4, Kind::keyCount, 0};
 };
 

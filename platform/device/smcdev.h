@@ -18,6 +18,8 @@ constexpr int32_t kError = int32_t(0xE00002BC);
 constexpr int32_t kNotPrivileged = int32_t(0xE00002C1);
 constexpr int32_t kBadArgument = int32_t(0xE00002C2);
 constexpr int32_t kNotOpen = int32_t(0xE00002CD);
+// Another writer held the device past the time a write waits for it.
+constexpr int32_t kBusy = int32_t(0xE00002D5);
 
 // The driver's `result` byte.
 constexpr uint8_t kResultOk = 0;

@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -178,6 +180,30 @@ TEST(HwKestrel, RunStoppedWhileSavingLeavesNoSave) {
         {"charge-pause", "charge method=1 pause ok=1 inhibited=1\n", 0, {{kBat1, "64"}, {"saved:threshold", "90"}}},
         {"charge-resume", "charge method=1 resume ok=1 inhibited=0\n", 0, {{kBat1, "90"}}},
     });
+}
+
+// Any user may stop a run that holds the save folder's lock: the next run waits a
+// few seconds, then fails with its own status and says why, having changed nothing.
+TEST(HwKestrel, ALockHeldTooLongFailsTheCommandWithStatusSeven) {
+    if (geteuid() != 0) GTEST_SKIP() << "the hw backend writes only as root";
+    TreeCopy tree("hw-laptop");
+    const std::string enable = at(kThinkpad, "pwm1_enable");
+    const std::string folder = (tree.root / "run/pelorin").string();
+    ::mkdir((tree.root / "run").c_str(), 0755);
+    ASSERT_EQ(::mkdir(folder.c_str(), 0711), 0);
+    const int held = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    for (const char* word : {"charge-pause", "max", "auto"}) {
+        SCOPED_TRACE(word);
+        auto r = kestrel(tree, word);
+        EXPECT_EQ(r.exitStatus, 7) << r.out << r.err;
+        EXPECT_NE(r.err.find("另一個 kestrel 正在使用裝置"), std::string::npos) << r.err;
+        EXPECT_EQ(tree.read(kBat0), "[auto] inhibit-charge force-discharge");
+        EXPECT_EQ(tree.read(enable), "2");
+    }
+    ::close(held);
+    runStepsOn(tree, {{"charge-pause", "charge method=2 pause ok=1 inhibited=1\n", 0, {{kBat0, "inhibit-charge"}}}});
 }
 
 TEST(HwKestrel, MachineWithoutSourcesHasNoDevice) {
