@@ -1,11 +1,14 @@
 #include "platform/desktop/single_instance.h"
 
+#include "platform/runtime/paths.h"
+
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
 #include <QTimer>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -14,9 +17,12 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -49,8 +55,10 @@ bool peerUid(int fd, uid_t& uid, pid_t& pid) {
 }
 
 // Asks the copy behind the socket to quit when it runs as this user; its pid,
-// or 0 when nobody of ours took the request.
-pid_t askToQuit(const std::string& socketPath) {
+// or 0 when nobody of ours took the request. The connection stays open in `connection`
+// while the asking copy waits: closing it withdraws the request.
+pid_t askToQuit(const std::string& socketPath, int& connection) {
+    connection = -1;
     sockaddr_un addr{};
     if (socketPath.size() >= sizeof addr.sun_path) return 0;
     addr.sun_family = AF_UNIX;
@@ -66,7 +74,8 @@ pid_t askToQuit(const std::string& socketPath) {
     } else {
         pid = 0;
     }
-    ::close(fd);
+    if (pid != 0) connection = fd;
+    else ::close(fd);
     return pid;
 }
 
@@ -78,6 +87,14 @@ pid_t pidIn(int fd) {
     return static_cast<pid_t>(std::strtol(text, nullptr, 10));
 }
 
+// The asker has closed its end: it gave up waiting (or it ended) while this copy
+// could not answer.
+bool hungUp(QLocalSocket* socket) {
+    if (socket->state() != QLocalSocket::ConnectedState) return true;
+    pollfd p{static_cast<int>(socket->socketDescriptor()), POLLRDHUP, 0};
+    return p.fd < 0 || (::poll(&p, 1, 0) == 1 && (p.revents & (POLLRDHUP | POLLHUP)) != 0);
+}
+
 }  // namespace
 
 std::variant<std::string, QString> SingleInstance::folder() {
@@ -86,9 +103,13 @@ std::variant<std::string, QString> SingleInstance::folder() {
         const std::string path = std::string(runtime) + "/pelorin";
         if (privateFolder(path, why)) return path;
     }
-    const std::string fallback = "/tmp/pelorin-" + std::to_string(::geteuid());
+    // Never a shared place such as /tmp, where another user could take the name first.
+    const std::string fallback = Paths::cacheHome() + "/pelorin-instance";
     QString fallbackWhy;
-    if (privateFolder(fallback, fallbackWhy)) return fallback;
+    if (Paths::makeDirs(Paths::cacheHome(), 0700) && privateFolder(fallback, fallbackWhy)) return fallback;
+    if (fallbackWhy.isEmpty())
+        fallbackWhy = QStringLiteral("%1: %2").arg(QString::fromStdString(Paths::cacheHome()),
+                                                   QString::fromLocal8Bit(std::strerror(errno)));
     return why.isEmpty() ? fallbackWhy : why + QStringLiteral("; ") + fallbackWhy;
 }
 
@@ -103,11 +124,19 @@ std::variant<std::unique_ptr<SingleInstance>, QString> SingleInstance::acquire(d
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(waitSeconds);
     pid_t told = 0;
-    auto lastAsk = std::chrono::steady_clock::time_point::min();
+    std::optional<std::chrono::steady_clock::time_point> lastAsk;
+    // Requests stay open until this copy runs or gives up: a holder that was stopped
+    // and reads one late must find it withdrawn, or it would quit with nobody to follow.
+    std::vector<int> requests;
+    auto withdraw = [&] {
+        for (int r : requests) ::close(r);
+        requests.clear();
+    };
     for (;;) {
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) break;
         if (errno != EWOULDBLOCK && errno != EINTR) {
             const QString error = QString::fromLocal8Bit(std::strerror(errno));
+            withdraw();
             ::close(fd);
             return QStringLiteral("%1: %2").arg(QString::fromStdString(lockPath), error);
         }
@@ -116,11 +145,16 @@ std::variant<std::unique_ptr<SingleInstance>, QString> SingleInstance::acquire(d
         // once a second.
         const auto now = std::chrono::steady_clock::now();
         const pid_t holder = pidIn(fd);
-        if (holder == 0 ? now - lastAsk > std::chrono::seconds(1) : holder != told) {
+        if (holder == 0 ? !lastAsk || now - *lastAsk > std::chrono::seconds(1) : holder != told) {
             lastAsk = now;
-            if (const pid_t asked = askToQuit(dir + "/" + socketName)) told = asked;
+            int request = -1;
+            if (const pid_t asked = askToQuit(dir + "/" + socketName, request)) {
+                told = asked;
+                requests.push_back(request);
+            }
         }
         if (std::chrono::steady_clock::now() > deadline) {
+            withdraw();
             ::close(fd);
             if (told == 0)
                 return holder == 0 ? QStringLiteral("another copy is running and takes no request to quit")
@@ -130,6 +164,7 @@ std::variant<std::unique_ptr<SingleInstance>, QString> SingleInstance::acquire(d
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    withdraw();
     // The holder's pid, for the copies that wait.
     const std::string pid = std::to_string(::getpid()) + "\n";
     const bool noted = ::ftruncate(fd, 0) == 0 && ::pwrite(fd, pid.data(), pid.size(), 0) == ssize_t(pid.size());
@@ -183,6 +218,12 @@ void SingleInstance::read(QLocalSocket* socket) {
         return;
     }
     const QByteArray line = socket->readLine(maxLine + 1);
+    const bool withdrawn = hungUp(socket);
     socket->disconnectFromServer();
-    if (line == "quit\n" && onQuit_) onQuit_();
+    if (line != "quit\n" || !onQuit_) return;
+    if (withdrawn) {
+        std::fprintf(stderr, "pelorin: a request to quit was withdrawn before it was read; it is ignored\n");
+        return;
+    }
+    onQuit_();
 }

@@ -3,8 +3,8 @@
 // file (flock, for the life of the process) is the one that runs; a newer copy
 // asks it to quit through a local socket and waits for the lock, so it starts
 // only after the older copy's quit path has ended. Lock and socket live in a
-// private folder: $XDG_RUNTIME_DIR/pelorin, else /tmp/pelorin-<uid>; each must be
-// a real folder of ours with mode 0700.
+// private folder: $XDG_RUNTIME_DIR/pelorin, else pelorin-instance in the user's
+// cache folder (never a shared one); each must be a real folder of ours with mode 0700.
 #include <QObject>
 #include <QString>
 

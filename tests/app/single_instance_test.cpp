@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -32,12 +33,13 @@ namespace {
 // The application, started with the test's environment; killed if still running at the end.
 class App {
 public:
-    App() {
+    // Standard error goes to `errPath` when given.
+    explicit App(const std::string& errPath = "/dev/null") {
         char* argv[] = {const_cast<char*>(PELORIN_EXE), nullptr};
         posix_spawn_file_actions_t fa;
         posix_spawn_file_actions_init(&fa);
         posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&fa, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
         if (posix_spawn(&pid_, PELORIN_EXE, &fa, nullptr, argv, environ) != 0) pid_ = -1;
         posix_spawn_file_actions_destroy(&fa);
     }
@@ -130,6 +132,57 @@ TEST_F(SingleInstanceTest, ASecondLaunchEndsTheFirst) {
     EXPECT_FALSE(second.ended());
     kill(second.pid(), SIGTERM);
     EXPECT_EQ(second.wait(), 0);
+}
+
+// The holder may not have written its pid yet (or could not): it is asked all the same.
+TEST_F(SingleInstanceTest, AHolderWhosePidIsNotKnownIsAskedToo) {
+    App first;
+    ASSERT_TRUE(running(first));
+    ASSERT_EQ(truncate((folder() + "/instance.lock").c_str(), 0), 0);
+    auto second = SingleInstance::acquire(60);
+    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<SingleInstance>>(second)) << std::get<QString>(second).toStdString();
+    EXPECT_EQ(first.wait(), 0);
+}
+
+// A copy that gives up withdraws its request: the older copy, stopped meanwhile and
+// resumed later, reads it but runs on (else no copy at all would run).
+TEST_F(SingleInstanceTest, ARequestWithdrawnWhileTheHolderWasStoppedIsIgnored) {
+    const std::string err = home.path().toStdString() + "/first.err";
+    App first(err);
+    ASSERT_TRUE(running(first));
+    ASSERT_EQ(kill(first.pid(), SIGSTOP), 0);
+    auto second = SingleInstance::acquire(1);
+    ASSERT_TRUE(std::holds_alternative<QString>(second));
+    EXPECT_EQ(std::get<QString>(second), QStringLiteral("another copy is still running and did not quit within 1 s"));
+    ASSERT_EQ(kill(first.pid(), SIGCONT), 0);
+    EXPECT_TRUE(eventually([&] { return testsupport::readFile(err).find("withdrawn") != std::string::npos || first.ended().has_value(); }));
+    EXPECT_FALSE(first.ended());
+    EXPECT_EQ(peer({}, "hello"), "closed\n");
+    EXPECT_FALSE(first.ended());
+    kill(first.pid(), SIGTERM);
+    EXPECT_EQ(first.wait(), 0);
+}
+
+// Without a usable runtime folder the lock goes to the user's own cache folder,
+// never to a shared one whose name another user could take first.
+TEST_F(SingleInstanceTest, WithoutARuntimeFolderTheCacheFolderHoldsTheLock) {
+    const std::string file = home.path().toStdString() + "/a-file";
+    std::ofstream(file) << "x";
+    const std::string cache = home.path().toStdString() + "/XDG_CACHE_HOME";
+    for (const char* runtimeDir : {static_cast<const char*>(nullptr), "relative/run", file.c_str()}) {
+        SCOPED_TRACE(runtimeDir ? runtimeDir : "unset");
+        if (runtimeDir) setenv("XDG_RUNTIME_DIR", runtimeDir, 1);
+        else unsetenv("XDG_RUNTIME_DIR");
+        const auto place = SingleInstance::folder();
+        ASSERT_TRUE(std::holds_alternative<std::string>(place)) << std::get<QString>(place).toStdString();
+        EXPECT_EQ(std::get<std::string>(place), cache + "/pelorin-instance");
+        struct stat st;
+        ASSERT_EQ(lstat(std::get<std::string>(place).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0700u);
+        EXPECT_EQ(st.st_uid, geteuid());
+    }
+    auto instance = SingleInstance::acquire(1);
+    EXPECT_TRUE(std::holds_alternative<std::unique_ptr<SingleInstance>>(instance));
 }
 
 TEST_F(SingleInstanceTest, FiveLaunchesAtOnceLeaveOne) {
