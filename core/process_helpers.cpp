@@ -138,6 +138,19 @@ QString escapeForLog(const QString& text) {
     return out;
 }
 
+QString escapeForList(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (QChar ch : escapeForLog(text)) {
+        const char16_t u = ch.unicode();
+        const bool bidi = u == 0x061c || u == 0x200e || u == 0x200f || (u >= 0x202a && u <= 0x202e) ||
+                          (u >= 0x2066 && u <= 0x2069);
+        if (bidi) out += QStringLiteral("\\u%1").arg(static_cast<int>(u), 4, 16, QLatin1Char('0'));
+        else out += ch;
+    }
+    return out;
+}
+
 namespace {
 
 constexpr size_t kKeptStatFiles = 512;

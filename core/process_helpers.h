@@ -62,6 +62,10 @@ std::optional<int32_t> findInAncestry(int32_t pid, int maxSteps, const std::func
 // Escapes control characters (and the backslash) of outside text bound for a log line.
 QString escapeForLog(const QString& text);
 
+// The same for outside text in a confirmation or list, and bidirectional controls
+// too ("\u202e"): a name can neither forge a line nor turn the text around it.
+QString escapeForList(const QString& text);
+
 // What the heavy-load detector reads of the machine's processes; the live source
 // reads /proc and DRM fdinfo, tests script one.
 class ProcessSource {

@@ -2,6 +2,7 @@
 
 #include "core/formatters.h"
 #include "core/l10n.h"
+#include "core/process_helpers.h"
 #include "platform/storage/trash.h"
 
 #include <algorithm>
@@ -19,7 +20,11 @@ QString fixed(double value, int decimals) {
     return QString::fromLatin1(buf, int(r.ptr - buf));
 }
 
-QString displayName(const std::string& name) { return QString::fromUtf8(name.data(), qsizetype(name.size())); }
+// A name may hold a line break or a direction override: shown escaped, it can
+// neither forge a line of the list nor reorder the text around it.
+QString displayName(const std::string& name) {
+    return escapeForList(QString::fromUtf8(name.data(), qsizetype(name.size())));
+}
 
 Prompter::Alert confirmation(const std::vector<TrashItem>& items) {
     uint64_t total = 0;
@@ -51,15 +56,23 @@ QString trashSizeText(uint64_t bytes) {
     return fixed(b / 1e12, 2) + QStringLiteral(" TB");
 }
 
-std::set<std::string> confirmAndTrash(const std::vector<TrashItem>& items, Prompter& prompter) {
+std::set<std::string> confirmAndTrash(const std::vector<TrashItem>& listed, Prompter& prompter) {
     std::set<std::string> moved;
-    if (items.empty()) return moved;
+    if (listed.empty()) return moved;
+    std::vector<TrashItem> items = listed;
+    for (TrashItem& item : items)
+        if (!item.identity) item.identity = Trash::identify(item.path);
     if (prompter.run(confirmation(items)) != 0) return moved;
 
     QStringList failures;
     for (const auto& item : items) {
-        if (Trash::moveToTrash(item.path).ok())
+        // Nothing was there when listed: whatever is there now was not confirmed.
+        const Trash::Result r = item.identity ? Trash::moveToTrash(item.path, item.identity)
+                                              : Trash::Result{std::string("no longer exists")};
+        if (r.ok())
             moved.insert(item.path);
+        else if (r.changed || (!item.identity && Trash::identify(item.path)))
+            failures << L10n::format(L10n::text("項目已被換掉"), displayName(item.name));
         else
             failures << displayName(item.name);
     }

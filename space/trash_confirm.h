@@ -3,7 +3,10 @@
 // confirmed items to the Trash, report the ones that stayed, return the moved paths.
 #include <QString>
 
+#include "platform/storage/trash.h"
+
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,6 +15,9 @@ struct TrashItem {
     std::string name;  // display name (bytes of the entry name, or UTF-8 text)
     std::string path;  // absolute path (bytes)
     uint64_t size = 0;
+    // What the path named when the item was listed; none: read when the confirmation
+    // is built. Only that item is moved, never one put in its place since.
+    std::optional<Trash::Identity> identity = std::nullopt;
 };
 
 // A modal alert. The real one is a QMessageBox (MessageBoxPrompter); tests answer with a fake.
@@ -31,7 +37,8 @@ public:
     virtual int run(const Alert& alert) = 0;
 };
 
-// Main thread; blocks in the prompter's alerts.
+// Main thread; blocks in the prompter's alerts. Names are shown with control and
+// bidirectional characters escaped.
 std::set<std::string> confirmAndTrash(const std::vector<TrashItem>& items, Prompter& prompter);
 
 // An item's size in its confirmation line: "%.0f KB", "%.0f MB", "%.1f GB" or "%.2f TB".

@@ -2,6 +2,7 @@
 
 #include "core/formatters.h"
 #include "core/l10n.h"
+#include "core/process_helpers.h"
 #include "core/sampler.h"
 #include "platform/desktop/running_apps.h"
 #include "space/trash_confirm.h"
@@ -10,12 +11,17 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <map>
+#include <optional>
 
 namespace {
 
 constexpr size_t kListed = 8;
 
-QString nameText(std::string_view name) { return QString::fromUtf8(name.data(), qsizetype(name.size())); }
+// Escaped like every outside name in a list: a line break cannot forge a line.
+QString nameText(std::string_view name) {
+    return escapeForList(QString::fromUtf8(name.data(), qsizetype(name.size())));
+}
 
 Prompter::Alert caution(const std::vector<SpaceNodePtr>& maybes) {
     uint64_t total = 0;
@@ -91,6 +97,9 @@ void trashChecked(SpaceModel& model, Prompter& prompter, const RunningBundleIds&
     const VolumeScanPtr before = model.store().result(volume);
     std::vector<SpaceNodePtr> items = model.checkedChildren();
     std::erase_if(items, [](const SpaceNodePtr& n) { return !canTrash(*n); });
+    // What each path names now, before any alert: only that is moved once confirmed.
+    std::map<std::string, std::optional<Trash::Identity>> listed;
+    for (const SpaceNodePtr& n : items) listed[n->path()] = Trash::identify(n->path());
 
     std::vector<SpaceNodePtr> maybes;
     std::copy_if(items.begin(), items.end(), std::back_inserter(maybes),
@@ -108,7 +117,7 @@ void trashChecked(SpaceModel& model, Prompter& prompter, const RunningBundleIds&
     }
 
     std::vector<TrashItem> records;
-    for (const SpaceNodePtr& n : items) records.push_back({std::string(n->name()), n->path(), n->size});
+    for (const SpaceNodePtr& n : items) records.push_back({std::string(n->name()), n->path(), n->size, listed[n->path()]});
     const std::set<std::string> moved = confirmAndTrash(records, prompter);
     if (moved.empty()) return;
 

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <linux/stat.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <array>
@@ -279,7 +280,13 @@ std::string encodePath(const std::string& path) {
     return out;
 }
 
-Result moveToTrash(const std::string& path) {
+std::optional<Identity> identify(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+    return Identity{uint64_t(st.st_dev), uint64_t(st.st_ino)};
+}
+
+Result moveToTrash(const std::string& path, const std::optional<Identity>& expected) {
     if (path.empty() || path[0] != '/') return failure("not an absolute path");
     std::string trimmed = path;
     while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
@@ -301,6 +308,12 @@ Result moveToTrash(const std::string& path) {
 
     if (!lookup(src.parent.get(), src.name.c_str(), src.st))
         return failure(errno == ENOENT ? "no longer exists" : errnoText("cannot read", errno));
+    if (expected && (uint64_t(makedev(src.st.stx_dev_major, src.st.stx_dev_minor)) != expected->device ||
+                     src.st.stx_ino != expected->inode)) {
+        Result changed = failure("is not the item that was listed");
+        changed.changed = true;
+        return changed;
+    }
     const mode_t kind = src.st.stx_mode & S_IFMT;
     if (kind == S_IFLNK) return failure("is a symbolic link");
     if (kind != S_IFREG && kind != S_IFDIR) return failure("not a file or folder");

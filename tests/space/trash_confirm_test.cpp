@@ -135,6 +135,69 @@ TEST_F(ConfirmTest, TwelveFailuresListTheFirstEight) {
     EXPECT_EQ(prompter.shown[1].informativeText, "gone0\ngone1\ngone2\ngone3\ngone4\ngone5\ngone6\ngone7");
 }
 
+// A name's line break, other control characters and direction overrides are shown
+// escaped: each item stays one line, and no line can be forged or turned around.
+TEST_F(ConfirmTest, NamesAreShownWithControlsEscaped) {
+    const struct {
+        std::string name;
+        QString shown;
+    } cases[] = {
+        {"a\n・forged.txt（1 KB）", QStringLiteral("a\\x0a・forged.txt（1 KB）")},
+        {"tab\there", QStringLiteral("tab\\x09here")},
+        {"back\\slash", QStringLiteral("back\\\\slash")},
+        {"gpj.\u202eexe", QStringLiteral("gpj.\\u202eexe")},
+        {"\u2066isolate\u2069", QStringLiteral("\\u2066isolate\\u2069")},
+        {"照片 2024.jpg", QStringLiteral("照片 2024.jpg")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(work + "/" + c.name, "x");
+        ScriptedPrompter prompter({0, 0});
+        // A path gone meanwhile brings the failure alert, which names it the same way.
+        auto moved = confirmAndTrash({{c.name, work + "/" + c.name, 1000}, {c.name, work + "/missing", 1000}}, prompter);
+        EXPECT_EQ(moved, std::set<std::string>{work + "/" + c.name});
+        ASSERT_EQ(prompter.shown.size(), 2u);
+        const QString info = prompter.shown[0].informativeText;
+        const QStringList body = lines(info.left(info.indexOf(QStringLiteral("\n\n"))));
+        EXPECT_EQ(body, (QStringList{QStringLiteral("・") + c.shown + QStringLiteral("（1 KB）"),
+                                     QStringLiteral("・") + c.shown + QStringLiteral("（1 KB）")}));
+        EXPECT_EQ(prompter.shown[1].informativeText, c.shown);
+    }
+}
+
+// Only the item the list named is moved: one put at its path while the alert was up
+// (or into a path that was empty then) stays where it is, and the failure alert says so.
+TEST_F(ConfirmTest, AnItemSwappedInAfterTheListIsNotMoved) {
+    auto items = makeItems(3);
+    const std::string empty = work + "/later";
+    items.push_back({"later", empty, 1});
+    ScriptedPrompter prompter({0, 0});
+    prompter.beforeAnswer = [&](const Prompter::Alert&) {
+        if (prompter.shown.size() != 1) return;
+        std::filesystem::rename(items[1].path, work + "/kept");
+        writeFile(items[1].path, "swapped in");
+        writeFile(empty, "appeared");
+    };
+    auto moved = confirmAndTrash(items, prompter);
+    EXPECT_EQ(moved, (std::set<std::string>{items[0].path, items[2].path}));
+    EXPECT_EQ(readFile(items[1].path), "swapped in");
+    EXPECT_EQ(readFile(empty), "appeared");
+    EXPECT_EQ(readFile(work + "/kept"), "f1");
+    ASSERT_EQ(prompter.shown.size(), 2u);
+    EXPECT_EQ(prompter.shown[1].informativeText,
+              L10n::format(L10n::text("項目已被換掉"), QStringLiteral("f1")) + '\n' +
+                  L10n::format(L10n::text("項目已被換掉"), QStringLiteral("later")));
+
+    // An identity read before the list (the map tab's, before its caution alert) holds too.
+    writeFile(work + "/early", "listed");
+    TrashItem early{"early", work + "/early", 1, Trash::identify(work + "/early")};
+    std::filesystem::rename(early.path, work + "/early-listed");
+    writeFile(early.path, "replaced before the confirmation");
+    ScriptedPrompter second({0, 0});
+    EXPECT_TRUE(confirmAndTrash({early}, second).empty());
+    EXPECT_EQ(readFile(early.path), "replaced before the confirmation");
+}
+
 // Presses button `index` of the modal box once it is up, and records its labels.
 int answerRealBox(const Prompter::Alert& alert, int index, QStringList& labels) {
     testsupport::qtApp<QApplication>("test_trash_confirm");

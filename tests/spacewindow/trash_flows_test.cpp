@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
@@ -192,6 +193,32 @@ TEST_F(TrashFlowTest, TenMaybeItemsAskWithEightLinesFirst) {
         for (const auto& f : files) EXPECT_TRUE(exists(f->path()));
         EXPECT_EQ(model.checked().size(), 10u);
     }
+}
+
+// The caution lists names escaped (a line break forges no line), and an item put in
+// place of a listed one while the caution is up is left where it is.
+TEST_F(TrashFlowTest, TheCautionEscapesNamesAndAnItemSwappedInMeanwhileStays) {
+    const std::string odd = work + "/a\n・forged（2 MB）";
+    writeFile(odd, "x");
+    auto files = makeFiles(work, "s", 1, 2'000'000);
+    files.push_back(file(odd, 2'000'000));
+    showAndTick(files);
+    ScriptedPrompter prompter({1, 0, 0});
+    prompter.beforeAnswer = [&](const Prompter::Alert&) {
+        if (prompter.shown.size() != 1) return;
+        std::filesystem::rename(work + "/s0", work + "/kept");
+        writeFile(work + "/s0", "swapped in");
+    };
+    trashChecked(model, prompter);
+
+    ASSERT_EQ(prompter.shown.size(), 3u);  // caution, confirmation, failures
+    const QStringList caution = prompter.shown[0].informativeText.split('\n');
+    EXPECT_EQ(caution.filter(QRegularExpression(QStringLiteral("^・"))).size(), 2);
+    EXPECT_TRUE(caution.contains(QStringLiteral("・a\\x0a・forged（2 MB）（2 MB）"))) << caution.join('|').toStdString();
+    EXPECT_FALSE(exists(odd));
+    EXPECT_EQ(readFile(work + "/s0"), "swapped in");
+    EXPECT_EQ(readFile(work + "/kept"), "x");
+    EXPECT_EQ(prompter.shown[2].informativeText, L10n::format(L10n::text("項目已被換掉"), QStringLiteral("s0")));
 }
 
 TEST_F(TrashFlowTest, ARunningBlockerStopsTheFlowAfterTheCaution) {
