@@ -92,8 +92,11 @@ std::string unescapeValue(const std::string& v) {
 
 // The entry file's text: a regular file of at most maxEntryBytes. A pipe, device or
 // anything larger is skipped, never waited on or read to its end. Entries may be
-// links (distributions install them so), so the link itself is followed.
+// links (distributions install them so): links are followed.
 std::optional<std::string> readEntryFile(const fs::path& p) {
+    // Not even opened unless regular: opening some devices does something by itself.
+    struct stat named;
+    if (::stat(p.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) return std::nullopt;
     const int fd = ::open(p.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
     std::optional<std::string> text;

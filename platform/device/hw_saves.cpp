@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <pthread.h>
+#include <signal.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -36,6 +38,68 @@ int openChecked(int flags, bool forWriting) {
     return fd;
 }
 
+volatile sig_atomic_t ticks = 0;
+void onTick(int) { ticks = ticks + 1; }
+
+double secondsSince(const timespec& start) {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec - start.tv_sec) + double(now.tv_nsec - start.tv_nsec) / 1e9;
+}
+
+// Locks `fd` exclusively, waiting at most `seconds`. The wait is a blocking flock (a
+// waiter the kernel's lock table shows), woken every 100 ms by a timer aimed at this
+// thread alone so that it can give up; without such a timer, polled instead.
+bool lockWithin(int fd, double seconds, bool* busy) {
+    timespec start{};
+    ::clock_gettime(CLOCK_MONOTONIC, &start);
+    struct sigaction tick {}, oldAction {};
+    tick.sa_handler = onTick;
+    sigemptyset(&tick.sa_mask);
+    sigset_t alarmOnly, oldMask;
+    sigemptyset(&alarmOnly);
+    sigaddset(&alarmOnly, SIGALRM);
+    sigevent event{};
+    event.sigev_notify = SIGEV_THREAD_ID;
+    event.sigev_signo = SIGALRM;
+    event._sigev_un._tid = ::gettid();
+    timer_t timer{};
+    const bool timed = ::sigaction(SIGALRM, &tick, &oldAction) == 0;
+    const bool armed = timed && ::timer_create(CLOCK_MONOTONIC, &event, &timer) == 0;
+    if (armed) {
+        ::pthread_sigmask(SIG_UNBLOCK, &alarmOnly, &oldMask);
+        const itimerspec every{{0, 100'000'000}, {0, 100'000'000}};
+        ::timer_settime(timer, 0, &every, nullptr);
+    }
+    bool locked = false;
+    for (;;) {
+        if (::flock(fd, armed ? LOCK_EX : LOCK_EX | LOCK_NB) == 0) {
+            locked = true;
+            break;
+        }
+        if (errno != EINTR && errno != EWOULDBLOCK) break;
+        if (secondsSince(start) >= seconds) {
+            if (busy) *busy = true;
+            break;
+        }
+        if (!armed) {
+            timespec pause{0, 50'000'000};
+            ::nanosleep(&pause, nullptr);
+        }
+    }
+    if (armed) {
+        // No tick may outlive the handler: block, stop, take any pending one, restore.
+        ::pthread_sigmask(SIG_BLOCK, &alarmOnly, nullptr);
+        ::timer_delete(timer);
+        const timespec none{0, 0};
+        while (::sigtimedwait(&alarmOnly, nullptr, &none) == SIGALRM) {
+        }
+    }
+    if (timed) ::sigaction(SIGALRM, &oldAction, nullptr);
+    if (armed) ::pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
+    return locked;
+}
+
 }  // namespace
 
 std::optional<SaveFolder> SaveFolder::openForReading() {
@@ -53,21 +117,7 @@ std::optional<SaveFolder> SaveFolder::openLocked(bool* busy) {
     if (fd < 0) return std::nullopt;
     // The caller of a setuid run chooses its umask: set the mode it may have narrowed.
     if (created) ::fchmod(fd, kFolderMode);
-    // Polled, not a blocking flock: a blocking one would need a signal to give up.
-    timespec start{};
-    ::clock_gettime(CLOCK_MONOTONIC, &start);
-    for (;;) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return SaveFolder(fd);
-        if (errno != EWOULDBLOCK && errno != EINTR) break;
-        timespec now{};
-        ::clock_gettime(CLOCK_MONOTONIC, &now);
-        if (double(now.tv_sec - start.tv_sec) + double(now.tv_nsec - start.tv_nsec) / 1e9 >= lockWaitSeconds) {
-            if (busy) *busy = true;
-            break;
-        }
-        timespec pause{0, 50'000'000};
-        ::nanosleep(&pause, nullptr);
-    }
+    if (lockWithin(fd, lockWaitSeconds, busy)) return SaveFolder(fd);
     ::close(fd);
     return std::nullopt;
 }
