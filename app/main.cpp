@@ -9,6 +9,7 @@
 #include "app/app_delegate.h"
 #include "app/entry_dispatch.h"
 #include "diagnostics/modes.h"
+#include "kit/app_icon.h"
 #include "platform/desktop/single_instance.h"
 #include "platform/runtime/termination_signals.h"
 
@@ -41,6 +42,7 @@ int main(int argc, char** argv) {
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "xcb", 1);
     QApplication app(argc, argv);
     app.setApplicationName("Pelorin");
+    applyApplicationIdentity();
     app.setQuitOnLastWindowClosed(false);
     // Another copy, a logout or a shutdown ends the application through its quit path.
     TerminationSignals::install([] { AppDelegate::quit(); });
