@@ -1,5 +1,7 @@
 #include <QApplication>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -50,6 +52,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "pelorin: %s\n", error->toLocal8Bit().constData());
     auto delegate = std::make_unique<AppDelegate>();
     delegate->applicationDidFinishLaunching();
+    // A start from a terminal (scripts/run) says where the app appeared.
+    if (::isatty(STDOUT_FILENO)) {
+        std::printf("%s\n", startedMessage);
+        std::fflush(stdout);
+    }
     const int status = app.exec();
     // Its queues' threads (a sample may be under way) end here, before the
     // process's statics go; callbacks hold it weakly.
