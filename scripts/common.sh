@@ -82,14 +82,13 @@ configure() {
 # build DIR [TARGET...]: everything, or only the targets named.
 build() {
   local dir=$1; shift
-  local steps
-  # Ninja's dry run counts what is left to do ("[k/N] ..." lines).
-  steps=$(ninja -C "$dir" -n "$@" 2>/dev/null | sed -n 's|^\[[0-9]*/\([0-9]*\)\].*|\1|p' | tail -n 1)
-  if [ -z "$steps" ]; then
-    phase "Build ${dir#"$ROOT"/} is up to date${*:+ ($*)}"
-    return 0
+  local what="${dir#"$ROOT"/}${*:+ ($*)}"
+  if [ -f "$dir/.ninja_log" ]; then
+    phase "Building $what: ninja counts the steps left"
+  else
+    # A folder that never built runs every command of its targets.
+    phase "Building $what: $(ninja -C "$dir" -t commands "$@" | wc -l) steps with $JOBS jobs"
   fi
-  phase "Building ${dir#"$ROOT"/}${*:+ ($*)}: $steps steps with $JOBS jobs"
   local targets=()
   [ $# -eq 0 ] || targets=(--target "$@")
   cmake --build "$dir" -j "$JOBS" "${targets[@]}"
