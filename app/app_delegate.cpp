@@ -74,6 +74,8 @@ AppDelegate::AppDelegate(AppComponents components)
       toolQueue_(std::make_unique<SerialQueue>("telvin.tool", QoS::userInitiated)) {
     // New mounts reach the card watcher from now on.
     cards.observe(mounts);
+    // A keep-awake the system refused says why instead of doing nothing.
+    connect(&sleepGuard, &SleepGuard::refused, this, &AppDelegate::keepAwakeRefused);
     // The quit steps run while every component still exists.
     if (QCoreApplication* app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, &AppDelegate::applicationWillTerminate);

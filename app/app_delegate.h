@@ -122,6 +122,7 @@ public:
     void authorizeFromToast();
     void cardInserted(const CardWatcher::CardInfo& card);
     void networkChanged(bool online);
+    void keepAwakeRefused();
     void hotkeyToggled(bool on);
     void hotKeyPressed();
     void updateRenderWatch(bool autoFanOnRender, bool exportDoneAlert);

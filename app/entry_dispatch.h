@@ -23,3 +23,9 @@ EntryChoice chooseEntry(const std::vector<std::string>& args);
 // to Qt; otherwise the X server that DISPLAY names must accept a connection.
 bool displayUsable();
 inline constexpr const char* noDisplayMessage = "pelorin: no display (set DISPLAY to an X11 or XWayland display)";
+
+// The line a start from a terminal prints once the status item shows: where to
+// look for it and how the panel opens.
+inline constexpr const char* startedMessage =
+    "pelorin: running. Its figures are in the small bar at the top right of the screen "
+    "(and its icon in the system tray where one runs); Ctrl+Alt+M opens the panel.";

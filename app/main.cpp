@@ -1,5 +1,7 @@
 #include <QApplication>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -9,6 +11,7 @@
 #include "app/app_delegate.h"
 #include "app/entry_dispatch.h"
 #include "diagnostics/modes.h"
+#include "kit/app_icon.h"
 #include "platform/desktop/single_instance.h"
 #include "platform/runtime/termination_signals.h"
 
@@ -41,6 +44,7 @@ int main(int argc, char** argv) {
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "xcb", 1);
     QApplication app(argc, argv);
     app.setApplicationName("Pelorin");
+    applyApplicationIdentity();
     app.setQuitOnLastWindowClosed(false);
     // Another copy, a logout or a shutdown ends the application through its quit path.
     TerminationSignals::install([] { AppDelegate::quit(); });
@@ -48,6 +52,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "pelorin: %s\n", error->toLocal8Bit().constData());
     auto delegate = std::make_unique<AppDelegate>();
     delegate->applicationDidFinishLaunching();
+    // A start from a terminal (scripts/run) says where the app appeared.
+    if (::isatty(STDOUT_FILENO)) {
+        std::printf("%s\n", startedMessage);
+        std::fflush(stdout);
+    }
     const int status = app.exec();
     // Its queues' threads (a sample may be under way) end here, before the
     // process's statics go; callbacks hold it weakly.

@@ -34,6 +34,10 @@ void AppDelegate::toast(const QString& symbol, const QString& title, const QStri
     });
 }
 
+void AppDelegate::keepAwakeRefused() {
+    toast(QStringLiteral("cup.and.saucer"), L10n::text("無法保持不睡"), L10n::text("無法保持不睡說明"), true, 6);
+}
+
 void AppDelegate::showUpdateReminder(const QString& title, const QString& detail, std::function<void()> action) {
     toast(QStringLiteral("arrow.down.circle.fill"), title, detail, false, 15, std::move(action));
 }

@@ -27,6 +27,7 @@
 #include "core/sampler.h"
 #include "diagnostics/modes.h"
 #include "kit/animate_numbers.h"
+#include "kit/app_icon.h"
 #include "kit/palette.h"
 #include "panel/panel_view.h"
 #include "platform/desktop/activation_policy.h"
@@ -134,6 +135,7 @@ void runBench() {
     {
         QApplication app(argc, argv);
         app.setApplicationName("Pelorin");
+        applyApplicationIdentity();
         line = (benchLine(measure()) + QLatin1Char('\n')).toUtf8();
     }
     if (std::fwrite(line.constData(), 1, size_t(line.size()), stdout) != size_t(line.size()) || std::fflush(stdout) != 0) {

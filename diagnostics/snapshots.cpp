@@ -36,6 +36,7 @@
 #include "diagnostics/modes.h"
 #include "diagnostics/snapshot_png.h"
 #include "diagnostics/snapshot_samples.h"
+#include "kit/app_icon.h"
 #include "panel/awake_card.h"
 #include "panel/battery_card.h"
 #include "panel/disk_flyout.h"
@@ -307,6 +308,7 @@ void runSnapshots(const std::string& folder) {
     {
         QApplication app(argc, argv);
         app.setApplicationName(QStringLiteral("Pelorin"));
+        applyApplicationIdentity();
         failed = renderSnapshots(folder);
     }
     if (failed > 0) {

@@ -1,14 +1,21 @@
-# Shared by scripts/run and scripts/test: installs what is missing, then configures and builds.
+# Shared by scripts/run, scripts/test and scripts/package: installs what is missing,
+# then configures and builds, saying what each phase does.
+#   JOBS   parallel build jobs (default: the number of processors)
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; fi
 export CCACHE_BASEDIR="$ROOT" CCACHE_NOHASHDIR=1
 export DEBIAN_FRONTEND=noninteractive
+JOBS=${JOBS:-$(nproc)}
 
+# One line per phase, so a long silence always has a reason on screen.
+phase() { printf '==> %s\n' "$*"; }
+
+# install_packages LIST... : the packages of the lists under scripts/ that are missing.
 install_packages() {
-  local wanted p missing=()
-  wanted=$(grep -vE '^\s*(#|$)' "$ROOT/scripts/packages.txt")
+  local wanted p list missing=()
+  wanted=$(for list in "$@"; do grep -vE '^\s*(#|$)' "$ROOT/scripts/$list"; done | sort -u)
   # One query for the whole list (a start with nothing to install stays quick);
   # a package dpkg has never heard of is missing too.
   local -A installed=()
@@ -18,12 +25,16 @@ install_packages() {
     [ -n "${installed[$p]:-}" ] || missing+=("$p")
   done
   if [ ${#missing[@]} -gt 0 ]; then
-    echo "Installing: ${missing[*]}"
+    phase "Installing ${#missing[@]} packages: ${missing[*]}"
     $SUDO apt-get update -qq
     $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
   fi
-  # The locale tests need a comma-decimal locale.
+}
+
+# The locale tests need a comma-decimal locale.
+enable_test_locale() {
   if ! locale -a 2>/dev/null | grep -qi '^de_DE.utf8$'; then
+    phase "Enabling the de_DE.UTF-8 locale for the locale tests"
     $SUDO sed -i 's/^# *de_DE.UTF-8 UTF-8/de_DE.UTF-8 UTF-8/' /etc/locale.gen
     grep -q '^de_DE.UTF-8 UTF-8' /etc/locale.gen || echo 'de_DE.UTF-8 UTF-8' | $SUDO tee -a /etc/locale.gen >/dev/null
     $SUDO locale-gen >/dev/null
@@ -53,11 +64,32 @@ needs_configure() {
   return 1
 }
 
-# build DIR [cmake options...]
-build() {
+# configure DIR [cmake options...]
+configure() {
   local dir=$1; shift
   if needs_configure "$dir" "$@"; then
-    cmake -S "$ROOT" -B "$dir" -G Ninja "$@" >/dev/null
+    phase "Configuring ${dir#"$ROOT"/} (CMake; about 10 s)"
+    local log="$dir/configure.log"
+    mkdir -p "$dir"
+    if ! cmake -S "$ROOT" -B "$dir" -G Ninja "$@" >"$log" 2>&1; then
+      cat "$log" >&2
+      return 1
+    fi
+    rm -f "$log"
   fi
-  cmake --build "$dir" -j "$(nproc)"
+}
+
+# build DIR [TARGET...]: everything, or only the targets named.
+build() {
+  local dir=$1; shift
+  local what="${dir#"$ROOT"/}${*:+ ($*)}"
+  if [ -f "$dir/.ninja_log" ]; then
+    phase "Building $what: ninja counts the steps left"
+  else
+    # A folder that never built runs every command of its targets.
+    phase "Building $what: $(ninja -C "$dir" -t commands "$@" | wc -l) steps with $JOBS jobs"
+  fi
+  local targets=()
+  [ $# -eq 0 ] || targets=(--target "$@")
+  cmake --build "$dir" -j "$JOBS" "${targets[@]}"
 }

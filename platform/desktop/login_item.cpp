@@ -18,7 +18,7 @@ namespace {
 std::string selfExecutable() {
     char buf[4096];
     ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n > 0) return std::string(buf, static_cast<size_t>(n));
+    if (n > 0) return LoginItem::programPath(std::string(buf, static_cast<size_t>(n)));
     return QCoreApplication::applicationFilePath().toStdString();
 }
 
@@ -34,6 +34,15 @@ LoginItem::LoginItem(std::string entryPath, std::string executable)
 
 LoginItem LoginItem::mainApp() {
     return LoginItem(Paths::configHome() + "/autostart/com.tamsel.pelorin.desktop", selfExecutable());
+}
+
+std::string LoginItem::programPath(std::string linkTarget) {
+    // A package upgrade replaces the running program's file: the link then names the
+    // path it had, with this mark, and the new program is at that path.
+    static const std::string replaced = " (deleted)";
+    if (linkTarget.size() > replaced.size() && linkTarget.ends_with(replaced))
+        linkTarget.resize(linkTarget.size() - replaced.size());
+    return linkTarget;
 }
 
 std::optional<QString> LoginItem::execValue(const std::string& path) {
@@ -77,6 +86,7 @@ std::optional<QString> LoginItem::registerItem() const {
                              "Type=Application\n"
                              "Name=Pelorin\n"
                              "Exec=%1\n"
+                             "Icon=com.tamsel.pelorin\n"
                              "Terminal=false\n"
                              "X-GNOME-Autostart-enabled=true\n")
                              .arg(*exec);

@@ -1,5 +1,6 @@
 #pragma once
-// Open at login: an XDG autostart entry that starts the installed binary.
+// Open at login: an XDG autostart entry that starts the running program from
+// where it is installed (or built), with the application's icon.
 #include <QString>
 
 #include <optional>
@@ -23,6 +24,10 @@ public:
 
     const std::string& entryPath() const { return entryPath_; }
     const std::string& executable() const { return executable_; }
+
+    // The running program's path from its /proc/self/exe link: the installed
+    // program's own path also after an upgrade replaced its file.
+    static std::string programPath(std::string linkTarget);
 
     // The Exec value for one absolute path, quoted as desktop entries require;
     // none when the path cannot be written in one (not UTF-8, control characters).

@@ -13,6 +13,7 @@ void SleepGuard::set(bool on) {
         assertion_ = granted.value_or(0);
         on_ = granted.has_value();
         emit onChanged(on_);
+        if (!on_) emit refused();
         return;
     }
     if (!on_) return;

@@ -20,6 +20,9 @@ public:
 signals:
     // Also after a refused request, so a switch that moved falls back to off.
     void onChanged(bool on);
+    // The system would not hold off sleep (no logind, no desktop session answered):
+    // the switch stays off and the application says why.
+    void refused();
 
 private:
     PowerInhibitor& inhibitor_;

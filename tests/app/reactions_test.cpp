@@ -9,7 +9,12 @@
 #include "core/formatters.h"
 #include "core/l10n.h"
 #include "panel/media_text.h"
+#include "app/panel_container.h"
+#include "kit/buttons.h"
+#include "panel/panel_view.h"
+#include "platform/desktop/power_inhibitor.h"
 #include "tests/app/delegate_fixture.h"
+#include "tests/support/private_bus.h"
 
 namespace {
 
@@ -337,6 +342,41 @@ TEST_F(ReactionsTest, TheUpdateReminderRunsItsActionWhenClicked) {
     ASSERT_TRUE(toast);
     QTest::mouseClick(toast, Qt::LeftButton, {}, toast->rect().center());
     EXPECT_EQ(runs, 1);
+}
+
+// The footer's cup, clicked where the system holds off sleep and where nothing on
+// the buses answers (a private bus with neither logind nor a session manager).
+TEST_F(ReactionsTest, KeepAwakeTheSystemRefusesSaysWhy) {
+    testsupport::PrivateBus bus;
+    ASSERT_FALSE(bus.address().isEmpty()) << "dbus-daemon did not start";
+    BusPowerInhibitor nobody(QDBusConnection::connectToBus(bus.address(), "refusing-system"),
+                             QDBusConnection::connectToBus(bus.address(), "refusing-session"));
+    for (const bool answered : {true, false}) {
+        SCOPED_TRACE(answered);
+        toasts.clear();
+        customize = [&](AppComponents& c) {
+            if (!answered) c.inhibitor = &nobody;
+        };
+        make();
+        auto* panel = qobject_cast<PanelView*>(d->panelContainer().host());
+        ASSERT_NE(panel, nullptr);
+        ChipButton* cup = panel->footer()->cupChip();
+        QTest::mouseClick(cup, Qt::LeftButton, {}, cup->rect().center());
+        turn();
+        EXPECT_EQ(d->sleepGuard.on(), answered);
+        EXPECT_EQ(cup->filled(), answered);
+        if (answered) {
+            EXPECT_TRUE(toasts.empty());
+            continue;
+        }
+        expectToast(0, "cup.and.saucer", "Can't keep awake",
+                    "The system did not hold off sleep: neither logind nor the desktop session answered.", true, 6);
+        // Each refused click says it again.
+        QTest::mouseClick(cup, Qt::LeftButton, {}, cup->rect().center());
+        turn();
+        EXPECT_EQ(toasts.size(), 2u);
+        EXPECT_FALSE(d->sleepGuard.on());
+    }
 }
 
 TEST_F(ReactionsTest, HandlersDoNothingOnceTheDelegateIsGone) {

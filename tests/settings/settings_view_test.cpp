@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "core/l10n.h"
+#include "kit/app_icon.h"
 #include "settings/page_column.h"
 #include "settings/setting_rows.h"
 #include "settings/settings_view.h"
@@ -116,8 +117,42 @@ void saveLocalizedPictures(Prefs& prefs, QWidget& view, const char* name) {
     }
 }
 
+// Whether some pixel of `area` is within a small distance of `colour`.
+bool holdsColour(const QImage& image, const QRect& area, QColor colour) {
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) +
+                    std::abs(c.blue() - colour.blue()) < 40)
+                return true;
+        }
+    return false;
+}
+
+TEST(AboutHeader, ShowsTheApplicationIconInItsSlot) {
+    Store store;
+    const QColor reading(0xD9614F), needle(0xF5F0E8);  // the icon's arc and needle
+    for (const bool withIcon : {false, true}) {
+        QApplication::setWindowIcon(withIcon ? applicationIcon() : QIcon());
+        const auto view = makeView(*store.prefs, SettingsPart::page(3));
+        view->resize(view->sizeHint());
+        QWidget* slot = nullptr;
+        for (QWidget* w : view->findChildren<QWidget*>())
+            if (w->size() == QSize(56, 56) && !slot) slot = w;
+        ASSERT_NE(slot, nullptr);
+        const QRect area(slot->mapTo(view.get(), QPoint(0, 0)), QSize(56, 56));
+        for (const auto scheme : {Palette::Scheme::dark, Palette::Scheme::light}) {
+            const QImage image = testsupport::render(*view, {scheme, testsupport::en});
+            EXPECT_EQ(holdsColour(image, area, reading), withIcon) << withIcon;
+            EXPECT_EQ(holdsColour(image, area, needle), withIcon) << withIcon;
+        }
+    }
+    QApplication::setWindowIcon(QIcon());
+}
+
 TEST(SettingsView, Pictures) {
     Store store;
+    QApplication::setWindowIcon(applicationIcon());
     store.prefs->setVisible(PanelItem::gpu, false);
     store.prefs->setVisible(PanelItem::battery, false);
     const char* names[] = {"general", "panel", "menubar", "about"};

@@ -164,6 +164,7 @@ TEST_F(LoginItemTest, EntryIsCreatedAndRemoved) {
     const QString body = QString::fromUtf8(written.readAll());
     EXPECT_TRUE(body.startsWith("[Desktop Entry]\n"));
     EXPECT_TRUE(body.contains("Exec=\"" + dir.path() + "/bin dir/pel\\\\\"orin\\\\$x%%\"\n")) << body.toStdString();
+    EXPECT_TRUE(body.contains("\nIcon=com.tamsel.pelorin\n")) << body.toStdString();
 
     QFile::remove(QString::fromStdString(exe));
     EXPECT_EQ(item.status(), LoginItem::Status::notFound);
@@ -171,6 +172,16 @@ TEST_F(LoginItemTest, EntryIsCreatedAndRemoved) {
     EXPECT_EQ(item.unregisterItem(), std::nullopt);
     EXPECT_EQ(item.status(), LoginItem::Status::notRegistered);
     EXPECT_EQ(item.unregisterItem(), std::nullopt);
+}
+
+TEST(LoginItemExec, ProgramPathOfAReplacedFileIsItsInstalledPath) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/usr/bin/pelorin", "/usr/bin/pelorin"},
+        {"/usr/bin/pelorin (deleted)", "/usr/bin/pelorin"},
+        {"/opt/a (deleted) b", "/opt/a (deleted) b"},
+        {" (deleted)", " (deleted)"},
+    };
+    for (const auto& [link, path] : cases) EXPECT_EQ(LoginItem::programPath(link), path) << link;
 }
 
 TEST(LoginItemExec, PathsThatCannotBeWrittenAreRefused) {

@@ -1,0 +1,12 @@
+# Run by CPack on its staging tree: the application loses its debug information.
+file(GLOB_RECURSE files "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/pelorin")
+list(FILTER files INCLUDE REGEX "/bin/pelorin$")
+if(NOT files)
+  message(FATAL_ERROR "no bin/pelorin under ${CPACK_TEMPORARY_INSTALL_DIRECTORY}")
+endif()
+foreach(app ${files})
+  execute_process(COMMAND strip --strip-debug --strip-unneeded "${app}" RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "strip failed on ${app}")
+  endif()
+endforeach()

@@ -1,0 +1,58 @@
+# What `cmake --install` lays out and what `cpack -G DEB` packages:
+#   bin/pelorin                                  the application
+#   libexec/pelorin/kestrel                      the tool as the app ships it (the app installs it setuid through pkexec)
+#   share/applications/com.tamsel.pelorin.desktop
+#   share/icons/hicolor/<size>/apps/com.tamsel.pelorin.{png,svg}
+#   share/metainfo/com.tamsel.pelorin.metainfo.xml
+# and, only when root installs under /usr/local, the setuid tool at the path the app
+# itself installs it to. The package never holds a setuid file nor anything in /usr/local.
+include(GNUInstallDirs)
+
+option(PELORIN_INSTALL_SETUID_TOOL "Place the setuid tool when root installs under /usr/local" ON)
+
+install(TARGETS pelorin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# As built, byte for byte: the app accepts only the tool whose SHA-256 it was built with.
+install(PROGRAMS $<TARGET_FILE:kestrel> DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/pelorin)
+install(FILES ${CMAKE_SOURCE_DIR}/data/com.tamsel.pelorin.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${CMAKE_SOURCE_DIR}/data/com.tamsel.pelorin.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${CMAKE_SOURCE_DIR}/data/icons/com.tamsel.pelorin.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+foreach(size ${PELORIN_ICON_SIZES})
+  install(FILES ${CMAKE_SOURCE_DIR}/data/icons/hicolor/${size}x${size}/com.tamsel.pelorin.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+endforeach()
+
+if(PELORIN_INSTALL_SETUID_TOOL)
+  install(CODE "
+    set(tool \"$<TARGET_FILE:kestrel>\")
+    execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(uid STREQUAL \"0\" AND CMAKE_INSTALL_PREFIX STREQUAL \"/usr/local\")
+      file(INSTALL FILES \"\${tool}\" DESTINATION /usr/local/libexec/pelorin RENAME com.tamsel.pelorin.kestrel
+           PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE SETUID
+           DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+      # The tool's earlier name goes, as the app's own install removes it.
+      file(REMOVE \"\$ENV{DESTDIR}/usr/local/libexec/pelorin/com.dorvan.pelorin.kestrel\")
+    else()
+      message(STATUS \"Not placing the setuid tool (needs root and the prefix /usr/local): the app installs it when asked\")
+    endif()
+  ")
+endif()
+
+# The Debian package: scripts/package, or `cpack -G DEB` in a build folder.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME pelorin)
+set(CPACK_PACKAGE_VENDOR "Tamsel")
+set(CPACK_PACKAGE_CONTACT "Pelorin maintainers <pelorin@tamsel.invalid>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Desktop system monitor with fan control and a disk-space window")
+set(CPACK_PACKAGE_DESCRIPTION "Live CPU, GPU, temperature, memory, disk, network, fan and battery figures in a small bar and a panel, fan and charge control through a small setuid tool the app installs on request, keep-awake, alerts, and a disk-space window with a treemap, largest files and duplicates.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# What the libraries do not name: the xcb platform plugin, the symbol and CJK fonts,
+# lsof for the users of a volume; pkexec installs the tool, xdg-utils opens folders.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-material-design-icons-iconfont, fonts-wqy-microhei | fonts-noto-cjk, lsof")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pkexec, xdg-utils")
+# Debug information stays out of the package (the tool is left as built: its digest is checked).
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/PackageStrip.cmake)
+include(CPack)
