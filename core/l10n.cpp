@@ -60,6 +60,14 @@ QString text(std::string_view key) {
     return fromUtf8(row->texts[static_cast<size_t>(lang)]);
 }
 
+QString textForCount(std::string_view key, long long count) {
+    if (count == 1) {
+        const std::string one = std::string(key) + "#1";
+        if (findRow(one)) return text(one);
+    }
+    return text(key);
+}
+
 std::string preferredLanguageTag() {
     if (const char* list = std::getenv("LANGUAGE")) {
         std::string_view rest(list);

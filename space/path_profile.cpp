@@ -67,6 +67,7 @@ bool PathProfile::isPackage(std::string_view name) const {
 
 std::string PathProfile::displayName(const std::string& path, std::string_view lastComponent) const {
     if (auto it = knownFolders.find(path); it != knownFolders.end()) return L10n::text(it->second).toStdString();
+    if (pathNamed.count(path)) return path;
     return std::string(lastComponent);
 }
 
@@ -121,18 +122,13 @@ PathProfile linuxProfile(const std::string& home) {
             if (name == key) path = userDirValue(std::string_view(line).substr(eq + 1), home);
         }
     }
-    // Templates has no name of its own in the tables: it keeps its folder name.
-    static const char* const keys[] = {"桌面", "文件", "下載項目", "影片資料夾", "圖片", "音樂", "公共", nullptr};
-    for (size_t i = 0; i < dirs.size(); ++i) {
-        if (dirs[i].second.empty()) continue;
-        if (keys[i]) p.knownFolders.emplace(dirs[i].second, keys[i]);
-        p.protectedPaths.insert(dirs[i].second);
+    for (const auto& [name, path] : dirs) {
+        if (!path.empty()) p.protectedPaths.insert(path);
     }
-    // The system-wide roots stand where the Mac's shared folders stood, and keep their names.
-    p.knownFolders.emplace("/opt", "應用程式");
-    p.knownFolders.emplace("/usr/local", "資源庫（系統）");
-    p.knownFolders.emplace("/srv", "共享");
+    // The system-wide roots are named by their path: no Mac folder stands for them.
     p.startupRoots = {{home, 0}, {"/opt", 1}, {"/usr/local", 1}, {"/srv", 1}};
+    for (const auto& root : p.startupRoots)
+        if (root.path != home) p.pathNamed.insert(root.path);
     for (const char* folder : {"/", "/usr", "/usr/local", "/opt", "/srv", "/etc", "/var", "/boot", "/home", "/root",
                                "/media", "/mnt", "/tmp", "/bin", "/sbin", "/lib", "/lib64", "/proc", "/sys", "/dev",
                                "/run"})

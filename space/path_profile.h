@@ -23,6 +23,8 @@ struct PathProfile {
     std::vector<std::string> packageExtensions;
     // Folder path -> lookup key of its display name (UTF-8).
     std::unordered_map<std::string, std::string> knownFolders;
+    // Folders named by their whole path ("/usr"): what a Linux user knows them by.
+    std::unordered_set<std::string> pathNamed;
     // The scan roots of the start-up volume, in order.
     std::vector<Root> startupRoots;
     // Where the start-up volume is mounted: its roots count when they are on its file system.
@@ -33,7 +35,8 @@ struct PathProfile {
     // The package rule: the text after the last "." (not the first character),
     // lower-cased, non-empty, shorter than 17 characters and in the table.
     bool isPackage(std::string_view name) const;
-    // The looked-up display name of a known folder, else `lastComponent` unchanged (UTF-8 / bytes).
+    // The looked-up display name of a known folder, the path of a path-named one, else
+    // `lastComponent` unchanged (UTF-8 / bytes).
     std::string displayName(const std::string& path, std::string_view lastComponent) const;
 
 private:
@@ -44,5 +47,6 @@ private:
 };
 
 PathProfile macProfile(const std::string& home);
-// Known folders from the XDG user directories ($XDG_CONFIG_HOME/user-dirs.dirs).
+// Protected folders from the XDG user directories ($XDG_CONFIG_HOME/user-dirs.dirs),
+// which keep the names they have on disk (xdg-user-dirs gives them in the user's language).
 PathProfile linuxProfile(const std::string& home);

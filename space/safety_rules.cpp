@@ -105,9 +105,27 @@ SafetyRules SafetyRules::forLinux(const PathProfile& profile) {
     SafetyRules r;
     const std::string& h = r.home = profile.home;
     // ok only where the owner rebuilds the contents: per-user caches and package-manager caches.
+    // Caches whose owner rewrites them while it runs come first, with the programs to quit:
+    // a desktop-file id or a process name, as the running-app list reports them.
+    struct Owned {
+        const char* folder;
+        std::vector<QString> blockers;
+        const char* name;
+    };
+    const std::vector<Owned> owned{
+        {"/.cache/mozilla", {"firefox", "org.mozilla.firefox"}, "Firefox"},
+        {"/.cache/google-chrome", {"google-chrome", "chrome", "com.google.Chrome"}, "Google Chrome"},
+        {"/.cache/chromium", {"chromium", "org.chromium.Chromium"}, "Chromium"},
+        {"/.cache/BraveSoftware", {"brave", "com.brave.Browser"}, "Brave"},
+        {"/.cache/JetBrains", {"jetbrains-", "idea", "pycharm", "clion", "webstorm", "goland"}, "JetBrains IDE"},
+        {"/.gradle/caches", {"java", "jetbrains-", "android-studio", "studio"}, "Gradle／Android Studio"},
+        {"/.cargo/registry/cache", {"cargo", "rust-analyzer"}, "Cargo"},
+        {"/.npm/_cacache", {"npm", "node"}, "npm"},
+    };
+    for (const Owned& o : owned)
+        r.cacheRules.push_back({{h + o.folder}, blocked(Safety::ok, "一般快取說明", o.blockers, o.name)});
     r.cacheRules.push_back({{h + "/.cache", Match::below}, verdict(Safety::ok, "一般快取說明")});
-    for (const char* folder : {"/.thumbnails", "/.npm/_cacache", "/.cargo/registry/cache", "/.gradle/caches"})
-        r.cacheRules.push_back({{h + folder}, verdict(Safety::ok, "一般快取說明")});
+    r.cacheRules.push_back({{h + "/.thumbnails"}, verdict(Safety::ok, "一般快取說明")});
 
     // Sandboxed app data and installed apps are removed through their package manager.
     for (const char* folder : {"/.var/app", "/snap"})

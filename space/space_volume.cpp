@@ -2,6 +2,7 @@
 // the synthetic nodes for space the walk cannot see, and the side lists.
 #include "space/space_scanner.h"
 
+#include "core/formatters.h"
 #include "core/l10n.h"
 #include "platform/runtime/dispatch.h"
 #include "platform/storage/file_system_id.h"
@@ -119,12 +120,25 @@ VolumeScanPtr SpaceScanner::scanVolume(const SpaceVolume& v) {
     const uint64_t usedAtScan = v.total > v.free ? v.total - v.free : 0;
     // Blocks reserved for root are neither used nor free; they must not look like unseen data.
     const uint64_t used = v.allocated ? *v.allocated : usedAtScan;
+    const uint64_t reserved = usedAtScan > used ? usedAtScan - used : 0;
+    uint64_t reservedShown = 0;
     if (startup) {
         if (v.purgeable >= purgeableMinBytes) {
             root->addChild(synthetic(v.snapshots >= 1 ? "時光機快照" : "可清除空間", SpaceNode::Kind::snapshots, v.purgeable));
             scanned += v.purgeable;
         }
-        if (used > scanned) root->addChild(synthetic("系統與其他", SpaceNode::Kind::system, used - scanned));
+        // The start-up volume's cells add up to total - free, beside the free cell: what the
+        // walk could not see and the reserve go here, and its note says how much is which.
+        if (usedAtScan > scanned) {
+            SpaceNodePtr system = synthetic("系統與其他", SpaceNode::Kind::system, usedAtScan - scanned);
+            reservedShown = std::min(reserved, system->size);
+            SafetyInfo info = system->makeSafety();
+            if (reservedShown > 0)
+                info.note = L10n::format(L10n::text("系統與其他含保留"), formatBytes(reservedShown)) + QLatin1Char(' ') +
+                            info.note;
+            system->presetSafety(std::move(info));
+            root->addChild(std::move(system));
+        }
     } else {
         uint64_t tolerance = std::max(hiddenMinTolerance, v.total / 100);
         if (used > scanned + tolerance) root->addChild(synthetic("看不到的部分", SpaceNode::Kind::hidden, used - scanned));
@@ -136,6 +150,7 @@ VolumeScanPtr SpaceScanner::scanVolume(const SpaceVolume& v) {
 
     auto result = VolumeScan::make(v.id, v.name, root);
     result->usedAtScan = usedAtScan;
+    result->reservedBytes = reservedShown;
     std::stable_sort(acc.top.begin(), acc.top.end(), [](const BigFile& a, const BigFile& b) { return a.size > b.size; });
     if (acc.top.size() > topKeep) acc.top.resize(topKeep);
     result->top = std::move(acc.top);

@@ -33,7 +33,7 @@ Prompter::Alert caution(const std::vector<SpaceNodePtr>& maybes) {
 
     Prompter::Alert alert;
     alert.style = Prompter::Style::critical;
-    alert.message = L10n::format(L10n::text("看情況再確認標題"), static_cast<long long>(maybes.size()), formatBytes(total));
+    alert.message = L10n::format(L10n::textForCount("看情況再確認標題", static_cast<long long>(maybes.size())), static_cast<long long>(maybes.size()), formatBytes(total));
     alert.informativeText = info;
     alert.buttons = {L10n::text("取消"), L10n::text("我確定不要了")};
     return alert;
@@ -82,6 +82,8 @@ bool canTrash(const SpaceNode& node) { return canTrash(node, SpaceModel::protect
 std::vector<std::string> runningBundleIds() {
     std::vector<std::string> ids;
     for (const RunningApp& app : RunningApps::list()) ids.push_back(app.bundleIdentifier);
+    // Blockers name desktop-file ids or process names.
+    for (std::string& name : RunningApps::processNames()) ids.push_back(std::move(name));
     return ids;
 }
 

@@ -170,12 +170,13 @@ TEST(SafetyLinux, RowsOfTheLinuxTables) {
     const SafetyRules linux = SafetyRules::forLinux(linuxProfile(h));
     const std::vector<Expect> cases = {
         // ok: caches their owners rebuild.
-        {h + "/.cache/mozilla", "mozilla", Safety::ok, "一般快取說明"},
+        {h + "/.cache/mozilla", "mozilla", Safety::ok, "一般快取說明", nullptr, {"firefox", "org.mozilla.firefox"}, "Firefox"},
         {h + "/.cache/thumbnails/large/a.png", "a.png", Safety::ok, "一般快取說明"},
         {h + "/.thumbnails/normal", "normal", Safety::ok, "一般快取說明"},
-        {h + "/.npm/_cacache", "_cacache", Safety::ok, "一般快取說明"},
-        {h + "/.cargo/registry/cache/x.crate", "x.crate", Safety::ok, "一般快取說明"},
-        {h + "/.gradle/caches/modules-2", "modules-2", Safety::ok, "一般快取說明"},
+        {h + "/.npm/_cacache", "_cacache", Safety::ok, "一般快取說明", nullptr, {"npm", "node"}, "npm"},
+        {h + "/.cargo/registry/cache/x.crate", "x.crate", Safety::ok, "一般快取說明", nullptr, {"cargo", "rust-analyzer"}, "Cargo"},
+        {h + "/.gradle/caches/modules-2", "modules-2", Safety::ok, "一般快取說明", nullptr,
+         {"java", "jetbrains-", "android-studio", "studio"}, "Gradle／Android Studio"},
         {h + "/.cache", ".cache", Safety::maybe, "一般快取說明"},  // the folder itself
         // app: sandboxed app data, installed app packages, Docker.
         {h + "/.var/app/org.gimp.GIMP", "org.gimp.GIMP", Safety::app, "資源庫說明"},
@@ -227,6 +228,33 @@ TEST(SafetyLinux, RowsOfTheLinuxTables) {
     const SafetyRules rootRules = SafetyRules::forLinux(linuxProfile("/root"));
     expectVerdict(rootRules.info("/root/Videos/a.mkv", "a.mkv"), {"/root/Videos/a.mkv", "", Safety::maybe, "使用者檔案說明"});
     expectVerdict(rootRules.info("/root/.cache/x", "x"), {"/root/.cache/x", "", Safety::ok, "一般快取說明"});
+}
+
+// The Linux caches whose owner must be quit first: matched by desktop-file id or process name.
+TEST(SafetyLinux, CachesOfRunningProgramsNameTheirBlockers) {
+    const std::string h = "/home/ann";
+    const SafetyRules linux = SafetyRules::forLinux(linuxProfile(h));
+    const struct {
+        std::string path;
+        std::vector<std::string> running;
+        std::optional<QString> answer;
+    } cases[] = {
+        {h + "/.cache/mozilla/firefox/x.default/cache2", {"bash", "firefox-esr"}, QStringLiteral("Firefox")},
+        {h + "/.cache/mozilla", {"org.mozilla.firefox"}, QStringLiteral("Firefox")},
+        {h + "/.cache/mozilla", {"bash"}, std::nullopt},
+        {h + "/.cache/google-chrome/Default", {"chrome"}, QStringLiteral("Google Chrome")},
+        {h + "/.cache/chromium/Default", {"chromium"}, QStringLiteral("Chromium")},
+        {h + "/.gradle/caches/modules-2", {"java"}, QStringLiteral("Gradle／Android Studio")},
+        {h + "/.gradle/caches", {"jetbrains-studio"}, QStringLiteral("Gradle／Android Studio")},
+        {h + "/.cargo/registry/cache/x.crate", {"cargo"}, QStringLiteral("Cargo")},
+        {h + "/.npm/_cacache/index", {"node"}, QStringLiteral("npm")},
+        {h + "/.cache/thumbnails", {"firefox"}, std::nullopt},  // no owner to quit
+    };
+    for (const auto& c : cases) {
+        const SafetyInfo info = linux.info(c.path, "");
+        EXPECT_EQ(info.safety, Safety::ok) << c.path;
+        EXPECT_EQ(runningBlockers(info, [&] { return c.running; }), c.answer) << c.path;
+    }
 }
 
 TEST(SafetyLabels, FiveVerdictsHaveTheirKeys) {

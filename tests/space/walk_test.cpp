@@ -1,3 +1,4 @@
+#include "core/formatters.h"
 #include "core/l10n.h"
 #include "platform/runtime/dispatch.h"
 #include "platform/runtime/spawn.h"
@@ -151,10 +152,14 @@ TEST(Walk, DuplicateCandidatesMediaAndHardLinks) {
     t.dir("v");
     t.dir("v/a");
     t.dir("v/b");
-    // Bytes on disk count: the fewest whole 4 KiB blocks that reach 50,000,000 bytes, and
-    // one block fewer; a file as long as the threshold that occupies nothing.
+    // The length counts, as the duplicate finder groups by it: whole 4 KiB blocks just over
+    // and just under 50,000,000 bytes; one byte short of the threshold, although its blocks
+    // on disk reach past it, and the threshold itself; a file as long as the threshold that
+    // occupies nothing.
     t.alloc("v/a/exact", 12'208 * 4096);
     t.alloc("v/a/under", 12'207 * 4096);
+    t.alloc("v/a/oneshort", 49'999'999);
+    t.alloc("v/a/threshold", 50'000'000);
     t.file("v/a/hollow", 0, 60'000'000);
     t.alloc("v/a/linked.mov", 60'000'000);
     t.hardlink("v/a/linked.mov", "v/b/linked2.mov");
@@ -168,9 +173,13 @@ TEST(Walk, DuplicateCandidatesMediaAndHardLinks) {
     EXPECT_TRUE(dups.count("exact"));
     EXPECT_FALSE(dups.count("under"));
     EXPECT_FALSE(dups.count("hollow"));
+    EXPECT_GE(onDisk(t.path("v/a/oneshort")), 50'000'000u) << "the edge case needs more blocks than bytes";
+    EXPECT_FALSE(dups.count("oneshort"));
+    EXPECT_TRUE(dups.count("threshold"));
     EXPECT_EQ(dups.count("linked.mov") + dups.count("linked2.mov"), 1u) << "a duplicate candidate at most once";
-    EXPECT_EQ(scan->root->files, 7) << "every name counts as a file";
-    EXPECT_EQ(scan->root->size, 12'208u * 4096 + 12'207u * 4096 + linked + 4096 + 4096);
+    EXPECT_EQ(scan->root->files, 9) << "every name counts as a file";
+    EXPECT_EQ(scan->root->size, 12'208u * 4096 + 12'207u * 4096 + onDisk(t.path("v/a/oneshort")) +
+                                    onDisk(t.path("v/a/threshold")) + linked + 4096 + 4096);
     EXPECT_EQ(scan->media.videos, 3) << "every name counts; the repeated link with 0 bytes";
     EXPECT_EQ(scan->media.videoBytes, linked + 4096);
     EXPECT_EQ(scan->media.photos + scan->media.audios, 0) << ".profile has no extension";
@@ -351,8 +360,7 @@ TEST(Walk, StartupVolume) {
     t.dir("local");
     PathProfile p = linuxProfile(t.path("home"));
     p.startupRoots = {{t.path("home"), 0}, {t.path("opt"), 1}, {t.path("local"), 1}, {t.path("missing"), 1}};
-    p.knownFolders[t.path("opt")] = "應用程式";
-    p.knownFolders[t.path("local")] = "資源庫（系統）";
+    p.pathNamed = {t.path("opt"), t.path("local")};
 
     struct Row {
         uint64_t purgeable;
@@ -381,15 +389,15 @@ TEST(Walk, StartupVolume) {
         auto scan = s.scanVolume(v);
         ASSERT_TRUE(scan);
         const auto& root = *scan->root;
-        EXPECT_NE(child(root, text("桌面")), nullptr);
-        EXPECT_NE(child(root, text("下載項目")), nullptr);
-        EXPECT_NE(child(root, text("應用程式")), nullptr);
-        EXPECT_NE(child(root, text("資源庫（系統）")), nullptr) << "an empty root is still a child";
+        EXPECT_NE(child(root, "Desktop"), nullptr);
+        EXPECT_NE(child(root, "Downloads"), nullptr);
+        EXPECT_NE(child(root, t.path("opt")), nullptr) << "named by its path";
+        EXPECT_NE(child(root, t.path("local")), nullptr) << "an empty root is still a child";
         EXPECT_EQ(child(root, "home"), nullptr) << "no node for the home folder itself";
         EXPECT_EQ(child(root, "lost+found"), nullptr);
         EXPECT_EQ(child(root, "missing"), nullptr) << "a root that does not exist is left out";
-        EXPECT_EQ(child(root, text("桌面"))->parent.lock().get(), &root);
-        EXPECT_EQ(child(root, text("桌面"))->path(), t.path("home/Desktop"));
+        EXPECT_EQ(child(root, "Desktop")->parent.lock().get(), &root);
+        EXPECT_EQ(child(root, "Desktop")->path(), t.path("home/Desktop"));
         EXPECT_EQ(root.files, 3);
         uint64_t snaps = 0;
         for (const auto& c : root.children) {
@@ -409,6 +417,54 @@ TEST(Walk, StartupVolume) {
             EXPECT_EQ(root.size, found + snaps) << "may exceed the used space";
         }
         EXPECT_FALSE(root.date);
+    }
+}
+
+// The start-up volume's cells add up to total - free, so that with the free cell the map
+// is the whole disk; the blocks reserved for root are part of "System & other" and named in its note.
+TEST(Walk, StartupCellsAddUpToTotalMinusFree) {
+    TempTree t;
+    if (deviceOf(t.root()) != deviceOf("/")) GTEST_SKIP() << "temporary folder is not on the root file system";
+    t.dir("home");
+    t.file("home/a", 8192);
+    PathProfile p = linuxProfile(t.path("home"));
+    p.startupRoots = {{t.path("home"), 0}};
+    const uint64_t found = 8192, total = 270'600'000'000, free = 59'700'000'000;
+    struct Row {
+        const char* what;
+        std::optional<uint64_t> allocated;
+        uint64_t reserved;
+    };
+    const std::vector<Row> rows{
+        {"5 % reserve", total - free - 13'530'000'000, 13'530'000'000},
+        {"no reserve", total - free, 0},
+        {"allocation unknown", std::nullopt, 0},
+        {"reserve larger than the unseen part", found / 2, total - free - found},
+    };
+    for (const auto& r : rows) {
+        SpaceScanner s(p);
+        SpaceVolume v;
+        v.id = "/";
+        v.name = "Disk";
+        v.total = total;
+        v.free = free;
+        v.allocated = r.allocated;
+        auto scan = s.scanVolume(v);
+        ASSERT_TRUE(scan) << r.what;
+        uint64_t sum = 0;
+        for (const auto& c : scan->root->children) sum += c->size;
+        EXPECT_EQ(sum, total - free) << r.what;
+        EXPECT_EQ(scan->root->size, total - free) << r.what;
+        const SpaceNode* sys = child(*scan->root, text("系統與其他"));
+        ASSERT_NE(sys, nullptr) << r.what;
+        EXPECT_EQ(sys->size, total - free - found) << r.what;
+        EXPECT_EQ(scan->reservedBytes, r.reserved) << r.what;
+        const QString note = sys->safety().note;
+        EXPECT_TRUE(note.endsWith(L10n::text("系統與其他說明"))) << r.what;
+        EXPECT_EQ(note.contains(formatBytes(r.reserved)), r.reserved > 0) << r.what << ": " << note.toStdString();
+        // A trimmed result keeps what the note says.
+        scan->lighten();
+        EXPECT_EQ(child(*scan->root, text("系統與其他"))->safety().note, note) << r.what;
     }
 }
 

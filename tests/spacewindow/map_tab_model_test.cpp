@@ -278,6 +278,24 @@ TEST_F(MapModelTest, NodeTipLines) {
     }
 }
 
+// An item at the volume's top names its place; one deeper down, or one named by its
+// path ("/usr"), does not.
+TEST_F(MapModelTest, NodeTipPlaceAtTheTop) {
+    const SpaceNodePtr clip = file(home + "/Videos/a.mov", 10);
+    const SpaceNodePtr videos = dir(home + "/Videos", {clip});
+    const SpaceNodePtr usr = dir("/usr", {file("/usr/x", 3)});
+    usr->setName("/usr");
+    const SpaceNodePtr root = dir("/", {videos, usr});
+    EXPECT_EQ(nodeTipLines(*videos, std::nullopt).place, QStringLiteral("~/Videos"));
+    EXPECT_FALSE(nodeTipLines(*clip, std::nullopt).place);
+    EXPECT_FALSE(nodeTipLines(*usr, std::nullopt).place);
+    EXPECT_FALSE(nodeTipLines(*root, std::nullopt).place);
+    // The card is as much taller as the line it adds.
+    NodeTipContent without = nodeTipLines(*videos, std::nullopt);
+    without.place.reset();
+    EXPECT_GT(NodeTip::heightFor(nodeTipLines(*videos, std::nullopt)), NodeTip::heightFor(without));
+}
+
 TEST_F(MapModelTest, NodeMenuItems) {
     const SpaceNodePtr keepFile = file("/usr/bin/tool", 10);
     const SpaceNodePtr emptyDir = dir(home + "/Documents", {});
