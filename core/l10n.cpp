@@ -1,4 +1,5 @@
 #include "core/l10n.h"
+#include "core/l10n_count.h"
 
 #include "core/l10n_tables.h"
 

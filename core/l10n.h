@@ -17,10 +17,6 @@ extern std::atomic<int> language;
 // `key` is UTF-8.
 QString text(std::string_view key);
 
-// The text for a count: the row `key` + "#1" when `count` is 1 and that row exists
-// (the singular of the languages that have one), else `key`'s.
-QString textForCount(std::string_view key, long long count);
-
 // Default language index from the user's preferred languages.
 int systemLanguage();
 

@@ -67,8 +67,15 @@ bool PathProfile::isPackage(std::string_view name) const {
 
 std::string PathProfile::displayName(const std::string& path, std::string_view lastComponent) const {
     if (auto it = knownFolders.find(path); it != knownFolders.end()) return L10n::text(it->second).toStdString();
-    if (pathNamed.count(path)) return path;
+    if (pathNamed.count(path) || isTopLevel(path)) return path;
     return std::string(lastComponent);
+}
+
+bool PathProfile::isTopLevel(std::string_view path) const {
+    if (!startupTopLevel) return false;
+    const std::string base = startupMount == "/" ? std::string() : startupMount;
+    return path.size() > base.size() + 1 && path.substr(0, base.size()) == base && path[base.size()] == '/' &&
+           path.find('/', base.size() + 1) == std::string_view::npos;
 }
 
 PathProfile macProfile(const std::string& home) {
@@ -125,10 +132,10 @@ PathProfile linuxProfile(const std::string& home) {
     for (const auto& [name, path] : dirs) {
         if (!path.empty()) p.protectedPaths.insert(path);
     }
-    // The system-wide roots are named by their path: no Mac folder stands for them.
-    p.startupRoots = {{home, 0}, {"/opt", 1}, {"/usr/local", 1}, {"/srv", 1}};
-    for (const auto& root : p.startupRoots)
-        if (root.path != home) p.pathNamed.insert(root.path);
+    // The whole root file system: on Linux the space outside the home folder is the
+    // system's and the user's to manage (logs, caches, containers, old kernels).
+    p.startupRoots = {{home, 0}};
+    p.startupTopLevel = true;
     for (const char* folder : {"/", "/usr", "/usr/local", "/opt", "/srv", "/etc", "/var", "/boot", "/home", "/root",
                                "/media", "/mnt", "/tmp", "/bin", "/sbin", "/lib", "/lib64", "/proc", "/sys", "/dev",
                                "/run"})

@@ -29,6 +29,9 @@ struct PathProfile {
     std::vector<Root> startupRoots;
     // Where the start-up volume is mounted: its roots count when they are on its file system.
     std::string startupMount = "/";
+    // Also every top-level folder of `startupMount` (and its top-level files) is a root,
+    // named by its path; the home folder is walked as its own root.
+    bool startupTopLevel = false;
     // Folders that can never go to the Trash, compared exactly (nothing below them is covered).
     std::unordered_set<std::string> protectedPaths;
 
@@ -38,6 +41,8 @@ struct PathProfile {
     // The looked-up display name of a known folder, the path of a path-named one, else
     // `lastComponent` unchanged (UTF-8 / bytes).
     std::string displayName(const std::string& path, std::string_view lastComponent) const;
+    // A folder directly in `startupMount`, when those are roots of their own.
+    bool isTopLevel(std::string_view path) const;
 
 private:
     friend PathProfile macProfile(const std::string& home);

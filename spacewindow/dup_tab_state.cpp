@@ -2,6 +2,7 @@
 
 #include "core/formatters.h"
 #include "core/l10n.h"
+#include "core/l10n_count.h"
 #include "space/volume_scanner.h"
 #include "spacewindow/home_path.h"
 #include "spacewindow/relative_date.h"

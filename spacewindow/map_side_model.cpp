@@ -2,6 +2,7 @@
 
 #include "core/formatters.h"
 #include "core/l10n.h"
+#include "core/l10n_count.h"
 #include "core/snapshot.h"
 #include "spacewindow/home_path.h"
 #include "spacewindow/safe_tag.h"

@@ -1,6 +1,7 @@
 #include "spacewindow/relative_date.h"
 
 #include "core/l10n.h"
+#include "core/l10n_count.h"
 
 QString relativeDateText(SpaceDate date, std::chrono::system_clock::time_point now) {
     const double age = std::chrono::duration<double>(now - date).count();

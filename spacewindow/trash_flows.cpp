@@ -2,6 +2,7 @@
 
 #include "core/formatters.h"
 #include "core/l10n.h"
+#include "core/l10n_count.h"
 #include "core/sampler.h"
 #include "platform/desktop/running_apps.h"
 #include "space/trash_confirm.h"
@@ -77,7 +78,10 @@ bool canTrash(const SpaceNode& node, const std::unordered_set<std::string>& prot
            canTrash(node.path(), node.kind, node.safety().safety, protectedPaths);
 }
 
-bool canTrash(const SpaceNode& node) { return canTrash(node, SpaceModel::protectedPaths()); }
+bool canTrash(const SpaceNode& node) {
+    // Nothing of the system, outside the user's home, is ever offered for the Trash.
+    return canTrash(node, SpaceModel::protectedPaths()) && !SafetyRules::shared().isSystemPlace(node.path());
+}
 
 std::vector<std::string> runningBundleIds() {
     std::vector<std::string> ids;

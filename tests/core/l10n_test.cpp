@@ -1,5 +1,6 @@
 // Text lookup over the two real tables, the system-language rules and the table invariants.
 #include "core/l10n.h"
+#include "core/l10n_count.h"
 #include "core/l10n_tables.h"
 #include "tests/core/qstring_print.h"
 
@@ -249,7 +250,7 @@ struct TableFacts {
 TEST(L10nTables, Invariants) {
     const TableFacts tables[] = {
         {"main", L10n::mainTableRows(), 155, 58},
-        {"second", L10n::extraTableRows(), 216, 126},
+        {"second", L10n::extraTableRows(), 227, 137},
     };
     std::set<std::string_view> allKeys;
     for (const TableFacts& t : tables) {

@@ -289,19 +289,18 @@ TEST(KnownFolders, LinuxProfileFollowsUserDirs) {
     EXPECT_EQ(p.protectedPaths.count("/home/me/Downloads"), 0u) << "moved elsewhere";
     const std::pair<std::string, std::string> names[] = {
         {"/home/me/Ladattavat", "Ladattavat"}, {"/home/me/Videos", "Videos"}, {"/data/music", "music"},
-        {"/opt", "/opt"}, {"/usr/local", "/usr/local"}, {"/srv", "/srv"}, {"/home/me/opt", "opt"}};
+        {"/opt", "/opt"}, {"/usr", "/usr"}, {"/srv", "/srv"}, {"/usr/local", "local"}, {"/home/me/opt", "opt"}};
     for (const auto& [path, name] : names) {
         const auto slash = path.rfind('/');
         EXPECT_EQ(p.displayName(path, path.substr(slash + 1)), name) << path;
     }
     EXPECT_TRUE(p.skipPaths.empty());
-    ASSERT_EQ(p.startupRoots.size(), 4u);
+    // The home folder, and every top-level folder of the root file system.
+    ASSERT_EQ(p.startupRoots.size(), 1u);
     EXPECT_EQ(p.startupRoots[0].path, "/home/me");
     EXPECT_EQ(p.startupRoots[0].depth, 0);
-    EXPECT_EQ(p.startupRoots[1].path, "/opt");
-    EXPECT_EQ(p.startupRoots[2].path, "/usr/local");
-    EXPECT_EQ(p.startupRoots[3].path, "/srv");
-    EXPECT_EQ(p.startupRoots[3].depth, 1);
+    EXPECT_TRUE(p.startupTopLevel);
+    EXPECT_EQ(p.startupMount, "/");
 
     PathProfile mac = macProfile("/Users/me");
     EXPECT_EQ(mac.knownFolders.size(), 12u);

@@ -86,6 +86,7 @@ TEST_F(Mounts, StartupVolumeOnBtrfsHoldsTheHomeSubvolume) {
 
     PathProfile p = linuxProfile(r + "/home/user");
     p.startupMount = r;
+    p.startupTopLevel = false;  // only the roots named here
     p.startupRoots = {{r + "/home/user", 0}, {r + "/opt", 1}, {r + "/usr/local", 1}, {r + "/srv", 1}};
     p.pathNamed = {r + "/opt", r + "/srv"};
     SpaceScanner s(p);

@@ -20,6 +20,7 @@ struct Expect {
     const char* how = nullptr;
     std::vector<const char*> blockers = {};
     const char* blockerName = nullptr;
+    const char* command = nullptr;  // the how-to is the note and this command to use instead
 };
 
 std::string describe(const Expect& e) { return e.path + " | " + e.name; }
@@ -28,9 +29,12 @@ void expectVerdict(const SafetyInfo& got, const Expect& e) {
     SCOPED_TRACE(describe(e));
     EXPECT_EQ(int(got.safety), int(e.safety));
     EXPECT_EQ(got.note, e.note ? L10n::text(e.note) : QString());
-    EXPECT_EQ(got.how.has_value(), e.how != nullptr);
+    EXPECT_EQ(got.how.has_value(), e.how != nullptr || e.command != nullptr);
     if (e.how && got.how) {
         EXPECT_EQ(*got.how, L10n::text(e.how));
+    }
+    if (e.command && got.how) {
+        EXPECT_EQ(*got.how, L10n::text(e.note) + ' ' + L10n::format(L10n::text("改用指令"), QString::fromUtf8(e.command)));
     }
     std::vector<QString> blockers;
     for (auto* b : e.blockers) blockers.push_back(QString::fromUtf8(b));
@@ -182,11 +186,13 @@ TEST(SafetyLinux, RowsOfTheLinuxTables) {
         {h + "/.var/app/org.gimp.GIMP", "org.gimp.GIMP", Safety::app, "資源庫說明"},
         {h + "/.var/app/org.gimp.GIMP/cache/x", "x", Safety::app, "資源庫說明"},
         {h + "/snap/firefox/common", "common", Safety::app, "資源庫說明"},
-        {h + "/.local/share/flatpak/app", "app", Safety::app, "應用程式說明"},
-        {"/var/lib/flatpak/runtime", "runtime", Safety::app, "應用程式說明"},
+        {h + "/.local/share/flatpak/app", "app", Safety::maybe, "Flatpak 說明", nullptr, {}, nullptr,
+         "flatpak uninstall --user --unused"},
+        {"/var/lib/flatpak/runtime", "runtime", Safety::maybe, "Flatpak 說明", nullptr, {}, nullptr,
+         "flatpak uninstall --unused"},
         {"/var/lib/snapd/snaps/core.snap", "core.snap", Safety::app, "應用程式說明"},
         {"/snap/core/1", "1", Safety::app, "應用程式說明"},
-        {"/var/lib/docker/overlay2", "overlay2", Safety::app, "Docker 說明", "Docker 刪法"},
+        {"/var/lib/docker/overlay2", "overlay2", Safety::keep, "容器說明", nullptr, {}, nullptr, "docker system prune"},
         {h + "/.local/share/docker/vfs", "vfs", Safety::app, "Docker 說明", "Docker 刪法"},
         // The original name and project rules hold on Linux too.
         {h + "/Videos/Job/Proxies/a.mov", "a.mov", Safety::app, "Premiere 代理檔說明", "Premiere 代理檔刪法"},
@@ -195,12 +201,21 @@ TEST(SafetyLinux, RowsOfTheLinuxTables) {
         // keep: apps and the system.
         {"/opt/google/chrome", "chrome", Safety::keep, "應用程式說明"},
         {h + "/Applications/Tool.AppImage", "Tool.AppImage", Safety::keep, "應用程式說明"},
-        {"/usr/lib/x86_64-linux-gnu", "x86_64-linux-gnu", Safety::keep, "系統資料說明"},
-        {"/usr/lib/node_modules/npm", "npm", Safety::keep, "系統資料說明"},
-        {"/etc/fstab", "fstab", Safety::keep, "系統資料說明"},
-        {"/var/log/syslog", "syslog", Safety::keep, "系統資料說明"},
-        {"/var/cache/apt/archives", "archives", Safety::keep, "系統資料說明"},
-        {"/boot/vmlinuz", "vmlinuz", Safety::keep, "系統資料說明"},
+        {"/usr/lib/x86_64-linux-gnu", "x86_64-linux-gnu", Safety::keep, "系統檔說明", nullptr, {}, nullptr,
+         "sudo apt remove PACKAGE"},
+        {"/usr/lib/node_modules/npm", "npm", Safety::keep, "系統檔說明", nullptr, {}, nullptr, "sudo apt remove PACKAGE"},
+        {"/usr/lib/modules/6.1.0-9-amd64", "6.1.0-9-amd64", Safety::keep, "核心模組說明", nullptr, {}, nullptr,
+         "sudo apt autoremove"},
+        {"/etc/fstab", "fstab", Safety::keep, "系統檔說明", nullptr, {}, nullptr, "sudo apt remove PACKAGE"},
+        {"/var/log/syslog", "syslog", Safety::auto_, "系統記錄說明"},
+        {"/var/log/journal/abc", "abc", Safety::maybe, "系統日誌說明", nullptr, {}, nullptr,
+         "sudo journalctl --vacuum-size=500M"},
+        {"/var/cache/apt/archives", "archives", Safety::auto_, "apt 快取說明", nullptr, {}, nullptr, "sudo apt-get clean"},
+        {"/var/lib/dpkg/status", "status", Safety::keep, "套件資料庫說明", nullptr, {}, nullptr, "sudo apt remove PACKAGE"},
+        {"/var/tmp/x", "x", Safety::maybe, "暫存檔說明", nullptr, {}, nullptr, "sudo systemd-tmpfiles --clean"},
+        {"/tmp/x", "x", Safety::maybe, "暫存檔說明", nullptr, {}, nullptr, "sudo systemd-tmpfiles --clean"},
+        {"/var/mail/ann", "ann", Safety::keep, "系統資料說明"},
+        {"/boot/vmlinuz", "vmlinuz", Safety::keep, "開機檔說明", nullptr, {}, nullptr, "sudo apt autoremove"},
         {"/root/x", "x", Safety::keep, "系統資料說明"},
         // maybe: developer data, by place or by folder name alone (never ok).
         {h + "/.rustup/toolchains", "toolchains", Safety::maybe, "開發工具說明"},

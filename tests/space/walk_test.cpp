@@ -2,6 +2,7 @@
 #include "core/l10n.h"
 #include "platform/runtime/dispatch.h"
 #include "platform/runtime/spawn.h"
+#include "space/safety_rules.h"
 #include "space/space_scanner.h"
 #include "space_fixture.h"
 
@@ -359,6 +360,7 @@ TEST(Walk, StartupVolume) {
     t.file("opt/tool", 4096);
     t.dir("local");
     PathProfile p = linuxProfile(t.path("home"));
+    p.startupTopLevel = false;  // only the roots named here
     p.startupRoots = {{t.path("home"), 0}, {t.path("opt"), 1}, {t.path("local"), 1}, {t.path("missing"), 1}};
     p.pathNamed = {t.path("opt"), t.path("local")};
 
@@ -428,6 +430,7 @@ TEST(Walk, StartupCellsAddUpToTotalMinusFree) {
     t.dir("home");
     t.file("home/a", 8192);
     PathProfile p = linuxProfile(t.path("home"));
+    p.startupTopLevel = false;  // only the home folder
     p.startupRoots = {{t.path("home"), 0}};
     const uint64_t found = 8192, total = 270'600'000'000, free = 59'700'000'000;
     struct Row {
@@ -466,6 +469,143 @@ TEST(Walk, StartupCellsAddUpToTotalMinusFree) {
         scan->lighten();
         EXPECT_EQ(child(*scan->root, text("系統與其他"))->safety().note, note) << r.what;
     }
+}
+
+// A root file system in small: every top-level folder is a root named by its path, the
+// home folder counts once (its own root, left out of /home), top-level files count, and
+// each system place has its verdict, reason and command; none of them, outside the home
+// folder, is ever a place for the Trash.
+TEST(Walk, WholeRootFileSystemWithSystemVerdicts) {
+    TempTree t;
+    const std::string r = t.root();
+    for (const char* d : {"usr", "usr/lib", "usr/lib/modules", "usr/lib/modules/6.1.0-9", "usr/bin", "etc", "boot", "var",
+                          "var/cache", "var/cache/apt", "var/cache/apt/archives", "var/log", "var/log/journal", "var/lib",
+                          "var/lib/docker", "var/lib/containers", "var/lib/flatpak", "var/lib/dpkg", "var/tmp", "tmp", "opt",
+                          "srv", "home", "home/ann", "home/ann/Videos", "home/bob", "lost+found"})
+        t.dir(d);
+    const std::vector<std::pair<std::string, size_t>> files{
+        {"usr/lib/modules/6.1.0-9/x.ko", 8192}, {"usr/bin/tool", 12288},      {"etc/fstab", 4096},
+        {"boot/vmlinuz-6.1.0-9", 16384},         {"var/cache/apt/archives/a.deb", 20480},
+        {"var/log/journal/system.journal", 24576}, {"var/log/syslog", 4096},   {"var/lib/docker/layer", 28672},
+        {"var/lib/containers/layer", 4096},      {"var/lib/flatpak/runtime", 32768}, {"var/lib/dpkg/status", 4096},
+        {"var/tmp/cache", 4096},                 {"tmp/build.o", 36864},       {"opt/app", 4096},
+        {"srv/site", 4096},                      {"home/ann/Videos/a.mkv", 40960}, {"home/bob/notes", 8192},
+        {"swapfile", 65536}};
+    for (const auto& [rel, size] : files) t.alloc(rel, size);
+    auto du = [&](const std::string& rel) {
+        uint64_t sum = 0;
+        for (const auto& [f, size] : files)
+            if (f == rel || f.rfind(rel + "/", 0) == 0) sum += onDisk(t.path(f));
+        return sum;
+    };
+
+    PathProfile p = linuxProfile(r + "/home/ann");
+    p.startupMount = r;
+    const SafetyRules rules = SafetyRules::forLinux(p);
+    SpaceScanner s(p);
+    SpaceVolume v;
+    v.id = "/";
+    v.name = "Disk";
+    v.total = 1'000'000'000;
+    v.free = 400'000'000;
+    auto scan = s.scanVolume(v);
+    ASSERT_TRUE(scan);
+    const SpaceNode& root = *scan->root;
+
+    const std::string command = L10n::text("改用指令").toStdString();
+    struct Row {
+        const char* top;
+        Safety safety;
+        const char* note;
+        const char* command;  // nullptr: none
+    };
+    const Row tops[] = {
+        {"usr", Safety::keep, "系統檔說明", "sudo apt remove PACKAGE"},
+        {"etc", Safety::keep, "系統檔說明", "sudo apt remove PACKAGE"},
+        {"boot", Safety::keep, "開機檔說明", "sudo apt autoremove"},
+        {"var", Safety::keep, "系統資料說明", nullptr},
+        {"tmp", Safety::maybe, "暫存檔說明", "sudo systemd-tmpfiles --clean"},
+        {"opt", Safety::keep, "應用程式說明", nullptr},
+        {"srv", Safety::maybe, "使用者檔案說明", nullptr},
+        {"home", Safety::maybe, "使用者檔案說明", nullptr},
+    };
+    auto expectVerdict = [&](const SpaceNode& n, Safety safety, const char* note, const char* cmd) {
+        const SafetyInfo info = safetyOfNode(n, rules);
+        EXPECT_EQ(int(info.safety), int(safety)) << n.path();
+        EXPECT_EQ(info.note, L10n::text(note)) << n.path();
+        EXPECT_EQ(info.how.has_value(), cmd != nullptr) << n.path();
+        if (cmd && info.how)
+            EXPECT_EQ(*info.how, L10n::text(note) + ' ' + L10n::format(L10n::text("改用指令"), QString::fromUtf8(cmd)));
+        EXPECT_TRUE(rules.isSystemPlace(n.path())) << n.path();
+    };
+    for (const Row& row : tops) {
+        const std::string path = r + "/" + row.top;
+        const SpaceNode* n = child(root, path);
+        ASSERT_NE(n, nullptr) << "a root named by its path: " << path;
+        EXPECT_EQ(n->path(), path);
+        if (std::string_view(row.top) != "home") EXPECT_EQ(n->size, du(row.top)) << path;
+        expectVerdict(*n, row.safety, row.note, row.command);
+    }
+    EXPECT_EQ(child(root, r + "/home")->size, onDisk(t.path("home/bob/notes"))) << "the home folder counts once";
+    EXPECT_EQ(child(root, r + "/lost+found"), nullptr);
+    const SpaceNode* videos = child(root, "Videos");
+    ASSERT_NE(videos, nullptr) << "the home folder's own items at the top, as before";
+    EXPECT_FALSE(rules.isSystemPlace(videos->path()));
+    const SpaceNode* swap = child(root, r + "/swapfile");
+    ASSERT_NE(swap, nullptr) << "a top-level file counts too";
+    EXPECT_EQ(swap->size, onDisk(t.path("swapfile")));
+
+    // The places inside them, found in the scanned tree.
+    const struct {
+        const char* rel;
+        Safety safety;
+        const char* note;
+        const char* command;
+    } inner[] = {
+        {"usr/lib/modules/6.1.0-9", Safety::keep, "核心模組說明", "sudo apt autoremove"},
+        {"usr/bin", Safety::keep, "系統檔說明", "sudo apt remove PACKAGE"},
+        {"var/cache/apt", Safety::auto_, "apt 快取說明", "sudo apt-get clean"},
+        {"var/log/journal", Safety::maybe, "系統日誌說明", "sudo journalctl --vacuum-size=500M"},
+        {"var/log", Safety::auto_, "系統記錄說明", nullptr},
+        {"var/lib/docker", Safety::keep, "容器說明", "docker system prune"},
+        {"var/lib/containers", Safety::keep, "容器說明", "podman system prune"},
+        {"var/lib/flatpak", Safety::maybe, "Flatpak 說明", "flatpak uninstall --unused"},
+        {"var/lib/dpkg", Safety::keep, "套件資料庫說明", "sudo apt remove PACKAGE"},
+        {"var/tmp", Safety::maybe, "暫存檔說明", "sudo systemd-tmpfiles --clean"},
+    };
+    for (const auto& row : inner) {
+        const std::string path = r + "/" + row.rel;
+        const SpaceNode* at = &root;
+        for (std::string walked = r; at && walked != path;) {
+            const SpaceNode* next = nullptr;
+            for (const auto& c : at->children) {
+                const std::string cp = c->path();
+                if (!cp.empty() && (path == cp || path.rfind(cp + "/", 0) == 0)) next = c.get();
+            }
+            at = next;
+            walked = at ? at->path() : path;
+        }
+        ASSERT_NE(at, nullptr) << path;
+        EXPECT_EQ(at->size, du(row.rel)) << path;
+        expectVerdict(*at, row.safety, row.note, row.command);
+    }
+    // Another user's files are the system's to keep from the Trash; the user's own are not.
+    EXPECT_TRUE(rules.isSystemPlace(r + "/home/bob/notes"));
+    EXPECT_FALSE(rules.isSystemPlace(r + "/home/ann/Videos/a.mkv"));
+    // Whatever else lies on the start-up file system outside the home folder is the system's
+    // too (a top-level file, a folder of the machine's own); another volume's items are not.
+    EXPECT_TRUE(rules.isSystemPlace(swap->path()));
+    t.dir("work");
+    EXPECT_TRUE(rules.isSystemPlace(r + "/work"));
+    if (deviceOf("/dev/shm") != 0 && deviceOf("/dev/shm") != deviceOf(r))
+        EXPECT_FALSE(rules.isSystemPlace("/dev/shm"));
+    EXPECT_FALSE(rules.isSystemPlace(r + "/gone")) << "an item that is gone is no place of anything";
+
+    // With the free cell the map is the whole disk.
+    uint64_t cells = 0;
+    for (const auto& c : root.children) cells += c->size;
+    EXPECT_EQ(cells, v.total - v.free);
+    checkInvariants(root);
 }
 
 // A seeded tree of a few thousand files: hard links sit in one folder, and the

@@ -48,7 +48,7 @@ struct Tree {
                                                  file(home + "/Videos/screen recording.mkv", 1'800'000'000),
                                                  file(home + "/Videos/預告片.mp4", 640'000'000)});
     SpaceNodePtr cache = dir(home + "/.cache", {file(home + "/.cache/thumbnails.db", 14'000'000'000)});
-    SpaceNodePtr flatpak = dir("/var/lib/flatpak", {file("/var/lib/flatpak/runtime.img", 9'800'000'000)});
+    SpaceNodePtr flatpak = dir("/var/lib/snapd", {file("/var/lib/snapd/runtime.img", 9'800'000'000)});
     SpaceNodePtr usr = dir("/usr", {file("/usr/lib/libbig.so", 7'600'000'000)});
     SpaceNodePtr documents = dir(home + "/Documents", {file(home + "/Documents/報告.pdf", 3'100'000'000)});
     SpaceNodePtr thumbnails = dir(home + "/.thumbnails", {file(home + "/.thumbnails/large.db", 1'200'000'000)});
