@@ -1,4 +1,5 @@
 #include "core/l10n.h"
+#include "core/l10n_count.h"
 
 #include "core/l10n_tables.h"
 
@@ -58,6 +59,14 @@ QString text(std::string_view key) {
     int lang = language.load(std::memory_order_relaxed);
     if (!row || lang < 0 || lang >= languageCount) return fromUtf8(key);
     return fromUtf8(row->texts[static_cast<size_t>(lang)]);
+}
+
+QString textForCount(std::string_view key, long long count) {
+    if (count == 1) {
+        const std::string one = std::string(key) + "#1";
+        if (findRow(one)) return text(one);
+    }
+    return text(key);
 }
 
 std::string preferredLanguageTag() {

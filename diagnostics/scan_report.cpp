@@ -57,8 +57,8 @@ QString scanReportHeader(std::chrono::system_clock::time_point now) {
     return QStringLiteral("掃描實測 ") + utc.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QStringLiteral(" +0000\n");
 }
 
-QString scanReportVolumeLine(const VolumeInfo& v) {
-    const uint64_t used = v.total > v.free ? v.total - v.free : 0;
+QString scanReportVolumeLine(const VolumeInfo& v, std::optional<uint64_t> allocated) {
+    const uint64_t used = allocated ? *allocated : v.total > v.free ? v.total - v.free : 0;
     return QStringLiteral("\n== ") + plain(v.name) + QStringLiteral("（") + plain(v.id) + QStringLiteral("）共 ") +
            formatBytes(v.total) + QStringLiteral("、已用 ") + formatBytes(used) + QStringLiteral("、可退出 ") +
            flag(v.ejectable) + QStringLiteral("、記憶卡 ") + flag(v.isCard) + QLatin1Char('\n');
@@ -85,6 +85,8 @@ QString scanReportSection(const VolumeScan& scan, double seconds, int64_t files)
         }
     }
 
+    if (scan.reservedBytes > 0)
+        out += QStringLiteral("  系統與其他含保留給 root 的 ") + formatBytes(scan.reservedBytes) + QLatin1Char('\n');
     out += mediaLine(scan.media);
 
     QStringList big;

@@ -66,10 +66,11 @@ std::optional<QString> writeReport(const QString& fileName) {
     for (const VolumeInfo& volume : sampler.latest().volumes) {
         const auto start = std::chrono::steady_clock::now();
         SpaceScanner scanner;
-        report += scanReportVolumeLine(volume);
+        const SpaceVolume space = spaceVolumeOf(volume, source.fixture);
+        report += scanReportVolumeLine(volume, space.allocated);
         if (auto error = save(fileName, report)) return error;
 
-        VolumeScanPtr scan = scanner.scanVolume(spaceVolumeOf(volume, source.fixture));
+        VolumeScanPtr scan = scanner.scanVolume(space);
         if (!scan) {
             report += scanReportFailureLine();
             if (auto error = save(fileName, report)) return error;

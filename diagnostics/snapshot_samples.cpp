@@ -101,7 +101,8 @@ SpaceNodePtr sampleSpaceTree(std::string name, std::string path, SpaceNode::Kind
 
 // The places keep the roles of the original sample: the XDG user folders,
 // /opt for installed applications, the data home for the apps' own data, and
-// caches and sandboxed-app data where the safety rules look for them.
+// caches and sandboxed-app data where the safety rules look for them; the system's
+// own top-level folders are roots of their own, named by their path.
 SampleStartupTree sampleStartupTree(const std::string& home) {
     using namespace SnapshotSamples;
     const std::string h = home;
@@ -128,11 +129,12 @@ SampleStartupTree sampleStartupTree(const std::string& home) {
                     {t.movies,
                      sampleSpaceTree("圖片", h + "/Pictures", Kind::dir, 356, {t.photoLibrary}),
                      sampleSpaceTree("下載項目", h + "/Downloads", Kind::dir, 96),
-                     sampleSpaceTree("應用程式", "/opt", Kind::dir, 128),
+                     sampleSpaceTree("/opt", "/opt", Kind::dir, 128),
+                     sampleSpaceTree("/usr", "/usr", Kind::dir, 18.4),
+                     sampleSpaceTree("/var", "/var", Kind::dir, 6.2),
                      t.library,
                      sampleSpaceTree("文件", h + "/Documents", Kind::dir, 64),
-                     sampleSpaceTree("系統與其他", "", Kind::system, 41),
-                     sampleSpaceTree("時光機快照", "", Kind::snapshots, 4.9)});
+                     sampleSpaceTree("系統與其他", "", Kind::system, 16.4)});
     return t;
 }
 

@@ -189,6 +189,8 @@ void DupFinder::start(const VolumeScan& scan) {
     for (const auto& file : scan.dupCandidates) {
         const Safety verdict = rules_.info(file.path, file.name).safety;
         if (verdict != Safety::ok && verdict != Safety::maybe) continue;
+        // The extra copies go to the Trash: none of the system's.
+        if (rules_.isSystemPlace(file.path)) continue;
         rated.push_back(file);
         ++perSize[file.size];
     }

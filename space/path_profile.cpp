@@ -67,7 +67,15 @@ bool PathProfile::isPackage(std::string_view name) const {
 
 std::string PathProfile::displayName(const std::string& path, std::string_view lastComponent) const {
     if (auto it = knownFolders.find(path); it != knownFolders.end()) return L10n::text(it->second).toStdString();
+    if (pathNamed.count(path) || isTopLevel(path)) return path;
     return std::string(lastComponent);
+}
+
+bool PathProfile::isTopLevel(std::string_view path) const {
+    if (!startupTopLevel) return false;
+    const std::string base = startupMount == "/" ? std::string() : startupMount;
+    return path.size() > base.size() + 1 && path.substr(0, base.size()) == base && path[base.size()] == '/' &&
+           path.find('/', base.size() + 1) == std::string_view::npos;
 }
 
 PathProfile macProfile(const std::string& home) {
@@ -121,18 +129,13 @@ PathProfile linuxProfile(const std::string& home) {
             if (name == key) path = userDirValue(std::string_view(line).substr(eq + 1), home);
         }
     }
-    // Templates has no name of its own in the tables: it keeps its folder name.
-    static const char* const keys[] = {"桌面", "文件", "下載項目", "影片資料夾", "圖片", "音樂", "公共", nullptr};
-    for (size_t i = 0; i < dirs.size(); ++i) {
-        if (dirs[i].second.empty()) continue;
-        if (keys[i]) p.knownFolders.emplace(dirs[i].second, keys[i]);
-        p.protectedPaths.insert(dirs[i].second);
+    for (const auto& [name, path] : dirs) {
+        if (!path.empty()) p.protectedPaths.insert(path);
     }
-    // The system-wide roots stand where the Mac's shared folders stood, and keep their names.
-    p.knownFolders.emplace("/opt", "應用程式");
-    p.knownFolders.emplace("/usr/local", "資源庫（系統）");
-    p.knownFolders.emplace("/srv", "共享");
-    p.startupRoots = {{home, 0}, {"/opt", 1}, {"/usr/local", 1}, {"/srv", 1}};
+    // The whole root file system: on Linux the space outside the home folder is the
+    // system's and the user's to manage (logs, caches, containers, old kernels).
+    p.startupRoots = {{home, 0}};
+    p.startupTopLevel = true;
     for (const char* folder : {"/", "/usr", "/usr/local", "/opt", "/srv", "/etc", "/var", "/boot", "/home", "/root",
                                "/media", "/mnt", "/tmp", "/bin", "/sbin", "/lib", "/lib64", "/proc", "/sys", "/dev",
                                "/run"})

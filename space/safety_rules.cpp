@@ -4,6 +4,8 @@
 #include "platform/runtime/paths.h"
 #include "space/space_node.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 namespace {
@@ -31,6 +33,13 @@ SafetyInfo blocked(Safety safety, const char* note, std::vector<QString> blocker
     SafetyInfo info = verdict(safety, note);
     info.blockers = std::move(blockers);
     info.blockerName = QString::fromUtf8(blockerName);
+    return info;
+}
+
+// A reason, and the command to run instead, both shown wherever the verdict is explained.
+SafetyInfo system(Safety safety, const char* reason, const char* command = nullptr) {
+    SafetyInfo info = verdict(safety, reason);
+    if (command) info.how = info.note + QLatin1Char(' ') + L10n::format(L10n::text("改用指令"), QString::fromUtf8(command));
     return info;
 }
 
@@ -104,26 +113,73 @@ SafetyRules SafetyRules::forMac(const PathProfile& profile) {
 SafetyRules SafetyRules::forLinux(const PathProfile& profile) {
     SafetyRules r;
     const std::string& h = r.home = profile.home;
+    // The system's places lie below the start-up volume's mount point: "/" itself, or a
+    // tree standing in for it.
+    const std::string sys = profile.startupMount == "/" ? std::string() : profile.startupMount;
     // ok only where the owner rebuilds the contents: per-user caches and package-manager caches.
+    // Caches whose owner rewrites them while it runs come first, with the programs to quit:
+    // a desktop-file id or a process name, as the running-app list reports them.
+    struct Owned {
+        const char* folder;
+        std::vector<QString> blockers;
+        const char* name;
+    };
+    const std::vector<Owned> owned{
+        {"/.cache/mozilla", {"firefox", "org.mozilla.firefox"}, "Firefox"},
+        {"/.cache/google-chrome", {"google-chrome", "chrome", "com.google.Chrome"}, "Google Chrome"},
+        {"/.cache/chromium", {"chromium", "org.chromium.Chromium"}, "Chromium"},
+        {"/.cache/BraveSoftware", {"brave", "com.brave.Browser"}, "Brave"},
+        {"/.cache/JetBrains", {"jetbrains-", "idea", "pycharm", "clion", "webstorm", "goland"}, "JetBrains IDE"},
+        {"/.gradle/caches", {"java", "jetbrains-", "android-studio", "studio"}, "Gradle／Android Studio"},
+        {"/.cargo/registry/cache", {"cargo", "rust-analyzer"}, "Cargo"},
+        {"/.npm/_cacache", {"npm", "node"}, "npm"},
+    };
+    for (const Owned& o : owned)
+        r.cacheRules.push_back({{h + o.folder}, blocked(Safety::ok, "一般快取說明", o.blockers, o.name)});
     r.cacheRules.push_back({{h + "/.cache", Match::below}, verdict(Safety::ok, "一般快取說明")});
-    for (const char* folder : {"/.thumbnails", "/.npm/_cacache", "/.cargo/registry/cache", "/.gradle/caches"})
-        r.cacheRules.push_back({{h + folder}, verdict(Safety::ok, "一般快取說明")});
+    r.cacheRules.push_back({{h + "/.thumbnails"}, verdict(Safety::ok, "一般快取說明")});
 
     // Sandboxed app data and installed apps are removed through their package manager.
     for (const char* folder : {"/.var/app", "/snap"})
         r.backupRules.push_back({{h + folder}, verdict(Safety::app, "資源庫說明")});
-    r.backupRules.push_back({{h + "/.local/share/flatpak"}, verdict(Safety::app, "應用程式說明")});
-    for (const char* folder : {"/var/lib/flatpak", "/var/lib/snapd", "/snap"})
-        r.backupRules.push_back({{folder}, verdict(Safety::app, "應用程式說明")});
-    for (const std::string& folder : {std::string("/var/lib/docker"), h + "/.local/share/docker"})
-        r.backupRules.push_back({{folder}, verdict(Safety::app, "Docker 說明", "Docker 刪法")});
+    r.backupRules.push_back({{h + "/.local/share/flatpak"}, system(Safety::maybe, "Flatpak 說明", "flatpak uninstall --user --unused")});
+    for (const char* folder : {"/var/lib/snapd", "/snap"})
+        r.backupRules.push_back({{sys + folder}, verdict(Safety::app, "應用程式說明")});
+    r.backupRules.push_back({{h + "/.local/share/docker"}, verdict(Safety::app, "Docker 說明", "Docker 刪法")});
+
+    // The system's places: what each holds, and the command that cleans it properly.
+    const std::string_view home(h);
+    auto add = [&](const char* folder, SafetyInfo info) {
+        // A home folder inside one of them (root's /root) is still a home folder.
+        if (!isUnder(home, sys + folder)) r.systemRules.push_back({{sys + folder}, std::move(info)});
+    };
+    for (const char* folder : {"/usr/lib/modules", "/lib/modules"})
+        add(folder, system(Safety::keep, "核心模組說明", "sudo apt autoremove"));
+    add("/boot", system(Safety::keep, "開機檔說明", "sudo apt autoremove"));
+    add("/var/cache/apt", system(Safety::auto_, "apt 快取說明", "sudo apt-get clean"));
+    add("/var/log/journal", system(Safety::maybe, "系統日誌說明", "sudo journalctl --vacuum-size=500M"));
+    add("/var/log", system(Safety::auto_, "系統記錄說明"));
+    add("/var/lib/docker", system(Safety::keep, "容器說明", "docker system prune"));
+    add("/var/lib/containers", system(Safety::keep, "容器說明", "podman system prune"));
+    add("/var/lib/flatpak", system(Safety::maybe, "Flatpak 說明", "flatpak uninstall --unused"));
+    for (const char* folder : {"/var/lib/dpkg", "/var/lib/apt"})
+        add(folder, system(Safety::keep, "套件資料庫說明", "sudo apt remove PACKAGE"));
+    for (const char* folder : {"/tmp", "/var/tmp"})
+        add(folder, system(Safety::maybe, "暫存檔說明", "sudo systemd-tmpfiles --clean"));
+    for (const char* folder : {"/usr", "/etc", "/bin", "/sbin", "/lib", "/lib32", "/lib64", "/libx32"})
+        add(folder, system(Safety::keep, "系統檔說明", "sudo apt remove PACKAGE"));
+    for (const char* folder : {"/usr", "/etc", "/boot", "/var", "/tmp", "/opt", "/srv", "/root", "/home", "/snap", "/bin",
+                               "/sbin", "/lib", "/lib32", "/lib64", "/libx32", "/proc", "/sys", "/dev", "/run",
+                               "/lost+found"})
+        r.systemTops.push_back({sys + folder});
+    r.systemMount = profile.startupMount;
 
     r.projectExtensions = kProjectExtensions;
-    r.appPlaces = {{"/opt"}, {h + "/Applications", Match::prefix}};
+    r.appPlaces = {{sys + "/opt"}, {h + "/Applications", Match::prefix}};
     for (const char* folder : {"/usr", "/etc", "/boot", "/var", "/bin", "/sbin", "/lib", "/lib32", "/lib64",
                                "/libx32", "/root", "/proc", "/sys", "/dev", "/run"}) {
         // A home folder inside one of them (root's /root) is still a home folder.
-        if (!isUnder(h, folder)) r.systemPlaces.push_back({folder});
+        if (!isUnder(h, sys + folder)) r.systemPlaces.push_back({sys + folder});
     }
     r.cachePlaces = {{h + "/.cache"}};
     for (const char* folder : {"/.rustup", "/.cargo", "/.gradle", "/.npm", "/.android", "/Android"})
@@ -133,6 +189,15 @@ SafetyRules SafetyRules::forLinux(const PathProfile& profile) {
     // Hidden folders of the home folder hold the apps' settings and data (~/.config, ~/.local, ~/.ssh).
     r.libraryPlaces = {{h + "/.", Match::prefix}};
     return r;
+}
+
+bool SafetyRules::isSystemPlace(std::string_view path) const {
+    if (systemTops.empty() || (!home.empty() && isUnder(path, home))) return false;
+    if (anyContains(systemTops, path)) return true;
+    // An item that is gone cannot be moved anyway; one on another volume is the user's.
+    struct stat item, mount;
+    return ::lstat(std::string(path).c_str(), &item) == 0 && ::stat(systemMount.c_str(), &mount) == 0 &&
+           item.st_dev == mount.st_dev;
 }
 
 const SafetyRules& SafetyRules::shared() {
@@ -153,6 +218,8 @@ SafetyInfo SafetyRules::info(std::string_view path, std::string_view name) const
                        "Lightroom Classic");
 
     for (const auto& rule : backupRules)  // 3
+        if (rule.place.contains(path)) return rule.info;
+    for (const auto& rule : systemRules)
         if (rule.place.contains(path)) return rule.info;
 
     std::vector<std::string_view> components;  // 4-6

@@ -46,6 +46,15 @@ public:
     std::string home;
     std::vector<Rule> cacheRules;   // step 1, verdict ok
     std::vector<Rule> backupRules;  // step 3, verdict app
+    // Step 3 too, after them: the system's own places, each with its verdict, its reason
+    // and the command to use instead of deleting by hand.
+    std::vector<Rule> systemRules;
+    // Outside the home folder, nothing below these is ever offered for the Trash, and
+    // nothing else that lies on the file system mounted at `systemMount` either (a
+    // top-level folder or file of its own, such as a swap file).
+    std::vector<Place> systemTops;
+    std::string systemMount;
+    bool isSystemPlace(std::string_view path) const;
     std::vector<std::string> projectExtensions;
     std::vector<Place> appPlaces;        // keep, "應用程式說明"
     std::vector<Place> systemPlaces;     // keep, "系統資料說明"

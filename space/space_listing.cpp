@@ -175,6 +175,7 @@ bool SpaceScanner::listInto(int dirFd, const std::string& path, Listing& out, bo
         // Bytes on disk: the allocated blocks wherever the file system reports them, also
         // when there are none (a sparse file frees nothing when it goes).
         e.size = (sx.stx_mask & STATX_BLOCKS) ? sx.stx_blocks * 512 : sx.stx_size;
+        e.length = (sx.stx_mask & STATX_SIZE) ? sx.stx_size : e.size;
         e.nlink = (sx.stx_mask & STATX_NLINK) ? sx.stx_nlink : 1;
         e.ino = (sx.stx_mask & STATX_INO) ? sx.stx_ino : 0;
         e.mtime = (sx.stx_mask & STATX_MTIME) ? sx.stx_mtime.tv_sec : 0;
@@ -278,6 +279,7 @@ bool SpaceScanner::listReaddirInto(const std::string& path, Listing& out) const 
         e.isFile = (it.st.st_mode & S_IFMT) == S_IFREG;
         e.dev = it.st.st_dev;
         e.size = it.st.st_blocks > 0 ? uint64_t(it.st.st_blocks) * 512 : 0;
+        e.length = it.st.st_size > 0 ? uint64_t(it.st.st_size) : 0;
         e.nlink = uint32_t(it.st.st_nlink);
         e.ino = it.st.st_ino;
         e.mtime = it.st.st_mtim.tv_sec;

@@ -45,6 +45,8 @@ public:
     }
     // The verdict by kind; defined with the safety rules.
     SafetyInfo makeSafety() const;
+    // A verdict known when the node is made (a synthetic node whose note tells its parts).
+    void presetSafety(SafetyInfo info) { safety_ = std::make_unique<SafetyInfo>(std::move(info)); }
 
     // Bytes: a directory-entry name, or UTF-8 text for looked-up names.
     std::string_view name() const { return {name_, nameLength_}; }

@@ -49,6 +49,7 @@ public:
         bool isFile = false;
         uint64_t dev = 0;
         uint64_t size = 0;  // bytes on disk: allocated where the file system reports it (0 too), else logical
+        uint64_t length = 0;  // the file's length: what duplicates are grouped and picked by
         uint32_t nlink = 1;
         uint64_t ino = 0;
         int64_t mtime = 0;  // seconds since 1970

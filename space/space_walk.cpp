@@ -404,7 +404,9 @@ bool SpaceScanner::beginFolder(Frame& f, int fd, std::string path, size_t nameOf
             std::string_view ext = extensionOf(e.name);
             if (!ext.empty()) acc.media.add(ext, spaceDate(e.birth), e.name, size);
             acc.addTop(e.name, [&] { return childPath(here, e.name); }, size, spaceDate(e.mtime));
-            if (size >= dupMinBytes)
+            // By length, as the duplicate finder groups them: one measure for the threshold.
+            // A file that occupies nothing frees nothing.
+            if (e.length >= dupMinBytes && size > 0)
                 acc.dups.push_back(BigFile::make(std::string(e.name), childPath(here, e.name), size, spaceDate(e.birth)));
             kept.offer(e.name, size, e.mtime);
         }

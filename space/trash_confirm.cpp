@@ -2,6 +2,7 @@
 
 #include "core/formatters.h"
 #include "core/l10n.h"
+#include "core/l10n_count.h"
 #include "core/process_helpers.h"
 #include "platform/storage/trash.h"
 
@@ -40,7 +41,7 @@ Prompter::Alert confirmation(const std::vector<TrashItem>& items) {
 
     Prompter::Alert alert;
     alert.style = Prompter::Style::warning;
-    alert.message = L10n::format(L10n::text("確定移到垃圾桶"), static_cast<long long>(items.size()), formatBytes(total));
+    alert.message = L10n::format(L10n::textForCount("確定移到垃圾桶", static_cast<long long>(items.size())), static_cast<long long>(items.size()), formatBytes(total));
     alert.informativeText = listed + QStringLiteral("\n\n") + L10n::text("移到垃圾桶說明");
     alert.buttons = {L10n::text("移到垃圾桶"), L10n::text("取消")};
     return alert;

@@ -9,7 +9,10 @@
 
 int MessageBoxPrompter::run(const Alert& alert) {
     QMessageBox box(parent_);
-    box.setIcon(alert.style == Style::plain ? QMessageBox::Information : QMessageBox::Warning);
+    if (icon_)
+        box.setIconPixmap(icon_(alert.style));
+    else
+        box.setIcon(alert.style == Style::plain ? QMessageBox::Information : QMessageBox::Warning);
     // File names are outside text: never rich text.
     box.setTextFormat(Qt::PlainText);
     box.setText(alert.message);

@@ -13,6 +13,8 @@ void VolumeScan::lighten() {
         auto copy = SpaceNode::make(c->name(), c->path(), c->kind, c->size, c->files);
         copy->date = c->date;
         copy->denied = c->denied;
+        // A synthetic node's verdict may tell its parts: it goes along.
+        if (c->path().empty()) copy->presetSafety(c->safety());
         kept.push_back(std::move(copy));
         // Also for whoever still holds the original.
         c->children.clear();

@@ -37,6 +37,9 @@ public:
     int64_t deniedCount = 0;
     std::chrono::system_clock::time_point finished;
     uint64_t usedAtScan = 0;
+    // Of "System & other": blocks the file system reserves for root, which df counts
+    // neither as used nor as available.
+    uint64_t reservedBytes = 0;
     bool light = false;
     double duration = 0;
 };

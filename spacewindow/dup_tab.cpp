@@ -16,6 +16,7 @@
 #include "kit/symbols.h"
 #include "space/dup_finder.h"
 #include "space/trash_confirm_prompter.h"
+#include "spacewindow/alert_look.h"
 #include "spacewindow/dup_list.h"
 #include "spacewindow/list_scroll.h"
 #include "spacewindow/reveal.h"
@@ -89,7 +90,7 @@ void DupTab::moveTicked() {
         trashCheckedDuplicates(model_, *prompter_);
         return;
     }
-    MessageBoxPrompter prompter(window());
+    MessageBoxPrompter prompter(window(), alertIconPainter(window()));
     trashCheckedDuplicates(model_, prompter);
 }
 

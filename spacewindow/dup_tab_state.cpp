@@ -2,6 +2,7 @@
 
 #include "core/formatters.h"
 #include "core/l10n.h"
+#include "core/l10n_count.h"
 #include "space/volume_scanner.h"
 #include "spacewindow/home_path.h"
 #include "spacewindow/relative_date.h"
@@ -46,6 +47,8 @@ DupTabState dupTabState(const DupFinder& dups, const SpaceModel& model, const Vo
         for (size_t i = 0; i < group.files.size(); ++i) {
             const BigFile& f = group.files[i];
             DupFileRow row{f, i, false, QString::fromUtf8(locationTextSlash(f.path, home)), {}};
+            // Copies in one folder would read the same: a name other than the header's is shown.
+            if (f.name != group.files.front().name) row.location += QString::fromUtf8(f.name);
             if (i == 0) {
                 row.age = L10n::text("最早的一份");
             } else {
@@ -61,7 +64,7 @@ DupTabState dupTabState(const DupFinder& dups, const SpaceModel& model, const Vo
         }
         s.cards.push_back(std::move(card));
     }
-    s.header = L10n::format(L10n::text("找到幾組"), static_cast<long long>(dups.groups().size()), formatBytes(totalExtra));
+    s.header = L10n::format(L10n::textForCount("找到幾組", static_cast<long long>(dups.groups().size())), static_cast<long long>(dups.groups().size()), formatBytes(totalExtra));
     s.keepText = L10n::text("保留");
     s.revealText = L10n::text("在 Finder 顯示");
     s.footer = L10n::format(L10n::text("已勾選可還原"), formatBytes(s.tickedBytes));

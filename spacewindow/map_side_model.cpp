@@ -2,6 +2,7 @@
 
 #include "core/formatters.h"
 #include "core/l10n.h"
+#include "core/l10n_count.h"
 #include "core/snapshot.h"
 #include "spacewindow/home_path.h"
 #include "spacewindow/safe_tag.h"
@@ -21,7 +22,9 @@ MapHeading heading(const SpaceModel& model, const SpaceNode& cur, const std::str
     if (model.path().empty()) {
         if (const std::optional<VolumeInfo> v = model.volume()) {
             h.volume = true;
-            h.figure = formatBytes(v->free);
+            // The free cell's reading, so that the two never disagree.
+            const SpaceNodePtr free = model.shownFreeNode();
+            h.figure = formatBytes(free ? free->size : v->free);
             h.unit = L10n::text("可用");
             h.caption = L10n::text("共") + QLatin1Char(' ') + formatBytes(v->total);
             return h;
@@ -104,8 +107,8 @@ MapSide mapSideModel(const SpaceModel& model, const VolumeScan& scan, const std:
 
     if (top && scan.deniedCount > 0) {
         const auto denied = static_cast<long long>(scan.deniedCount);
-        side.lock = MapLockNotice{L10n::format(L10n::text("沒權限簡短"), denied),
-                                  L10n::format(L10n::text("沒權限說明"), denied)};
+        side.lock = MapLockNotice{L10n::format(L10n::textForCount("沒權限簡短", denied), denied),
+                                  L10n::format(L10n::textForCount("沒權限說明", denied), denied)};
     }
     const std::vector<SpaceNodePtr> ticked = model.checkedChildren();
     if (!ticked.empty()) {

@@ -8,8 +8,11 @@
 #include <QTimer>
 
 #include "core/l10n.h"
+#include "core/sampler.h"
+#include "core/snapshot.h"
 #include "platform/runtime/paths.h"
 #include "space/trash_confirm_prompter.h"
+#include "spacewindow/alert_look.h"
 #include "spacewindow/hover_tip.h"
 #include "spacewindow/map_side_panel.h"
 #include "spacewindow/node_menu.h"
@@ -49,6 +52,12 @@ MapTab::MapTab(SpaceModel& model, VolumeScanPtr scan, QWidget* parent)
     connect(&model_, &SpaceModel::volumeIDChanged, this, &MapTab::folderChanged);
     // A move to the Trash changes sizes and children of the same tree.
     connect(&model_.store(), &ScanStore::resultsChanged, this, &MapTab::folderChanged);
+    // A new sample with another free figure refreshes the free cell and the heading together.
+    connect(&model_.sampler(), &Sampler::snapChanged, this, [this] {
+        const SpaceNodePtr free = model_.shownFreeNode();
+        const std::optional<VolumeInfo> v = model_.volume();
+        if (model_.path().empty() && free && v && v->free != free->size) folderChanged();
+    });
     connect(&model_, &SpaceModel::checkedChanged, this, &MapTab::sideChanged);
     connect(&model_, &SpaceModel::selectedIDChanged, this, &MapTab::sideChanged);
     folderChanged();
@@ -113,6 +122,6 @@ void MapTab::trashTicked() {
         trashChecked(model_, *prompter_);
         return;
     }
-    MessageBoxPrompter prompter(window());
+    MessageBoxPrompter prompter(window(), alertIconPainter(window()));
     trashChecked(model_, prompter);
 }

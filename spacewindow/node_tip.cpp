@@ -11,6 +11,8 @@
 #include "core/l10n.h"
 #include "kit/fonts.h"
 #include "kit/paint_rules.h"
+#include "platform/runtime/paths.h"
+#include "spacewindow/home_path.h"
 #include "spacewindow/relative_date.h"
 #include "spacewindow/safe_tag.h"
 
@@ -19,6 +21,7 @@ namespace {
 QFont nameFont() { return Fonts::ui(12, Fonts::semibold); }
 QFont sizeFont() { return Fonts::ui(11.5, Fonts::medium, true); }
 QFont detailFont() { return Fonts::ui(11); }
+QFont placeFont() { return Fonts::ui(10.5); }
 
 constexpr qreal textWidth = NodeTip::cardWidth - 2 * NodeTip::padX;
 constexpr qreal sizeSpacing = 6;
@@ -31,6 +34,11 @@ NodeTipContent nodeTipLines(const SpaceNode& node, const std::optional<QString>&
     const SafetyInfo& info = node.safety();
     NodeTipContent c;
     c.name = QString::fromUtf8(node.name().data(), qsizetype(node.name().size()));
+    const SpaceNodePtr parent = node.parent.lock();
+    if (const std::string path = node.path(); !path.empty() && parent && !parent->parent.lock() && path != node.name()) {
+        const std::string shown = homeShortened(path, Paths::home());
+        c.place = QString::fromUtf8(shown.data(), qsizetype(shown.size()));
+    }
     c.sizeText = formatBytes(node.size);
     c.verdict = info.safety;
     const bool noteShown = info.safety == Safety::ok || info.safety == Safety::keep || info.safety == Safety::auto_;
@@ -39,7 +47,8 @@ NodeTipContent nodeTipLines(const SpaceNode& node, const std::optional<QString>&
     else if (info.how)
         c.detail = NodeTipLine{*info.how, Palette::ink2, 0};
     else if (noteShown && !info.note.isEmpty())
-        c.detail = NodeTipLine{info.note, Palette::ink2, 3};
+        // "System & other" tells what it holds: all of it.
+        c.detail = NodeTipLine{info.note, Palette::ink2, node.kind == SpaceNode::Kind::system ? 0 : 3};
     else if (node.date)
         c.detail = NodeTipLine{L10n::format(L10n::text("最近修改於"), relativeDateText(*node.date)), Palette::ink2, 0};
     return c;
@@ -80,6 +89,7 @@ QStringList NodeTip::detailLines(const NodeTipContent& content) {
 
 qreal NodeTip::heightWith(const NodeTipContent& content, const QStringList& detailLines) {
     qreal h = padY + QFontMetricsF(nameFont()).height() + spacing + sizeLineHeight();
+    if (content.place) h += QFontMetricsF(placeFont()).height() + spacing;
     if (content.detail) h += spacing + detailLines.size() * QFontMetricsF(detailFont()).lineSpacing();
     return std::ceil(h + padY);
 }
@@ -97,7 +107,8 @@ void NodeTip::setContent(NodeTipContent content) {
     detailLines_ = detailLines(content_);
     tag_->setS(content_.verdict);
     const qreal sizeWidth = std::ceil(QFontMetricsF(sizeFont()).horizontalAdvance(content_.sizeText));
-    const qreal lineTop = padY + QFontMetricsF(nameFont()).height() + spacing;
+    qreal lineTop = padY + QFontMetricsF(nameFont()).height() + spacing;
+    if (content_.place) lineTop += QFontMetricsF(placeFont()).height() + spacing;
     const QSize tag = tag_->sizeHint();
     tag_->setGeometry(int(padX + sizeWidth + sizeSpacing), int(lineTop + (sizeLineHeight() - tag.height()) / 2),
                       tag.width(), tag.height());
@@ -122,6 +133,16 @@ void NodeTip::paintEvent(QPaintEvent*) {
     p.drawText(QRectF(padX, y, textWidth, nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                nameMetrics.elidedText(content_.name, Qt::ElideMiddle, textWidth));
     y += nameMetrics.height() + spacing;
+
+    if (content_.place) {
+        const QFontMetricsF placeMetrics(placeFont());
+        p.setFont(placeFont());
+        p.setPen(Palette::color(Palette::ink3, this));
+        p.drawText(QRectF(padX, y, textWidth, placeMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                   placeMetrics.elidedText(*content_.place, Qt::ElideMiddle, textWidth));
+        y += placeMetrics.height() + spacing;
+        p.setPen(Palette::color(Palette::ink, this));
+    }
 
     p.setFont(sizeFont());
     p.drawText(QRectF(padX, y, textWidth, sizeLineHeight()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,

@@ -21,6 +21,9 @@ struct NodeTipLine {
 
 struct NodeTipContent {
     QString name;
+    // The place of an item at a volume's top, where the name alone may not tell it
+    // (a user folder beside the system's folders); the home folder written "~".
+    std::optional<QString> place;
     QString sizeText;
     Safety verdict = Safety::maybe;
     std::optional<NodeTipLine> detail;

@@ -25,6 +25,20 @@ SpaceNodePtr counterpart(const SpaceNode& folder, const SpaceNode& old) {
     return nullptr;
 }
 
+// The child of `folder` that is the item `old` of an earlier tree: the same path, or
+// for a synthetic node ("System & other") the same kind. The rest of a folder is
+// a node of the view, not of the tree, and has no counterpart.
+SpaceNodePtr sameItem(const SpaceNode& folder, const SpaceNode& old) {
+    const std::string path = old.path();
+    for (const SpaceNodePtr& child : folder.children) {
+        if (!path.empty() ? child->path() == path
+                          : (old.kind != SpaceNode::Kind::others && old.kind != SpaceNode::Kind::dir &&
+                             child->kind == old.kind && child->path().empty()))
+            return child;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 std::optional<SpaceModel::Tab> SpaceModel::tabFromRaw(int raw) {
@@ -115,6 +129,13 @@ SpaceNodePtr SpaceModel::freeNode() {
     return node;
 }
 
+SpaceNodePtr SpaceModel::shownFreeNode() const {
+    const std::optional<VolumeInfo> v = volume();
+    if (!v) return nullptr;
+    const auto it = freeNodes_.find(v->id);
+    return it == freeNodes_.end() ? nullptr : it->second;
+}
+
 std::vector<SpaceNodePtr> SpaceModel::displayedChildren(const SpaceNodePtr& node) {
     const std::vector<SpaceNodePtr>& kids = node->children;
     if (kids.size() <= maxShown) return kids;
@@ -188,6 +209,7 @@ void SpaceModel::followResult() {
     // ScanStore::remove republishes the same object: the path is still in it.
     if (sameObject(shown_, now)) return;
     shown_ = now;
+    const SpaceNodePtr hovered = hoverModel_.node();
     std::vector<SpaceNodePtr> carried;
     if (now) {
         const SpaceNode* at = now->root.get();
@@ -200,4 +222,9 @@ void SpaceModel::followResult() {
     }
     setPath(std::move(carried));
     clearViewState();
+    // A rescan under a still pointer keeps the card on the same item, when the new tree has it.
+    if (hovered && now) {
+        const SpaceNodePtr folder = path_.empty() ? now->root : path_.back();
+        if (SpaceNodePtr again = sameItem(*folder, *hovered)) hoverModel_.setNode(again);
+    }
 }

@@ -65,6 +65,9 @@ public:
     SpaceNodePtr currentNode() const;
     // The free space of the current volume, made once per volume and updated at each call.
     SpaceNodePtr freeNode();
+    // That node as the last freeNode call left it, without reading the sample again:
+    // the map's heading and its free cell show one reading. None before the first call.
+    SpaceNodePtr shownFreeNode() const;
     // The node's children, at most 40: past 40, the first 39 and one node for the rest.
     std::vector<SpaceNodePtr> displayedChildren(const SpaceNodePtr& node);
     // Hover node and selection (a free-space node is selected but not hovered).

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "space/dup_finder.h"
+#include "spacewindow/alert_look.h"
 #include "spacewindow/dup_tab.h"
 #include "spacewindow/map_tab.h"
 #include "spacewindow/scan_cards.h"
@@ -132,11 +133,14 @@ void SpaceView::retranslate() {
 
 void SpaceView::changeEvent(QEvent* event) {
     if (event->type() == QEvent::LanguageChange) retranslate();
+    // Tooltips follow the window's appearance, like the rest of it.
+    if (event->type() == QEvent::PaletteChange && isVisible()) applyToolTipLook(Palette::scheme(this));
     QWidget::changeEvent(event);
 }
 
 void SpaceView::showEvent(QShowEvent* event) {
     // The language may have changed while the window was closed.
     retranslate();
+    applyToolTipLook(Palette::scheme(this));
     QWidget::showEvent(event);
 }

@@ -132,6 +132,8 @@ protected:
             const QRectF iconBox = topColumns(width(), tab_.rowHeight()).icon.translated(0, rowRect(size_t(row)).top());
             const bool overIcon = !icon.symbol.empty() && iconBox.contains(help->pos());
             tip = overIcon ? L10n::text(icon.labelKey) : r.verdict.note;
+            // A system place's verdict carries its reason with the command to use instead.
+            if (!overIcon && r.verdict.how && !tip.isEmpty() && r.verdict.how->startsWith(tip)) tip = *r.verdict.how;
         }
         if (tip.isEmpty()) {
             QToolTip::hideText();

@@ -2,6 +2,7 @@
 
 #include "core/formatters.h"
 #include "core/l10n.h"
+#include "core/l10n_count.h"
 #include "core/process_helpers.h"
 #include "core/sampler.h"
 #include "platform/desktop/running_apps.h"
@@ -39,7 +40,7 @@ Prompter::Alert caution(const std::vector<SpaceNodePtr>& maybes) {
 
     Prompter::Alert alert;
     alert.style = Prompter::Style::critical;
-    alert.message = L10n::format(L10n::text("看情況再確認標題"), static_cast<long long>(maybes.size()), formatBytes(total));
+    alert.message = L10n::format(L10n::textForCount("看情況再確認標題", static_cast<long long>(maybes.size())), static_cast<long long>(maybes.size()), formatBytes(total));
     alert.informativeText = info;
     alert.buttons = {L10n::text("取消"), L10n::text("我確定不要了")};
     return alert;
@@ -83,11 +84,16 @@ bool canTrash(const SpaceNode& node, const std::unordered_set<std::string>& prot
            canTrash(node.path(), node.kind, node.safety().safety, protectedPaths);
 }
 
-bool canTrash(const SpaceNode& node) { return canTrash(node, SpaceModel::protectedPaths()); }
+bool canTrash(const SpaceNode& node) {
+    // Nothing of the system, outside the user's home, is ever offered for the Trash.
+    return canTrash(node, SpaceModel::protectedPaths()) && !SafetyRules::shared().isSystemPlace(node.path());
+}
 
 std::vector<std::string> runningBundleIds() {
     std::vector<std::string> ids;
     for (const RunningApp& app : RunningApps::list()) ids.push_back(app.bundleIdentifier);
+    // Blockers name desktop-file ids or process names.
+    for (std::string& name : RunningApps::processNames()) ids.push_back(std::move(name));
     return ids;
 }
 

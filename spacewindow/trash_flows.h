@@ -22,7 +22,8 @@ bool canTrash(const SpaceNode& node, const std::unordered_set<std::string>& prot
 // Against the app's protected folders.
 bool canTrash(const SpaceNode& node);
 
-// The desktop-file ids of the running applications, in the desktop's order.
+// The desktop-file ids of the running applications, in the desktop's order, then
+// the names of the user's processes.
 std::vector<std::string> runningBundleIds();
 
 // The map tab: moves the trashable ticked children of the current folder.

@@ -329,6 +329,18 @@ std::vector<RunningApp> listFromProcesses() {
     return apps;
 }
 
+std::vector<std::string> processNames() {
+    std::vector<std::string> names;
+    std::set<std::string> seen;
+    const uint32_t me = getuid();
+    for (int32_t pid : Proc::listPids()) {
+        if (Proc::ownerUid(pid) != me) continue;
+        auto comm = Proc::readComm(pid);
+        if (comm && !comm->empty() && seen.insert(*comm).second) names.push_back(std::move(*comm));
+    }
+    return names;
+}
+
 std::vector<RunningApp> list() {
     if (auto apps = listFromX11()) return *apps;
     return listFromProcesses();

@@ -26,6 +26,10 @@ namespace RunningApps {
 // whose executable is an installed entry's program. Callable on any thread.
 std::vector<RunningApp> list();
 
+// Short names (comm) of the user's own processes, each once: build daemons and
+// browsers that a cache belongs to run without a window or a desktop entry.
+std::vector<std::string> processNames();
+
 // The two sources, for callers and tests that want one of them.
 std::optional<std::vector<RunningApp>> listFromX11();  // none: no X server
 std::vector<RunningApp> listFromProcesses();

@@ -1,5 +1,6 @@
 // Text lookup over the two real tables, the system-language rules and the table invariants.
 #include "core/l10n.h"
+#include "core/l10n_count.h"
 #include "core/l10n_tables.h"
 #include "tests/core/qstring_print.h"
 
@@ -190,6 +191,55 @@ bool hasStrayPercent(std::string_view text) {
     return s.contains(u'%');
 }
 
+// Counts of one take the singular row where a language has one; every other count, and
+// a key without such a row, the ordinary text.
+TEST(L10nCounts, SingularWhereTheLanguageHasOne) {
+    const struct {
+        int language;
+        const char* key;
+        long long count;
+        const char* text;
+    } cases[] = {
+        {1, "沒權限簡短", 1, "1 folder not readable"},
+        {1, "沒權限簡短", 2, "2 folders not readable"},
+        {1, "沒權限簡短", 0, "0 folders not readable"},
+        {4, "沒權限簡短", 1, "1 carpeta no legible"},
+        {5, "沒權限簡短", 3, "3 pastas não legíveis"},
+        {0, "沒權限簡短", 1, "1 個資料夾沒權限"},
+        {1, "幾年前", 1, "1 year ago"},
+        {1, "還有幾個", 1, "…and 1 more"},  // no singular row: reads well as it is
+    };
+    for (const auto& c : cases) {
+        L10n::language = c.language;
+        EXPECT_EQ(L10n::format(L10n::textForCount(c.key, c.count), c.count), QString::fromUtf8(c.text))
+            << c.key << " " << c.count << " in " << c.language;
+    }
+    L10n::language = 1;
+    EXPECT_EQ(L10n::format(L10n::textForCount("確定移到垃圾桶", 1), 1LL, QStringLiteral("120 MB")),
+              QStringLiteral("Move 1 item (120 MB) to the Trash?"));
+    L10n::language = 0;
+}
+
+// Every singular row stands beside its plural row, with the same placeholders.
+TEST(L10nCounts, SingularRowsHaveTheirPluralRow) {
+    int singulars = 0;
+    for (auto rows : {L10n::mainTableRows(), L10n::extraTableRows()}) {
+        for (const L10n::TableRow& row : rows) {
+            if (!row.key.ends_with("#1")) continue;
+            ++singulars;
+            const std::string plural(row.key.substr(0, row.key.size() - 2));
+            L10n::language = 1;
+            EXPECT_NE(L10n::text(plural), QString::fromStdString(plural)) << plural << " has no row";
+            for (int lang = 0; lang < L10n::languageCount; ++lang) {
+                L10n::language = lang;
+                EXPECT_EQ(placeholders(row.texts[lang]), placeholders(L10n::text(plural).toStdString())) << row.key;
+            }
+        }
+    }
+    L10n::language = 0;
+    EXPECT_GE(singulars, 8);
+}
+
 struct TableFacts {
     const char* name;
     std::span<const L10n::TableRow> rows;
@@ -200,7 +250,7 @@ struct TableFacts {
 TEST(L10nTables, Invariants) {
     const TableFacts tables[] = {
         {"main", L10n::mainTableRows(), 155, 58},
-        {"second", L10n::extraTableRows(), 210, 117},
+        {"second", L10n::extraTableRows(), 230, 139},
     };
     std::set<std::string_view> allKeys;
     for (const TableFacts& t : tables) {

@@ -85,10 +85,13 @@ TEST(ScanTestBtrfs, HomeSubvolumeFoldersAreOnTheStartupVolume) {
     const size_t start = report.find("（/）");
     ASSERT_NE(start, std::string::npos) << report;
     const std::string section = report.substr(start, report.find("\n==", start) - start);
-    EXPECT_NE(section.find("\n  文件　"), std::string::npos) << section;
-    EXPECT_NE(section.find("\n  音樂　"), std::string::npos) << section;
+    // The user folders by their names on disk; the system's top-level folders by their path.
+    EXPECT_NE(section.find("\n  Documents　"), std::string::npos) << section;
+    EXPECT_NE(section.find("\n  Music　"), std::string::npos) << section;
+    EXPECT_NE(section.find("\n  /tmp　"), std::string::npos) << section;
     EXPECT_NE(section.find("最大的檔案：thesis.pdf "), std::string::npos) << section;
-    EXPECT_NE(section.find("・2 個檔案・"), std::string::npos) << section;
+    // The two files of the home folder, and the report being written into /tmp.
+    EXPECT_NE(section.find("・3 個檔案・"), std::string::npos) << section;
 }
 
 }  // namespace

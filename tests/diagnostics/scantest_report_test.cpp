@@ -53,6 +53,20 @@ TEST(ScanReport, VolumeLine) {
     v.name = QStringLiteral("two\nlines");
     EXPECT_EQ(scanReportVolumeLine(v), "\n== two\\x0alines（/media/u/CARD）共 " + B(64'000'000'000) + "、已用 0 KB" +
                                            "、可退出 false、記憶卡 false\n");
+
+    // With the file system's used blocks the figure is df's Used: the root reserve is not in it.
+    v.free = 13'000'000'000;
+    EXPECT_EQ(scanReportVolumeLine(v, 46'000'000'000), "\n== two\\x0alines（/media/u/CARD）共 " + B(64'000'000'000) +
+                                                           "、已用 " + B(46'000'000'000) + "、可退出 false、記憶卡 false\n");
+}
+
+TEST(ScanReport, ReserveLine) {
+    auto root = SpaceNode::make("Disk", "/", SpaceNode::Kind::dir, 0, 0);
+    root->addChild(SpaceNode::make("系統與其他", "", SpaceNode::Kind::system, 168'000'000'000, 0));
+    VolumeScan scan("/", "Disk", root);
+    EXPECT_FALSE(scanReportSection(scan, 1, 1).contains(QStringLiteral("保留給 root")));
+    scan.reservedBytes = 167'800'000'000;
+    EXPECT_TRUE(scanReportSection(scan, 1, 1).contains(QStringLiteral("  系統與其他含保留給 root 的 ") + B(167'800'000'000) + "\n"));
 }
 
 TEST(ScanReport, FixedLines) {

@@ -39,10 +39,11 @@ TEST(SnapshotSamples, SumsSizesAndCounts) {
     EXPECT_EQ(t.library->name(), "資源庫");
     EXPECT_EQ(t.movies->size, 727'400'000'000u);
     EXPECT_EQ(t.library->size, 154'000'000'000u);
-    EXPECT_EQ(t.root->size, 1'571'300'000'000u);
+    // Each leaf's gigabytes are cut to whole bytes.
+    EXPECT_EQ(t.root->size, 1'566'399'999'999u);
     for (const SpaceNodePtr& n : {t.root, t.movies, t.library}) EXPECT_EQ(n->files, 0) << n->name();
     EXPECT_EQ(t.root->path(), "/");
-    EXPECT_EQ(t.root->children.size(), 8u);
+    EXPECT_EQ(t.root->children.size(), 9u);
     EXPECT_EQ(t.movies->children.size(), 7u);
     // A leaf: size and count from its gigabytes, dated 12 days ago.
     EXPECT_EQ(t.clip->size, 48'200'000'000u);
@@ -66,7 +67,7 @@ TEST(SnapshotSamples, ChildrenAreLargestFirstAndKnowTheirParent) {
             all.push_back(node->children[c]);
         }
     }
-    EXPECT_EQ(all.size(), 22u);
+    EXPECT_EQ(all.size(), 23u);
     // "圖片" and its only child measure the same; the largest child goes first.
     EXPECT_EQ(t.root->children.front(), t.movies);
     EXPECT_EQ(child(t.root, "圖片")->size, t.photoLibrary->size);
@@ -126,7 +127,10 @@ TEST(SnapshotSamples, LinuxPlacesKeepTheOriginalVerdicts) {
         {"圖片", {H + "/Pictures", "圖片"}},
         {"照片圖庫.photoslibrary", {H + "/Pictures/照片圖庫.photoslibrary", "照片圖庫.photoslibrary"}},
         {"下載項目", {H + "/Downloads", "下載項目"}},
-        {"應用程式", {"/Applications", "應用程式"}},
+        {"/opt", {"/Applications", "應用程式"}},
+        // The system's folders the original left in "System & other" are kept, as /Library is.
+        {"/usr", {"/Library", "資源庫（系統）"}},
+        {"/var", {"/Library", "資源庫（系統）"}},
         {"資源庫", {H + "/Library", "資源庫"}},
         {"Media Cache Files", {H + "/Library/Application Support/Adobe/Common/Media Cache Files", "Media Cache Files"}},
         {"DerivedData", {H + "/Library/Developer/Xcode/DerivedData", "DerivedData"}},
@@ -155,7 +159,7 @@ TEST(SnapshotSamples, LinuxPlacesKeepTheOriginalVerdicts) {
         EXPECT_EQ(safetyOfNode(n, linux).safety, want) << n.name() << " at " << n.path();
         ++compared;
     }
-    EXPECT_EQ(compared, 21);
+    EXPECT_EQ(compared, 22);
     // The rows where the rules decide something: not everything is the default "maybe".
     EXPECT_EQ(mac.info(H + "/Movies/Adobe Premiere Pro Video Previews", "Adobe Premiere Pro Video Previews").safety,
               Safety::app);

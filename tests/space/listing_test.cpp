@@ -278,20 +278,29 @@ TEST(KnownFolders, LinuxProfileFollowsUserDirs) {
     PathProfile p = linuxProfile("/home/me");
     if (old) ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1); else ::unsetenv("XDG_CONFIG_HOME");
 
-    EXPECT_EQ(p.knownFolders.at("/home/me/Ladattavat"), "下載項目");
-    EXPECT_EQ(p.knownFolders.at("/data/music"), "音樂");
-    EXPECT_EQ(p.knownFolders.count("/home/me/Desktop"), 0u) << "a folder set to the home is switched off";
-    EXPECT_EQ(p.knownFolders.at("/home/me/Documents"), "文件") << "default where the file says nothing";
-    EXPECT_EQ(p.knownFolders.at("/home/me/Videos"), "影片資料夾");
-    EXPECT_EQ(p.knownFolders.count("/home/me/Library"), 0u);
+    // The user folders are protected where the file puts them, and keep their own names:
+    // no Mac name ("Movies") for a folder that is not one.
+    EXPECT_TRUE(p.knownFolders.empty());
+    EXPECT_EQ(p.protectedPaths.count("/home/me/Ladattavat"), 1u);
+    EXPECT_EQ(p.protectedPaths.count("/data/music"), 1u);
+    EXPECT_EQ(p.protectedPaths.count("/home/me/Desktop"), 0u) << "a folder set to the home is switched off";
+    EXPECT_EQ(p.protectedPaths.count("/home/me/Documents"), 1u) << "default where the file says nothing";
+    EXPECT_EQ(p.protectedPaths.count("/home/me/Videos"), 1u);
+    EXPECT_EQ(p.protectedPaths.count("/home/me/Downloads"), 0u) << "moved elsewhere";
+    const std::pair<std::string, std::string> names[] = {
+        {"/home/me/Ladattavat", "Ladattavat"}, {"/home/me/Videos", "Videos"}, {"/data/music", "music"},
+        {"/opt", "/opt"}, {"/usr", "/usr"}, {"/srv", "/srv"}, {"/usr/local", "local"}, {"/home/me/opt", "opt"}};
+    for (const auto& [path, name] : names) {
+        const auto slash = path.rfind('/');
+        EXPECT_EQ(p.displayName(path, path.substr(slash + 1)), name) << path;
+    }
     EXPECT_TRUE(p.skipPaths.empty());
-    ASSERT_EQ(p.startupRoots.size(), 4u);
+    // The home folder, and every top-level folder of the root file system.
+    ASSERT_EQ(p.startupRoots.size(), 1u);
     EXPECT_EQ(p.startupRoots[0].path, "/home/me");
     EXPECT_EQ(p.startupRoots[0].depth, 0);
-    EXPECT_EQ(p.startupRoots[1].path, "/opt");
-    EXPECT_EQ(p.startupRoots[2].path, "/usr/local");
-    EXPECT_EQ(p.startupRoots[3].path, "/srv");
-    EXPECT_EQ(p.startupRoots[3].depth, 1);
+    EXPECT_TRUE(p.startupTopLevel);
+    EXPECT_EQ(p.startupMount, "/");
 
     PathProfile mac = macProfile("/Users/me");
     EXPECT_EQ(mac.knownFolders.size(), 12u);

@@ -5,6 +5,7 @@
 #include "space/space_scanner.h"
 #include "space_fixture.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -85,28 +86,28 @@ TEST_F(Mounts, StartupVolumeOnBtrfsHoldsTheHomeSubvolume) {
 
     PathProfile p = linuxProfile(r + "/home/user");
     p.startupMount = r;
+    p.startupTopLevel = false;  // only the roots named here
     p.startupRoots = {{r + "/home/user", 0}, {r + "/opt", 1}, {r + "/usr/local", 1}, {r + "/srv", 1}};
-    p.knownFolders[r + "/opt"] = "應用程式";
-    p.knownFolders[r + "/srv"] = "共享";
+    p.pathNamed = {r + "/opt", r + "/srv"};
     SpaceScanner s(p);
     const SpaceVolume v = volumeAt("/", r);
     auto scan = s.scanVolume(v);
     ASSERT_TRUE(scan);
     const SpaceNode& root = *scan->root;
 
-    const SpaceNode* documents = child(root, text("文件"));
+    const SpaceNode* documents = child(root, "Documents");
     ASSERT_NE(documents, nullptr) << "the home subvolume's folders are on the start-up volume";
     EXPECT_EQ(documents->size, onDisk(r + "/home/user/Documents/report.bin"));
-    ASSERT_NE(child(root, text("音樂")), nullptr);
+    ASSERT_NE(child(root, "Music"), nullptr);
     const SpaceNode* containers = child(root, "containers");
     ASSERT_NE(containers, nullptr) << "a subvolume below the home folder is walked";
     EXPECT_EQ(containers->size, onDisk(r + "/home/user/containers/disk.raw"));
-    EXPECT_EQ(child(root, text("下載項目")), nullptr) << "a tmpfs mounted on a home folder";
-    const SpaceNode* opt = child(root, text("應用程式"));
+    EXPECT_EQ(child(root, "Downloads"), nullptr) << "a tmpfs mounted on a home folder";
+    const SpaceNode* opt = child(root, r + "/opt");
     ASSERT_NE(opt, nullptr);
     EXPECT_EQ(opt->size, tool) << "the tmpfs below it is left out";
     EXPECT_EQ(child(*opt, "cache"), nullptr);
-    EXPECT_EQ(child(root, text("共享")), nullptr) << "a start-up root on another file system";
+    EXPECT_EQ(child(root, r + "/srv"), nullptr) << "a start-up root on another file system";
     EXPECT_EQ(root.files, 4);
 
     uint64_t scanned = 0;
@@ -114,10 +115,12 @@ TEST_F(Mounts, StartupVolumeOnBtrfsHoldsTheHomeSubvolume) {
         if (c->kind != Kind::system) scanned += c->size;
     EXPECT_EQ(scanned, home + tool);
     const SpaceNode* system = child(root, text("系統與其他"));
-    const uint64_t used = *v.allocated;
+    // The cells add up to total - free; what the file system holds back is part of "System & other".
+    const uint64_t used = v.total - v.free;
     ASSERT_GE(used, scanned);
     EXPECT_EQ(system ? system->size : 0, used - scanned) << "the home folder's bytes are not in it";
     EXPECT_EQ(root.size, used);
+    EXPECT_EQ(scan->reservedBytes, std::min(used - *v.allocated, used - scanned));
 }
 
 TEST_F(Mounts, AnotherVolumeStopsAtEveryMountBelowIt) {

@@ -20,6 +20,7 @@ struct Expect {
     const char* how = nullptr;
     std::vector<const char*> blockers = {};
     const char* blockerName = nullptr;
+    const char* command = nullptr;  // the how-to is the note and this command to use instead
 };
 
 std::string describe(const Expect& e) { return e.path + " | " + e.name; }
@@ -28,9 +29,12 @@ void expectVerdict(const SafetyInfo& got, const Expect& e) {
     SCOPED_TRACE(describe(e));
     EXPECT_EQ(int(got.safety), int(e.safety));
     EXPECT_EQ(got.note, e.note ? L10n::text(e.note) : QString());
-    EXPECT_EQ(got.how.has_value(), e.how != nullptr);
+    EXPECT_EQ(got.how.has_value(), e.how != nullptr || e.command != nullptr);
     if (e.how && got.how) {
         EXPECT_EQ(*got.how, L10n::text(e.how));
+    }
+    if (e.command && got.how) {
+        EXPECT_EQ(*got.how, L10n::text(e.note) + ' ' + L10n::format(L10n::text("改用指令"), QString::fromUtf8(e.command)));
     }
     std::vector<QString> blockers;
     for (auto* b : e.blockers) blockers.push_back(QString::fromUtf8(b));
@@ -170,22 +174,25 @@ TEST(SafetyLinux, RowsOfTheLinuxTables) {
     const SafetyRules linux = SafetyRules::forLinux(linuxProfile(h));
     const std::vector<Expect> cases = {
         // ok: caches their owners rebuild.
-        {h + "/.cache/mozilla", "mozilla", Safety::ok, "一般快取說明"},
+        {h + "/.cache/mozilla", "mozilla", Safety::ok, "一般快取說明", nullptr, {"firefox", "org.mozilla.firefox"}, "Firefox"},
         {h + "/.cache/thumbnails/large/a.png", "a.png", Safety::ok, "一般快取說明"},
         {h + "/.thumbnails/normal", "normal", Safety::ok, "一般快取說明"},
-        {h + "/.npm/_cacache", "_cacache", Safety::ok, "一般快取說明"},
-        {h + "/.cargo/registry/cache/x.crate", "x.crate", Safety::ok, "一般快取說明"},
-        {h + "/.gradle/caches/modules-2", "modules-2", Safety::ok, "一般快取說明"},
+        {h + "/.npm/_cacache", "_cacache", Safety::ok, "一般快取說明", nullptr, {"npm", "node"}, "npm"},
+        {h + "/.cargo/registry/cache/x.crate", "x.crate", Safety::ok, "一般快取說明", nullptr, {"cargo", "rust-analyzer"}, "Cargo"},
+        {h + "/.gradle/caches/modules-2", "modules-2", Safety::ok, "一般快取說明", nullptr,
+         {"java", "jetbrains-", "android-studio", "studio"}, "Gradle／Android Studio"},
         {h + "/.cache", ".cache", Safety::maybe, "一般快取說明"},  // the folder itself
         // app: sandboxed app data, installed app packages, Docker.
         {h + "/.var/app/org.gimp.GIMP", "org.gimp.GIMP", Safety::app, "資源庫說明"},
         {h + "/.var/app/org.gimp.GIMP/cache/x", "x", Safety::app, "資源庫說明"},
         {h + "/snap/firefox/common", "common", Safety::app, "資源庫說明"},
-        {h + "/.local/share/flatpak/app", "app", Safety::app, "應用程式說明"},
-        {"/var/lib/flatpak/runtime", "runtime", Safety::app, "應用程式說明"},
+        {h + "/.local/share/flatpak/app", "app", Safety::maybe, "Flatpak 說明", nullptr, {}, nullptr,
+         "flatpak uninstall --user --unused"},
+        {"/var/lib/flatpak/runtime", "runtime", Safety::maybe, "Flatpak 說明", nullptr, {}, nullptr,
+         "flatpak uninstall --unused"},
         {"/var/lib/snapd/snaps/core.snap", "core.snap", Safety::app, "應用程式說明"},
         {"/snap/core/1", "1", Safety::app, "應用程式說明"},
-        {"/var/lib/docker/overlay2", "overlay2", Safety::app, "Docker 說明", "Docker 刪法"},
+        {"/var/lib/docker/overlay2", "overlay2", Safety::keep, "容器說明", nullptr, {}, nullptr, "docker system prune"},
         {h + "/.local/share/docker/vfs", "vfs", Safety::app, "Docker 說明", "Docker 刪法"},
         // The original name and project rules hold on Linux too.
         {h + "/Videos/Job/Proxies/a.mov", "a.mov", Safety::app, "Premiere 代理檔說明", "Premiere 代理檔刪法"},
@@ -194,12 +201,21 @@ TEST(SafetyLinux, RowsOfTheLinuxTables) {
         // keep: apps and the system.
         {"/opt/google/chrome", "chrome", Safety::keep, "應用程式說明"},
         {h + "/Applications/Tool.AppImage", "Tool.AppImage", Safety::keep, "應用程式說明"},
-        {"/usr/lib/x86_64-linux-gnu", "x86_64-linux-gnu", Safety::keep, "系統資料說明"},
-        {"/usr/lib/node_modules/npm", "npm", Safety::keep, "系統資料說明"},
-        {"/etc/fstab", "fstab", Safety::keep, "系統資料說明"},
-        {"/var/log/syslog", "syslog", Safety::keep, "系統資料說明"},
-        {"/var/cache/apt/archives", "archives", Safety::keep, "系統資料說明"},
-        {"/boot/vmlinuz", "vmlinuz", Safety::keep, "系統資料說明"},
+        {"/usr/lib/x86_64-linux-gnu", "x86_64-linux-gnu", Safety::keep, "系統檔說明", nullptr, {}, nullptr,
+         "sudo apt remove PACKAGE"},
+        {"/usr/lib/node_modules/npm", "npm", Safety::keep, "系統檔說明", nullptr, {}, nullptr, "sudo apt remove PACKAGE"},
+        {"/usr/lib/modules/6.1.0-9-amd64", "6.1.0-9-amd64", Safety::keep, "核心模組說明", nullptr, {}, nullptr,
+         "sudo apt autoremove"},
+        {"/etc/fstab", "fstab", Safety::keep, "系統檔說明", nullptr, {}, nullptr, "sudo apt remove PACKAGE"},
+        {"/var/log/syslog", "syslog", Safety::auto_, "系統記錄說明"},
+        {"/var/log/journal/abc", "abc", Safety::maybe, "系統日誌說明", nullptr, {}, nullptr,
+         "sudo journalctl --vacuum-size=500M"},
+        {"/var/cache/apt/archives", "archives", Safety::auto_, "apt 快取說明", nullptr, {}, nullptr, "sudo apt-get clean"},
+        {"/var/lib/dpkg/status", "status", Safety::keep, "套件資料庫說明", nullptr, {}, nullptr, "sudo apt remove PACKAGE"},
+        {"/var/tmp/x", "x", Safety::maybe, "暫存檔說明", nullptr, {}, nullptr, "sudo systemd-tmpfiles --clean"},
+        {"/tmp/x", "x", Safety::maybe, "暫存檔說明", nullptr, {}, nullptr, "sudo systemd-tmpfiles --clean"},
+        {"/var/mail/ann", "ann", Safety::keep, "系統資料說明"},
+        {"/boot/vmlinuz", "vmlinuz", Safety::keep, "開機檔說明", nullptr, {}, nullptr, "sudo apt autoremove"},
         {"/root/x", "x", Safety::keep, "系統資料說明"},
         // maybe: developer data, by place or by folder name alone (never ok).
         {h + "/.rustup/toolchains", "toolchains", Safety::maybe, "開發工具說明"},
@@ -227,6 +243,33 @@ TEST(SafetyLinux, RowsOfTheLinuxTables) {
     const SafetyRules rootRules = SafetyRules::forLinux(linuxProfile("/root"));
     expectVerdict(rootRules.info("/root/Videos/a.mkv", "a.mkv"), {"/root/Videos/a.mkv", "", Safety::maybe, "使用者檔案說明"});
     expectVerdict(rootRules.info("/root/.cache/x", "x"), {"/root/.cache/x", "", Safety::ok, "一般快取說明"});
+}
+
+// The Linux caches whose owner must be quit first: matched by desktop-file id or process name.
+TEST(SafetyLinux, CachesOfRunningProgramsNameTheirBlockers) {
+    const std::string h = "/home/ann";
+    const SafetyRules linux = SafetyRules::forLinux(linuxProfile(h));
+    const struct {
+        std::string path;
+        std::vector<std::string> running;
+        std::optional<QString> answer;
+    } cases[] = {
+        {h + "/.cache/mozilla/firefox/x.default/cache2", {"bash", "firefox-esr"}, QStringLiteral("Firefox")},
+        {h + "/.cache/mozilla", {"org.mozilla.firefox"}, QStringLiteral("Firefox")},
+        {h + "/.cache/mozilla", {"bash"}, std::nullopt},
+        {h + "/.cache/google-chrome/Default", {"chrome"}, QStringLiteral("Google Chrome")},
+        {h + "/.cache/chromium/Default", {"chromium"}, QStringLiteral("Chromium")},
+        {h + "/.gradle/caches/modules-2", {"java"}, QStringLiteral("Gradle／Android Studio")},
+        {h + "/.gradle/caches", {"jetbrains-studio"}, QStringLiteral("Gradle／Android Studio")},
+        {h + "/.cargo/registry/cache/x.crate", {"cargo"}, QStringLiteral("Cargo")},
+        {h + "/.npm/_cacache/index", {"node"}, QStringLiteral("npm")},
+        {h + "/.cache/thumbnails", {"firefox"}, std::nullopt},  // no owner to quit
+    };
+    for (const auto& c : cases) {
+        const SafetyInfo info = linux.info(c.path, "");
+        EXPECT_EQ(info.safety, Safety::ok) << c.path;
+        EXPECT_EQ(runningBlockers(info, [&] { return c.running; }), c.answer) << c.path;
+    }
 }
 
 TEST(SafetyLabels, FiveVerdictsHaveTheirKeys) {

@@ -1,6 +1,8 @@
+#include "core/formatters.h"
 #include "core/l10n.h"
 #include "platform/runtime/dispatch.h"
 #include "platform/runtime/spawn.h"
+#include "space/safety_rules.h"
 #include "space/space_scanner.h"
 #include "space_fixture.h"
 
@@ -151,10 +153,14 @@ TEST(Walk, DuplicateCandidatesMediaAndHardLinks) {
     t.dir("v");
     t.dir("v/a");
     t.dir("v/b");
-    // Bytes on disk count: the fewest whole 4 KiB blocks that reach 50,000,000 bytes, and
-    // one block fewer; a file as long as the threshold that occupies nothing.
+    // The length counts, as the duplicate finder groups by it: whole 4 KiB blocks just over
+    // and just under 50,000,000 bytes; one byte short of the threshold, although its blocks
+    // on disk reach past it, and the threshold itself; a file as long as the threshold that
+    // occupies nothing.
     t.alloc("v/a/exact", 12'208 * 4096);
     t.alloc("v/a/under", 12'207 * 4096);
+    t.alloc("v/a/oneshort", 49'999'999);
+    t.alloc("v/a/threshold", 50'000'000);
     t.file("v/a/hollow", 0, 60'000'000);
     t.alloc("v/a/linked.mov", 60'000'000);
     t.hardlink("v/a/linked.mov", "v/b/linked2.mov");
@@ -168,9 +174,13 @@ TEST(Walk, DuplicateCandidatesMediaAndHardLinks) {
     EXPECT_TRUE(dups.count("exact"));
     EXPECT_FALSE(dups.count("under"));
     EXPECT_FALSE(dups.count("hollow"));
+    EXPECT_GE(onDisk(t.path("v/a/oneshort")), 50'000'000u) << "the edge case needs more blocks than bytes";
+    EXPECT_FALSE(dups.count("oneshort"));
+    EXPECT_TRUE(dups.count("threshold"));
     EXPECT_EQ(dups.count("linked.mov") + dups.count("linked2.mov"), 1u) << "a duplicate candidate at most once";
-    EXPECT_EQ(scan->root->files, 7) << "every name counts as a file";
-    EXPECT_EQ(scan->root->size, 12'208u * 4096 + 12'207u * 4096 + linked + 4096 + 4096);
+    EXPECT_EQ(scan->root->files, 9) << "every name counts as a file";
+    EXPECT_EQ(scan->root->size, 12'208u * 4096 + 12'207u * 4096 + onDisk(t.path("v/a/oneshort")) +
+                                    onDisk(t.path("v/a/threshold")) + linked + 4096 + 4096);
     EXPECT_EQ(scan->media.videos, 3) << "every name counts; the repeated link with 0 bytes";
     EXPECT_EQ(scan->media.videoBytes, linked + 4096);
     EXPECT_EQ(scan->media.photos + scan->media.audios, 0) << ".profile has no extension";
@@ -350,9 +360,9 @@ TEST(Walk, StartupVolume) {
     t.file("opt/tool", 4096);
     t.dir("local");
     PathProfile p = linuxProfile(t.path("home"));
+    p.startupTopLevel = false;  // only the roots named here
     p.startupRoots = {{t.path("home"), 0}, {t.path("opt"), 1}, {t.path("local"), 1}, {t.path("missing"), 1}};
-    p.knownFolders[t.path("opt")] = "應用程式";
-    p.knownFolders[t.path("local")] = "資源庫（系統）";
+    p.pathNamed = {t.path("opt"), t.path("local")};
 
     struct Row {
         uint64_t purgeable;
@@ -381,15 +391,15 @@ TEST(Walk, StartupVolume) {
         auto scan = s.scanVolume(v);
         ASSERT_TRUE(scan);
         const auto& root = *scan->root;
-        EXPECT_NE(child(root, text("桌面")), nullptr);
-        EXPECT_NE(child(root, text("下載項目")), nullptr);
-        EXPECT_NE(child(root, text("應用程式")), nullptr);
-        EXPECT_NE(child(root, text("資源庫（系統）")), nullptr) << "an empty root is still a child";
+        EXPECT_NE(child(root, "Desktop"), nullptr);
+        EXPECT_NE(child(root, "Downloads"), nullptr);
+        EXPECT_NE(child(root, t.path("opt")), nullptr) << "named by its path";
+        EXPECT_NE(child(root, t.path("local")), nullptr) << "an empty root is still a child";
         EXPECT_EQ(child(root, "home"), nullptr) << "no node for the home folder itself";
         EXPECT_EQ(child(root, "lost+found"), nullptr);
         EXPECT_EQ(child(root, "missing"), nullptr) << "a root that does not exist is left out";
-        EXPECT_EQ(child(root, text("桌面"))->parent.lock().get(), &root);
-        EXPECT_EQ(child(root, text("桌面"))->path(), t.path("home/Desktop"));
+        EXPECT_EQ(child(root, "Desktop")->parent.lock().get(), &root);
+        EXPECT_EQ(child(root, "Desktop")->path(), t.path("home/Desktop"));
         EXPECT_EQ(root.files, 3);
         uint64_t snaps = 0;
         for (const auto& c : root.children) {
@@ -410,6 +420,192 @@ TEST(Walk, StartupVolume) {
         }
         EXPECT_FALSE(root.date);
     }
+}
+
+// The start-up volume's cells add up to total - free, so that with the free cell the map
+// is the whole disk; the blocks reserved for root are part of "System & other" and named in its note.
+TEST(Walk, StartupCellsAddUpToTotalMinusFree) {
+    TempTree t;
+    if (deviceOf(t.root()) != deviceOf("/")) GTEST_SKIP() << "temporary folder is not on the root file system";
+    t.dir("home");
+    t.file("home/a", 8192);
+    PathProfile p = linuxProfile(t.path("home"));
+    p.startupTopLevel = false;  // only the home folder
+    p.startupRoots = {{t.path("home"), 0}};
+    const uint64_t found = 8192, total = 270'600'000'000, free = 59'700'000'000;
+    struct Row {
+        const char* what;
+        std::optional<uint64_t> allocated;
+        uint64_t reserved;
+    };
+    const std::vector<Row> rows{
+        {"5 % reserve", total - free - 13'530'000'000, 13'530'000'000},
+        {"no reserve", total - free, 0},
+        {"allocation unknown", std::nullopt, 0},
+        {"reserve larger than the unseen part", found / 2, total - free - found},
+    };
+    for (const auto& r : rows) {
+        SpaceScanner s(p);
+        SpaceVolume v;
+        v.id = "/";
+        v.name = "Disk";
+        v.total = total;
+        v.free = free;
+        v.allocated = r.allocated;
+        auto scan = s.scanVolume(v);
+        ASSERT_TRUE(scan) << r.what;
+        uint64_t sum = 0;
+        for (const auto& c : scan->root->children) sum += c->size;
+        EXPECT_EQ(sum, total - free) << r.what;
+        EXPECT_EQ(scan->root->size, total - free) << r.what;
+        const SpaceNode* sys = child(*scan->root, text("系統與其他"));
+        ASSERT_NE(sys, nullptr) << r.what;
+        EXPECT_EQ(sys->size, total - free - found) << r.what;
+        EXPECT_EQ(scan->reservedBytes, r.reserved) << r.what;
+        const QString note = sys->safety().note;
+        EXPECT_TRUE(note.endsWith(L10n::text("系統與其他說明"))) << r.what;
+        EXPECT_EQ(note.contains(formatBytes(r.reserved)), r.reserved > 0) << r.what << ": " << note.toStdString();
+        // A trimmed result keeps what the note says.
+        scan->lighten();
+        EXPECT_EQ(child(*scan->root, text("系統與其他"))->safety().note, note) << r.what;
+    }
+}
+
+// A root file system in small: every top-level folder is a root named by its path, the
+// home folder counts once (its own root, left out of /home), top-level files count, and
+// each system place has its verdict, reason and command; none of them, outside the home
+// folder, is ever a place for the Trash.
+TEST(Walk, WholeRootFileSystemWithSystemVerdicts) {
+    TempTree t;
+    const std::string r = t.root();
+    for (const char* d : {"usr", "usr/lib", "usr/lib/modules", "usr/lib/modules/6.1.0-9", "usr/bin", "etc", "boot", "var",
+                          "var/cache", "var/cache/apt", "var/cache/apt/archives", "var/log", "var/log/journal", "var/lib",
+                          "var/lib/docker", "var/lib/containers", "var/lib/flatpak", "var/lib/dpkg", "var/tmp", "tmp", "opt",
+                          "srv", "home", "home/ann", "home/ann/Videos", "home/bob", "lost+found"})
+        t.dir(d);
+    const std::vector<std::pair<std::string, size_t>> files{
+        {"usr/lib/modules/6.1.0-9/x.ko", 8192}, {"usr/bin/tool", 12288},      {"etc/fstab", 4096},
+        {"boot/vmlinuz-6.1.0-9", 16384},         {"var/cache/apt/archives/a.deb", 20480},
+        {"var/log/journal/system.journal", 24576}, {"var/log/syslog", 4096},   {"var/lib/docker/layer", 28672},
+        {"var/lib/containers/layer", 4096},      {"var/lib/flatpak/runtime", 32768}, {"var/lib/dpkg/status", 4096},
+        {"var/tmp/cache", 4096},                 {"tmp/build.o", 36864},       {"opt/app", 4096},
+        {"srv/site", 4096},                      {"home/ann/Videos/a.mkv", 40960}, {"home/bob/notes", 8192},
+        {"swapfile", 65536}};
+    for (const auto& [rel, size] : files) t.alloc(rel, size);
+    auto du = [&](const std::string& rel) {
+        uint64_t sum = 0;
+        for (const auto& [f, size] : files)
+            if (f == rel || f.rfind(rel + "/", 0) == 0) sum += onDisk(t.path(f));
+        return sum;
+    };
+
+    PathProfile p = linuxProfile(r + "/home/ann");
+    p.startupMount = r;
+    const SafetyRules rules = SafetyRules::forLinux(p);
+    SpaceScanner s(p);
+    SpaceVolume v;
+    v.id = "/";
+    v.name = "Disk";
+    v.total = 1'000'000'000;
+    v.free = 400'000'000;
+    auto scan = s.scanVolume(v);
+    ASSERT_TRUE(scan);
+    const SpaceNode& root = *scan->root;
+
+    const std::string command = L10n::text("改用指令").toStdString();
+    struct Row {
+        const char* top;
+        Safety safety;
+        const char* note;
+        const char* command;  // nullptr: none
+    };
+    const Row tops[] = {
+        {"usr", Safety::keep, "系統檔說明", "sudo apt remove PACKAGE"},
+        {"etc", Safety::keep, "系統檔說明", "sudo apt remove PACKAGE"},
+        {"boot", Safety::keep, "開機檔說明", "sudo apt autoremove"},
+        {"var", Safety::keep, "系統資料說明", nullptr},
+        {"tmp", Safety::maybe, "暫存檔說明", "sudo systemd-tmpfiles --clean"},
+        {"opt", Safety::keep, "應用程式說明", nullptr},
+        {"srv", Safety::maybe, "使用者檔案說明", nullptr},
+        {"home", Safety::maybe, "使用者檔案說明", nullptr},
+    };
+    auto expectVerdict = [&](const SpaceNode& n, Safety safety, const char* note, const char* cmd) {
+        const SafetyInfo info = safetyOfNode(n, rules);
+        EXPECT_EQ(int(info.safety), int(safety)) << n.path();
+        EXPECT_EQ(info.note, L10n::text(note)) << n.path();
+        EXPECT_EQ(info.how.has_value(), cmd != nullptr) << n.path();
+        if (cmd && info.how)
+            EXPECT_EQ(*info.how, L10n::text(note) + ' ' + L10n::format(L10n::text("改用指令"), QString::fromUtf8(cmd)));
+        EXPECT_TRUE(rules.isSystemPlace(n.path())) << n.path();
+    };
+    for (const Row& row : tops) {
+        const std::string path = r + "/" + row.top;
+        const SpaceNode* n = child(root, path);
+        ASSERT_NE(n, nullptr) << "a root named by its path: " << path;
+        EXPECT_EQ(n->path(), path);
+        if (std::string_view(row.top) != "home") EXPECT_EQ(n->size, du(row.top)) << path;
+        expectVerdict(*n, row.safety, row.note, row.command);
+    }
+    EXPECT_EQ(child(root, r + "/home")->size, onDisk(t.path("home/bob/notes"))) << "the home folder counts once";
+    EXPECT_EQ(child(root, r + "/lost+found"), nullptr);
+    const SpaceNode* videos = child(root, "Videos");
+    ASSERT_NE(videos, nullptr) << "the home folder's own items at the top, as before";
+    EXPECT_FALSE(rules.isSystemPlace(videos->path()));
+    const SpaceNode* swap = child(root, r + "/swapfile");
+    ASSERT_NE(swap, nullptr) << "a top-level file counts too";
+    EXPECT_EQ(swap->size, onDisk(t.path("swapfile")));
+
+    // The places inside them, found in the scanned tree.
+    const struct {
+        const char* rel;
+        Safety safety;
+        const char* note;
+        const char* command;
+    } inner[] = {
+        {"usr/lib/modules/6.1.0-9", Safety::keep, "核心模組說明", "sudo apt autoremove"},
+        {"usr/bin", Safety::keep, "系統檔說明", "sudo apt remove PACKAGE"},
+        {"var/cache/apt", Safety::auto_, "apt 快取說明", "sudo apt-get clean"},
+        {"var/log/journal", Safety::maybe, "系統日誌說明", "sudo journalctl --vacuum-size=500M"},
+        {"var/log", Safety::auto_, "系統記錄說明", nullptr},
+        {"var/lib/docker", Safety::keep, "容器說明", "docker system prune"},
+        {"var/lib/containers", Safety::keep, "容器說明", "podman system prune"},
+        {"var/lib/flatpak", Safety::maybe, "Flatpak 說明", "flatpak uninstall --unused"},
+        {"var/lib/dpkg", Safety::keep, "套件資料庫說明", "sudo apt remove PACKAGE"},
+        {"var/tmp", Safety::maybe, "暫存檔說明", "sudo systemd-tmpfiles --clean"},
+    };
+    for (const auto& row : inner) {
+        const std::string path = r + "/" + row.rel;
+        const SpaceNode* at = &root;
+        for (std::string walked = r; at && walked != path;) {
+            const SpaceNode* next = nullptr;
+            for (const auto& c : at->children) {
+                const std::string cp = c->path();
+                if (!cp.empty() && (path == cp || path.rfind(cp + "/", 0) == 0)) next = c.get();
+            }
+            at = next;
+            walked = at ? at->path() : path;
+        }
+        ASSERT_NE(at, nullptr) << path;
+        EXPECT_EQ(at->size, du(row.rel)) << path;
+        expectVerdict(*at, row.safety, row.note, row.command);
+    }
+    // Another user's files are the system's to keep from the Trash; the user's own are not.
+    EXPECT_TRUE(rules.isSystemPlace(r + "/home/bob/notes"));
+    EXPECT_FALSE(rules.isSystemPlace(r + "/home/ann/Videos/a.mkv"));
+    // Whatever else lies on the start-up file system outside the home folder is the system's
+    // too (a top-level file, a folder of the machine's own); another volume's items are not.
+    EXPECT_TRUE(rules.isSystemPlace(swap->path()));
+    t.dir("work");
+    EXPECT_TRUE(rules.isSystemPlace(r + "/work"));
+    if (deviceOf("/dev/shm") != 0 && deviceOf("/dev/shm") != deviceOf(r))
+        EXPECT_FALSE(rules.isSystemPlace("/dev/shm"));
+    EXPECT_FALSE(rules.isSystemPlace(r + "/gone")) << "an item that is gone is no place of anything";
+
+    // With the free cell the map is the whole disk.
+    uint64_t cells = 0;
+    for (const auto& c : root.children) cells += c->size;
+    EXPECT_EQ(cells, v.total - v.free);
+    checkInvariants(root);
 }
 
 // A seeded tree of a few thousand files: hard links sit in one folder, and the

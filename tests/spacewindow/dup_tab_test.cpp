@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <map>
 
 #include "core/formatters.h"
 #include "core/l10n.h"
@@ -199,7 +200,8 @@ TEST_F(DupTabTest, CardsFooterAndTicks) {
         QString location, age;
     } rows[] = {
         {first, QString::fromStdString(rel + "/Videos/"), "Oldest copy"},
-        {second, QString::fromStdString(rel + "/Desktop/"), relativeDateText(*second.date)},
+        // A name other than the header's is shown after the folder.
+        {second, QString::fromStdString(rel + "/Desktop/trip copy.mov"), relativeDateText(*second.date)},
         {third, QString::fromStdString(rel + "/old/"), ""},
     };
     for (size_t i = 0; i < 3; ++i) {
@@ -313,6 +315,23 @@ TEST_F(DupTabTest, HundredsOfGroupsScrollAndTakeTicksAtTheEnd) {
     EXPECT_EQ(*model.dupChecked().begin(), tab.state().cards[299].files[1].file.path);
     // The list kept its place: the ticks rebuild the cards, not the scroll view.
     EXPECT_EQ(scroll->verticalScrollBar()->value(), scroll->verticalScrollBar()->maximum());
+}
+
+// Two copies in one folder never make two identical rows.
+TEST_F(DupTabTest, CopiesInOneFolderAreToldApart) {
+    const auto scan = scanWith({copyOf("g1/a.bin", 60 * MB, "same", daysAgo(9)), copyOf("g1/b.bin", 60 * MB, "same", daysAgo(3)),
+                                copyOf("g2/c.bin", 60 * MB, "other", daysAgo(9)), copyOf("g3/c.bin", 60 * MB, "other", daysAgo(3))});
+    model.dups().start(*scan);
+    ASSERT_TRUE(searchDone(model.dups()));
+    const DupTabState s = state(*scan);
+    ASSERT_EQ(s.cards.size(), 2u);
+    const std::string rel = "~/" + work.substr(home.size() + 1);
+    std::map<QString, std::vector<QString>> byTitle;
+    for (const DupCard& card : s.cards)
+        for (const DupFileRow& row : card.files) byTitle[card.title].push_back(row.location);
+    using Rows = std::vector<QString>;
+    EXPECT_EQ(byTitle["a.bin"], (Rows{QString::fromStdString(rel + "/g1/"), QString::fromStdString(rel + "/g1/b.bin")}));
+    EXPECT_EQ(byTitle["c.bin"], (Rows{QString::fromStdString(rel + "/g2/"), QString::fromStdString(rel + "/g3/")}));
 }
 
 TEST_F(DupTabTest, Pictures) {

@@ -92,7 +92,7 @@ TEST_F(MapModelTest, SumsAndTheirThreshold) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<SpaceNodePtr> kids = {file(cache + "one", c.ok1), file(cache + "two", c.ok2),
-                                          dir("/var/lib/flatpak", {file("/var/lib/flatpak/r", c.app)}),
+                                          dir("/var/lib/snapd", {file("/var/lib/snapd/r", c.app)}),
                                           file("/data/mine.txt", 700'000'000)};
         VolumeScanPtr scan = show(std::move(kids));
         const MapSide side = mapSideModel(model, *scan, home);
@@ -176,7 +176,7 @@ TEST_F(MapModelTest, TickSlotsSelectionAndTheSelectionBar) {
     const SpaceNodePtr cache = file(home + "/.cache/pkg.tar", 4'000);     // ok
     const SpaceNodePtr mine = file("/data/notes.txt", 3'000);             // maybe, trashable
     const SpaceNodePtr system = file("/usr/bin/tool", 2'500);             // keep
-    const SpaceNodePtr runtime = dir("/var/lib/flatpak", {file("/var/lib/flatpak/r", 2'000)});  // app
+    const SpaceNodePtr runtime = dir("/var/lib/snapd", {file("/var/lib/snapd/r", 2'000)});  // app
     const SpaceNodePtr snapshots = node("", Kind::snapshots, 1'500);      // auto
     const SpaceNodePtr documents = dir(home + "/Documents", {});          // maybe, protected
     VolumeScanPtr scan = show({cache, mine, system, runtime, snapshots, documents});
@@ -238,8 +238,9 @@ TEST_F(MapModelTest, NodeTipLines) {
     const SpaceNodePtr lightroom = file("/data/Trip Previews.lrdata", 9'000);  // ok, blocked by Lightroom
     const SpaceNodePtr docker = dir("/var/lib/docker", {});                     // app with a how-to
     const SpaceNodePtr cache = file(home + "/.cache/x", 10);                    // ok with a note
-    const SpaceNodePtr system = file("/usr/bin/tool", 10);                       // keep with a note
-    const SpaceNodePtr runtime = dir("/var/lib/flatpak", {});                    // app, no how-to
+    const SpaceNodePtr system = file("/var/mail/box", 10);                       // keep with a note
+    const SpaceNodePtr program = file("/usr/bin/tool", 10);                      // keep, the command to use
+    const SpaceNodePtr runtime = dir("/var/lib/snapd", {});                    // app, no how-to
     const SpaceNodePtr dated = file("/data/old.mov", 10);                        // maybe
     dated->date = std::chrono::time_point_cast<std::chrono::seconds>(std::chrono::system_clock::now()) - std::chrono::days(3);
     runtime->date = dated->date;
@@ -257,6 +258,7 @@ TEST_F(MapModelTest, NodeTipLines) {
         {"blocked ok", lightroom, app, L10n::format(L10n::text("開著不能刪"), app), Palette::hot, 0},
         {"ok not blocked", lightroom, std::nullopt, lightroom->safety().note, Palette::ink2, 3},
         {"blocker of a keep item", system, app, system->safety().note, Palette::ink2, 3},
+        {"system place: reason and command", program, std::nullopt, program->safety().how, Palette::ink2, 0},
         {"how-to", docker, std::nullopt, docker->safety().how, Palette::ink2, 0},
         {"ok note", cache, std::nullopt, cache->safety().note, Palette::ink2, 3},
         {"app shows its date, not its note", runtime, std::nullopt, dateText, Palette::ink2, 0},
@@ -276,6 +278,24 @@ TEST_F(MapModelTest, NodeTipLines) {
         EXPECT_EQ(content.detail->color, c.color);
         EXPECT_EQ(content.detail->maxLines, c.maxLines);
     }
+}
+
+// An item at the volume's top names its place; one deeper down, or one named by its
+// path ("/usr"), does not.
+TEST_F(MapModelTest, NodeTipPlaceAtTheTop) {
+    const SpaceNodePtr clip = file(home + "/Videos/a.mov", 10);
+    const SpaceNodePtr videos = dir(home + "/Videos", {clip});
+    const SpaceNodePtr usr = dir("/usr", {file("/usr/x", 3)});
+    usr->setName("/usr");
+    const SpaceNodePtr root = dir("/", {videos, usr});
+    EXPECT_EQ(nodeTipLines(*videos, std::nullopt).place, QStringLiteral("~/Videos"));
+    EXPECT_FALSE(nodeTipLines(*clip, std::nullopt).place);
+    EXPECT_FALSE(nodeTipLines(*usr, std::nullopt).place);
+    EXPECT_FALSE(nodeTipLines(*root, std::nullopt).place);
+    // The card is as much taller as the line it adds.
+    NodeTipContent without = nodeTipLines(*videos, std::nullopt);
+    without.place.reset();
+    EXPECT_GT(NodeTip::heightFor(nodeTipLines(*videos, std::nullopt)), NodeTip::heightFor(without));
 }
 
 TEST_F(MapModelTest, NodeMenuItems) {

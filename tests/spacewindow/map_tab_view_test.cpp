@@ -48,7 +48,7 @@ struct Tree {
                                                  file(home + "/Videos/screen recording.mkv", 1'800'000'000),
                                                  file(home + "/Videos/預告片.mp4", 640'000'000)});
     SpaceNodePtr cache = dir(home + "/.cache", {file(home + "/.cache/thumbnails.db", 14'000'000'000)});
-    SpaceNodePtr flatpak = dir("/var/lib/flatpak", {file("/var/lib/flatpak/runtime.img", 9'800'000'000)});
+    SpaceNodePtr flatpak = dir("/var/lib/snapd", {file("/var/lib/snapd/runtime.img", 9'800'000'000)});
     SpaceNodePtr usr = dir("/usr", {file("/usr/lib/libbig.so", 7'600'000'000)});
     SpaceNodePtr documents = dir(home + "/Documents", {file(home + "/Documents/報告.pdf", 3'100'000'000)});
     SpaceNodePtr thumbnails = dir(home + "/.thumbnails", {file(home + "/.thumbnails/large.db", 1'200'000'000)});
@@ -317,6 +317,31 @@ TEST_F(MapTabTest, TheFreeCellShowsNeitherCardNorOutline) {
     EXPECT_FALSE(tab->hoverTip()->showsCard());
 }
 
+// The heading's free figure and the free cell come from one reading: a rebuild of the
+// side panel alone never reads a newer sample, and a new sample refreshes both.
+TEST_F(MapTabTest, HeadingAndFreeCellShowOneReading) {
+    auto freeCell = [&] {
+        const SpaceNodePtr free = tab->treemap()->nodes().back();
+        EXPECT_EQ(free->kind, Kind::free);
+        return free->size;
+    };
+    ASSERT_EQ(freeCell(), vol.free);
+    EXPECT_EQ(tab->side().heading.figure, formatBytes(vol.free));
+
+    VolumeInfo later = vol;
+    later.free = vol.free - 800'000'000;
+    world.mount({later});  // recorded, not yet published
+    model.setChecked({});  // the side panel is made again
+    runQueued();
+    EXPECT_EQ(tab->side().heading.figure, formatBytes(freeCell()));
+    EXPECT_EQ(freeCell(), vol.free);
+
+    world.sampler.publish();
+    runQueued();
+    EXPECT_EQ(freeCell(), later.free);
+    EXPECT_EQ(tab->side().heading.figure, formatBytes(later.free));
+}
+
 TEST_F(MapTabTest, TheFreeCellIsNamedAgainInANewLanguage) {
     const SpaceNodePtr free = tab->treemap()->nodes().back();
     ASSERT_EQ(free->kind, Kind::free);
@@ -424,6 +449,29 @@ TEST_F(MapTabTest, Pictures) {
         model.hoverModel().setNode(nullptr);
         runQueued();
         EXPECT_FALSE(testsupport::savePicture(renderOverBackground(*tab, look, 2), "spacewindow", "maptab-ticked", look).empty());
+        model.setChecked({});
+
+        // "System & other" tells how much of it the file system reserves for root.
+        SafetyInfo info = tree.system->makeSafety();
+        info.note = L10n::format(L10n::text("系統與其他含保留"), formatBytes(9'000'000'000)) + ' ' + info.note;
+        tree.system->presetSafety(info);
+        model.hoverModel().setNode(tree.system);
+        model.hoverModel().move(cellCentre(tree.system));
+        runQueued();
+        ASSERT_TRUE(tab->hoverTip()->showsCard());
+        ASSERT_TRUE(tab->hoverTip()->card()->content().detail);
+        EXPECT_EQ(tab->hoverTip()->card()->content().detail->text, info.note);
+        EXPECT_EQ(tab->hoverTip()->card()->content().detail->maxLines, 0) << "all of it";
+        EXPECT_FALSE(testsupport::savePicture(renderOverBackground(*tab, look, 2), "spacewindow", "maptab-system", look).empty());
+
+        // A user folder at the top names its place.
+        model.hoverModel().setNode(tree.movies);
+        model.hoverModel().move(cellCentre(tree.movies));
+        runQueued();
+        ASSERT_TRUE(tab->hoverTip()->showsCard());
+        EXPECT_EQ(tab->hoverTip()->card()->content().place, QStringLiteral("~/Videos"));
+        EXPECT_FALSE(testsupport::savePicture(renderOverBackground(*tab, look, 2), "spacewindow", "maptab-place", look).empty());
+        model.hoverModel().setNode(nullptr);
     }
 }
 

@@ -244,7 +244,8 @@ TEST_F(NavigationTest, ReplacedResultKeepsThePathByPathAndDropsTheViewState) {
     EXPECT_EQ(model.path(), (std::vector<SpaceNodePtr>{photos2, inner2}));
     EXPECT_EQ(model.currentNode(), inner2);
     EXPECT_TRUE(model.checked().empty());
-    EXPECT_FALSE(model.hoverModel().node());
+    // The card stays on the item under the pointer: its counterpart in the new tree.
+    EXPECT_EQ(model.hoverModel().node(), inner2->children[0]);
     EXPECT_FALSE(model.selectedID());
 
     // Trash removals republish the same result: nothing is dropped.
@@ -270,6 +271,40 @@ TEST_F(NavigationTest, ReplacedResultKeepsThePathByPathAndDropsTheViewState) {
     world.store->prune(std::set<std::string>{});
     EXPECT_TRUE(model.path().empty());
     EXPECT_FALSE(model.currentNode());
+}
+
+// The hovered item of a replaced tree: kept where the new tree has it (by path, a
+// synthetic node by kind), dropped where not.
+TEST_F(NavigationTest, ReplacedResultKeepsTheHoveredItemWhereItStillIs) {
+    SpaceNodePtr system = node("", Kind::system, 70);
+    system->setName("System & other");
+    world.storeScan(v, {dir("/v/photos", {file("/v/photos/a.jpg", 5)}), file("/v/loose.bin", 9), system});
+    const SpaceNodePtr root = model.currentNode();
+    ASSERT_TRUE(root);
+    struct Row {
+        const char* what;
+        SpaceNodePtr hovered;
+        std::vector<SpaceNodePtr> next;
+        int expected;  // index into next, -1: none
+    };
+    SpaceNodePtr system2 = node("", Kind::system, 80);
+    const std::vector<Row> rows{
+        {"a file still there", root->children[1], {file("/v/other", 1), file("/v/loose.bin", 12)}, 1},
+        {"a folder still there", root->children[0], {dir("/v/photos", {file("/v/photos/b.jpg", 7)})}, 0},
+        {"gone", root->children[1], {file("/v/other", 1)}, -1},
+        {"a synthetic node by kind", root->children[2], {file("/v/loose.bin", 9), system2}, 1},
+        {"a synthetic node of another kind", root->children[2], {node("", Kind::hidden, 3)}, -1},
+    };
+    for (const Row& r : rows) {
+        world.storeScan(v, {dir("/v/photos", {file("/v/photos/a.jpg", 5)}), file("/v/loose.bin", 9), system});
+        model.hoverModel().setNode(r.hovered);
+        model.hoverModel().move(QPointF(40, 40));
+        world.storeScan(v, r.next);
+        const SpaceNodePtr expected = r.expected < 0 ? nullptr : r.next[size_t(r.expected)];
+        EXPECT_EQ(model.hoverModel().node(), expected) << r.what;
+        EXPECT_FALSE(model.hoverModel().tipHidden()) << r.what;
+        EXPECT_EQ(model.hoverModel().point(), QPointF(40, 40)) << r.what;
+    }
 }
 
 TEST(HoverModel, SetNodeAndMove) {

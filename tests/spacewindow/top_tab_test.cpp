@@ -143,6 +143,11 @@ TEST_F(TopTabTest, DoubleClickRevealsOnceSingleClickNever) {
     EXPECT_EQ(manager.nextLine(), shown(files[4]));
 }
 
+// The row's explanation: the note, or for a system place its note with the command to use instead.
+QString explanation(const SafetyInfo& info) {
+    return info.how && !info.note.isEmpty() && info.how->startsWith(info.note) ? *info.how : info.note;
+}
+
 TEST_F(TopTabTest, TooltipIsTheVerdictsNoteAndTheSymbolsWordsOverTheSymbol) {
     L10n::language = testsupport::en;
     const auto files = variety();
@@ -161,14 +166,14 @@ TEST_F(TopTabTest, TooltipIsTheVerdictsNoteAndTheSymbolsWordsOverTheSymbol) {
         const QRect row = tab.rowRect(i);
         const SafetyInfo info = SafetyRules::shared().info(files[i].path, files[i].name);
         ASSERT_FALSE(info.note.isEmpty());
-        EXPECT_EQ(tipAt(QPoint(row.left() + 20, row.center().y())), info.note) << files[i].path;
+        EXPECT_EQ(tipAt(QPoint(row.left() + 20, row.center().y())), explanation(info)) << files[i].path;
         const int iconX = int(topColumns(row.width(), row.height()).icon.center().x());
         EXPECT_EQ(tipAt(QPoint(iconX, row.center().y())), safetyLabel(info.safety)) << files[i].path;
     }
     // The notes follow the language.
     L10n::language = testsupport::zh;
     const QRect row = tab.rowRect(3);
-    EXPECT_EQ(tipAt(QPoint(row.left() + 20, row.center().y())), SafetyRules::shared().info(files[3].path, files[3].name).note);
+    EXPECT_EQ(tipAt(QPoint(row.left() + 20, row.center().y())), explanation(SafetyRules::shared().info(files[3].path, files[3].name)));
     EXPECT_TRUE(tipAt(QPoint(row.left() + 20, tab.rowRect(files.size()).center().y())).isEmpty());
 }
 

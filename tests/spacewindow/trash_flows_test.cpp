@@ -11,18 +11,24 @@
 #include "space/trash_confirm_prompter.h"
 #include "space_window_fixture.h"
 #include "tests/space/scripted_prompter.h"
+#include "spacewindow/alert_look.h"
+#include "spacewindow/node_tip.h"
 #include "spacewindow/relative_date.h"
 #include "spacewindow/space_model.h"
 #include "tests/platform/storage/trash_test_support.h"
 #include "tests/spacewindow/test_home.h"
+#include "tests/support/view_pictures.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 
 #include <functional>
 
@@ -245,6 +251,44 @@ TEST_F(TrashFlowTest, ARunningBlockerStopsTheFlowAfterTheCaution) {
     EXPECT_EQ(model.checked().size(), 2u);
 }
 
+// A browser rewrites its cache while it runs: a running program by its name (here a
+// stand-in, a copy of sleep named like Debian's browser process) stops the flow, the
+// hover card says so, and once it has ended the items go.
+TEST_F(TrashFlowTest, ARunningBrowserKeepsItsCache) {
+    const std::string folder = home + "/.cache/mozilla/firefox/abc.default/cache2";
+    std::filesystem::create_directories(folder);
+    auto entries = makeFiles(folder, "e", 2);
+    const std::string standIn = testHome.root + "/firefox-esr";
+    std::filesystem::copy_file("/bin/sleep", standIn, std::filesystem::copy_options::overwrite_existing);
+    QProcess browser;
+    browser.start(QString::fromStdString(standIn), {QStringLiteral("600")});
+    ASSERT_TRUE(browser.waitForStarted());
+    showAndTick(entries);
+    ASSERT_EQ(entries[0]->safety().safety, Safety::ok);
+
+    const std::optional<QString> blocker = runningBlockers(entries[0]->safety(), runningBundleIds);
+    EXPECT_EQ(blocker, QStringLiteral("Firefox"));
+    const NodeTipContent tip = nodeTipLines(*entries[0], blocker);
+    ASSERT_TRUE(tip.detail);
+    EXPECT_EQ(tip.detail->text, L10n::format(L10n::text("開著不能刪"), QStringLiteral("Firefox")));
+
+    ScriptedPrompter prompter({0, 0});
+    trashChecked(model, prompter);
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].message, L10n::format(L10n::text("先關掉再刪"), QStringLiteral("Firefox")));
+    EXPECT_TRUE(exists(entries[0]->path()));
+    EXPECT_EQ(model.checked().size(), 2u);
+
+    browser.kill();
+    ASSERT_TRUE(browser.waitForFinished());
+    EXPECT_FALSE(runningBlockers(entries[0]->safety(), runningBundleIds));
+    ScriptedPrompter after({0});
+    trashChecked(model, after);
+    ASSERT_EQ(after.shown.size(), 1u) << "the confirmation only";
+    EXPECT_FALSE(exists(entries[0]->path()));
+    EXPECT_FALSE(exists(entries[1]->path()));
+}
+
 TEST_F(TrashFlowTest, OnlyMovedItemsLeaveTheTreeAndTheTicks) {
     auto files = makeFiles(cache, "p", 4);
     std::filesystem::remove(files[1]->path());
@@ -356,6 +400,22 @@ TEST(RelativeDateText, Table) {
     };
     for (const auto& c : cases) EXPECT_EQ(relativeDateText(ago(c.days), now), c.text) << c.days;
     EXPECT_EQ(L10n::format(L10n::text("幾天前"), 29LL), QStringLiteral("29 天前"));
+
+    // One of a unit reads as one where the language has a singular.
+    const struct {
+        int language;
+        double days;
+        const char* text;
+    } counted[] = {
+        {1, 1, "1 day ago"},     {1, 2, "2 days ago"},  {1, 30, "1 month ago"}, {1, 60, "2 months ago"},
+        {1, 365, "1 year ago"},  {1, 800, "2 years ago"}, {4, 1, "hace 1 día"}, {5, 400, "há 1 ano"},
+        {0, 1, "1 天前"},
+    };
+    for (const auto& c : counted) {
+        L10n::language = c.language;
+        EXPECT_EQ(relativeDateText(ago(c.days), now), QString::fromUtf8(c.text)) << c.language << " " << c.days;
+    }
+    L10n::language = 0;
 }
 
 // The real caution alert: Escape takes the safe first button; a picture per appearance and language.
@@ -371,18 +431,34 @@ TEST_F(TrashFlowTest, CautionAlertPicture) {
             const std::string name = std::string("trashalert-") + (scheme == Appearance::Scheme::dark ? "dark" : "light") +
                                      "-" + (language == 0 ? "zh" : "en") + ".png";
             bool saved = false;
-            int boxes = 0;
+            int boxes = 0, hotPixels = -1;
+            const Palette::Scheme look =
+                scheme == Appearance::Scheme::dark ? Palette::Scheme::dark : Palette::Scheme::light;
             // Every box that comes up is answered with Escape; only the first should come.
             QTimer answer;
             QObject::connect(&answer, &QTimer::timeout, [&] {
                 auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
                 if (!box) return;
-                if (++boxes == 1) saved = box->grab().save(QString::fromStdString(folder + "/" + name));
+                if (++boxes == 1) {
+                    const QImage shot = box->grab().toImage();
+                    saved = shot.save(QString::fromStdString(folder + "/" + name));
+                    // The symbol is the kit's triangle in the Palette's hot colour.
+                    for (QLabel* label : box->findChildren<QLabel*>()) {
+                        if (label->pixmap().isNull()) continue;
+                        const QRect at = label->geometry().intersected(shot.rect());
+                        hotPixels = 0;
+                        for (int y = at.top(); y <= at.bottom(); ++y)
+                            for (int x = at.left(); x <= at.right(); ++x)
+                                hotPixels += testsupport::probe(shot, QPoint(x, y), Palette::color(Palette::hot, look))
+                                                 ? 1 : 0;
+                    }
+                }
                 QTest::keyClick(box, Qt::Key_Escape);
             });
             answer.start(10);
-            MessageBoxPrompter prompter;
+            MessageBoxPrompter prompter(nullptr, [&](Prompter::Style style) { return alertIcon(style, look, 1.0); });
             trashChecked(model, prompter);
+            EXPECT_GT(hotPixels, 200) << name;
             answer.stop();
             EXPECT_TRUE(saved) << name;
             EXPECT_EQ(boxes, 1);
@@ -391,6 +467,31 @@ TEST_F(TrashFlowTest, CautionAlertPicture) {
         }
     }
     L10n::language = 0;
+}
+
+// Tooltips take the window's card, ink and track instead of the platform's white box.
+TEST(ToolTipLook, CardInkAndTrack) {
+    for (const Palette::Scheme scheme : {Palette::Scheme::dark, Palette::Scheme::light}) {
+        applyToolTipLook(scheme);
+        const QPalette palette = QToolTip::palette();
+        EXPECT_EQ(palette.color(QPalette::ToolTipBase), Palette::color(Palette::card, scheme));
+        EXPECT_EQ(palette.color(QPalette::ToolTipText), Palette::color(Palette::ink, scheme));
+        QWidget anchor;
+        anchor.resize(200, 100);
+        anchor.show();
+        QToolTip::showText(anchor.mapToGlobal(QPoint(20, 20)), QStringLiteral("5 GB"), &anchor);
+        QWidget* tip = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->inherits("QTipLabel") && w->isVisible()) tip = w;
+        ASSERT_NE(tip, nullptr);
+        const QImage image = tip->grab().toImage();
+        int card = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                card += image.pixelColor(x, y).rgb() == Palette::color(Palette::card, scheme).rgb();
+        EXPECT_GT(card, image.width() * image.height() / 2) << (scheme == Palette::Scheme::dark ? "dark" : "light");
+        QToolTip::hideText();
+    }
 }
 
 }  // namespace

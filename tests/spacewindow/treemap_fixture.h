@@ -24,11 +24,11 @@ struct Folder {
     SpaceNodePtr system = item("系統與其他", "", Kind::system, 30'000'000'000);                     // keep
     SpaceNodePtr hidden = item("看不到的部分", "", Kind::hidden, 20'000'000'000);                   // keep
     SpaceNodePtr snapshots = item("快照", "", Kind::snapshots, 16'000'000'000);                      // auto
-    SpaceNodePtr flatpak = item("flatpak", "/var/lib/flatpak", Kind::dir, 12'000'000'000);          // app
+    SpaceNodePtr flatpak = item("flatpak", "/var/lib/snapd", Kind::dir, 12'000'000'000);          // app
     SpaceNodePtr thumbnails = item("thumbnails", home + "/.cache/thumbnails", Kind::dir, 9'000'000'000);  // ok
     SpaceNodePtr movie = item("旅行影片 2024 夏天 京都 大阪.mov", home + "/Videos/trip.mov", Kind::file, 6'000'000'000);
     SpaceNodePtr game = item("Game.AppImage", home + "/Game.AppImage", Kind::package, 4'000'000'000);
-    SpaceNodePtr image = item("runtime.img", "/var/lib/flatpak/runtime.img", Kind::file, 3'000'000'000);  // app
+    SpaceNodePtr image = item("runtime.img", "/var/lib/snapd/runtime.img", Kind::file, 3'000'000'000);  // app
     SpaceNodePtr bin = item("tool", "/usr/bin/tool", Kind::file, 2'000'000'000);                   // keep
     SpaceNodePtr others = item("其他 12 項", "", Kind::others, 1'500'000'000);
     SpaceNodePtr notes = item("notes.txt", home + "/notes.txt", Kind::file, 300'000'000);
