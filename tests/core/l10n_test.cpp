@@ -200,7 +200,7 @@ struct TableFacts {
 TEST(L10nTables, Invariants) {
     const TableFacts tables[] = {
         {"main", L10n::mainTableRows(), 155, 58},
-        {"second", L10n::extraTableRows(), 207, 115},
+        {"second", L10n::extraTableRows(), 208, 115},
     };
     std::set<std::string_view> allKeys;
     for (const TableFacts& t : tables) {
