@@ -140,9 +140,13 @@ StatusItem::~StatusItem() {
 }
 
 bool StatusItem::desktopDrawsLabels(const QString& currentDesktop) {
-    // Plasma hosts items but shows only their icons.
-    for (const QString& name : currentDesktop.split(QLatin1Char(':'), Qt::SkipEmptyParts))
-        if (name.trimmed().compare(QLatin1String("KDE"), Qt::CaseInsensitive) == 0) return false;
+    // Plasma's tray and Xfce's status tray (4.18) host items but show only their icons.
+    for (const QString& name : currentDesktop.split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+        const QString n = name.trimmed();
+        if (n.compare(QLatin1String("KDE"), Qt::CaseInsensitive) == 0 ||
+            n.compare(QLatin1String("XFCE"), Qt::CaseInsensitive) == 0)
+            return false;
+    }
     return true;
 }
 

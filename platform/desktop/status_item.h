@@ -5,7 +5,7 @@
 // - elsewhere a small frameless bar window (a dock) at the top right of the
 //   primary screen's free area that reserves its strip, is placed again on
 //   every screen change, plus a square tray icon where a tray host runs.
-// On desktops known to draw no item labels (Plasma) the bar is shown beside
+// On desktops known to draw no item labels (Plasma, Xfce) the bar is shown beside
 // the item. A watcher that appears or vanishes later moves the item between the
 // forms. A left click on any of them runs the action; a right click (or the
 // host's context-menu request) opens the menu. What the bar shows is painted by

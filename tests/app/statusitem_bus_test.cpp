@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QPainter>
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
@@ -39,7 +40,7 @@ protected:
         ASSERT_FALSE(bus->address().isEmpty()) << "dbus-daemon did not start";
         // The session bus of this process is the private one, before anything connects.
         setenv("DBUS_SESSION_BUS_ADDRESS", bus->address().toUtf8().constData(), 1);
-        setenv("XDG_CURRENT_DESKTOP", "XFCE", 1);
+        setenv("XDG_CURRENT_DESKTOP", "ubuntu:GNOME", 1);
         testsupport::guiApp("test_statusitem_bus");
         portal = new ChildProcess(FAKE_PORTAL, {bus->address(), "org.freedesktop.appearance", "color-scheme", "u", "2"});
         ASSERT_EQ(portal->nextLine(), QString("ready")) << "the fake portal did not start";
@@ -81,6 +82,23 @@ protected:
     std::unique_ptr<Defaults> defaults;
 };
 
+// The item's 48-px icon on the desktop's background, saved for a look; returns
+// the colour of its most opaque pixel.
+QColor saveIcon(StatusItem& item, Palette::Scheme scheme) {
+    const QImage icon = item.notifierItem()->icon().pixmap(QSize(48, 48), 1.0).toImage();
+    QColor ink;
+    for (int y = 0; y < icon.height(); ++y)
+        for (int x = 0; x < icon.width(); ++x)
+            if (!ink.isValid() || icon.pixelColor(x, y).alpha() > ink.alpha()) ink = icon.pixelColor(x, y);
+    QImage shown(64, 64, QImage::Format_ARGB32_Premultiplied);
+    shown.fill(Palette::color(Palette::bg, scheme));
+    QPainter p(&shown);
+    p.drawImage(8, 8, icon);
+    p.end();
+    EXPECT_FALSE(testsupport::savePicture(shown, "shell", "statusitem-icon", {scheme, testsupport::en}).empty());
+    return ink;
+}
+
 Snapshot sample(double cpu) {
     Snapshot s;
     s.cpuTotal = cpu;
@@ -96,8 +114,8 @@ Snapshot sample(double cpu) {
 
 TEST(StatusItemDesktops, WhichDesktopsDrawLabels) {
     const std::pair<const char*, bool> cases[] = {
-        {"KDE", false},  {"kde", false},          {"ubuntu:GNOME", true}, {"XFCE", true}, {"MATE", true},
-        {"Budgie:GNOME", true}, {"X-Generic:KDE", false}, {"", true},
+        {"KDE", false},         {"kde", false},           {"ubuntu:GNOME", true}, {"XFCE", false}, {"MATE", true},
+        {"Budgie:GNOME", true}, {"X-Generic:KDE", false}, {"Unity", true},        {"", true},
     };
     for (const auto& [desktop, draws] : cases) EXPECT_EQ(StatusItem::desktopDrawsLabels(desktop), draws) << desktop;
 }
@@ -119,7 +137,7 @@ TEST_F(StatusItemBus, AHostSeesTheItemAndItsClicksOpenThePopoverThere) {
     ASSERT_EQ(registered.size(), 2);
     EXPECT_EQ(registered[1], item.notifierItem()->serviceName());
     EXPECT_EQ(item.form(), StatusItem::Form::notifierItem);
-    EXPECT_FALSE(item.barShown()) << "Xfce draws the label: no bar";
+    EXPECT_FALSE(item.barShown()) << "GNOME draws the label: no bar";
     EXPECT_FALSE(item.tray()->isVisible()) << "one icon only";
 
     EXPECT_EQ(ask("label"), (QStringList{"label", "Pelorin", "Pelorin"}));
@@ -142,10 +160,12 @@ TEST_F(StatusItemBus, AHostSeesTheItemAndItsClicksOpenThePopoverThere) {
     const QString dark = Palette::color(Palette::ink, Palette::Scheme::dark).name();
     ASSERT_NE(light, dark);
     EXPECT_EQ(ask("icon"), (QStringList{"icon", "16x16,22x22,24x24,32x32,48x48", light}));
+    EXPECT_EQ(saveIcon(item, Palette::Scheme::light).name(), light);
     portal->writeLine("org.freedesktop.appearance color-scheme u 1");
     ASSERT_EQ(portal->nextLine(), QString("changed"));
     ASSERT_FALSE(lineStarting("newicon").isEmpty());
     EXPECT_EQ(ask("icon").value(2), dark);
+    EXPECT_EQ(saveIcon(item, Palette::Scheme::dark).name(), dark);
     EXPECT_EQ(d->statusScheme, Palette::Scheme::dark);
 
     // A click near the bottom right (a panel at the bottom): the popover opens above that point.
@@ -193,7 +213,7 @@ TEST_F(StatusItemBus, AHostSeesTheItemAndItsClicksOpenThePopoverThere) {
     EXPECT_EQ(ask("label").value(1), text);
 }
 
-TEST_F(StatusItemBus, OnPlasmaTheBarStaysBesideTheItem) {
+TEST_F(StatusItemBus, WithoutLabelsTheBarStaysBesideTheItem) {
     startWatcher();
     StatusItem item(QStringLiteral("KDE"), nullptr);
     item.setContent(QSizeF(40, 16), {});

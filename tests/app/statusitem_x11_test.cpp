@@ -186,7 +186,7 @@ TEST(StatusItemX11, BarReservesItsStripAndFollowsTheScreenSize) {
     if (!screen.ok()) GTEST_SKIP() << "the X server has no RandR output";
 
     // No watcher can answer: the bar form.
-    StatusItem item(QStringLiteral("XFCE"), nullptr);
+    StatusItem item(QStringLiteral("GNOME"), nullptr);
     item.setContent(QSizeF(120, 16), {});
     int opened = 0;
     item.setMenu([&] {
