@@ -29,6 +29,8 @@
 #include "platform/desktop/popover_window.h"
 #include "platform/desktop/power_inhibitor.h"
 #include "platform/desktop/status_item.h"
+#include "platform/desktop/status_notifier_item.h"
+#include "core/l10n.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/defaults.h"
 #include "platform/runtime/dispatch.h"
@@ -38,20 +40,34 @@ namespace {
 Defaults& defaultsOf(const AppComponents& c) { return c.defaults ? *c.defaults : Defaults::standard(); }
 Clock& clockOf(const AppComponents& c) { return c.clock ? *c.clock : Clock::system(); }
 
-// The tray shows a square: the bar's image, else the gauge, centred and tinted.
+// Tray and item icons are squares: the bar's image, else the gauge, centred
+// and tinted, drawn afresh at each size hosts use.
 QIcon trayIcon(const StatusImage& image, const QColor& ink) {
     const StatusImage shown = image.kind == StatusImage::none ? StatusImage{StatusImage::gauge} : image;
-    const qreal dpr = 2;
-    const QImage glyph = tintedStatusImage(shown, ink, dpr);
     const QSizeF size = statusImageSize(shown);
     const qreal side = std::max(size.width(), size.height());
-    QPixmap square(QSize(int(side * dpr), int(side * dpr)));
-    square.setDevicePixelRatio(dpr);
-    square.fill(Qt::transparent);
-    QPainter p(&square);
-    p.drawImage(QPointF((side - size.width()) / 2, (side - size.height()) / 2), glyph);
-    p.end();
-    return QIcon(square);
+    QIcon icon;
+    for (int px : StatusNotifierItem::iconSizes) {
+        const qreal dpr = px / side;
+        const QImage glyph = tintedStatusImage(shown, ink, dpr);
+        QPixmap square(px, px);
+        square.setDevicePixelRatio(dpr);
+        square.fill(Qt::transparent);
+        QPainter p(&square);
+        p.drawImage(QPointF((side - size.width()) / 2, (side - size.height()) / 2), glyph);
+        p.end();
+        square.setDevicePixelRatio(1);
+        icon.addPixmap(square);
+    }
+    return icon;
+}
+
+// As wide as the widest figures: every digit and figure space becomes an 8.
+QString labelGuide(const QString& label) {
+    QString guide = label;
+    for (QChar& c : guide)
+        if (c.isDigit() || c == QChar(0x2007)) c = QLatin1Char('8');
+    return guide;
 }
 
 }  // namespace
@@ -122,7 +138,18 @@ Appearance::Scheme AppDelegate::popoverScheme() const {
 void AppDelegate::applyPopoverAppearance() {
     Palette::setScheme(&popover(), popoverScheme());
     Flyout::shared().followScheme();
-    if (statusItem_) statusItem_->anchor()->update();
+}
+
+Appearance::Scheme AppDelegate::desktopScheme() const {
+    return components_.systemScheme ? components_.systemScheme() : Appearance::systemScheme();
+}
+
+void AppDelegate::tintStatusItem(Appearance::Scheme scheme) {
+    statusScheme = scheme;
+    if (!statusItem_) return;
+    Palette::setScheme(statusItem_->anchor(), scheme);
+    statusItem_->setIcon(trayIcon(lastImage, Palette::color(Palette::ink, scheme)));
+    statusItem_->anchor()->update();
 }
 
 void AppDelegate::fanStartupDone() { sampler().refreshNow(); }
@@ -151,7 +178,7 @@ void AppDelegate::refreshStatusItem(const Snapshot& s) {
         lastIconKey = key;
         lastImage = image;
         changed = true;
-        if (statusItem_) statusItem_->setTrayIcon(trayIcon(image, Palette::color(Palette::ink, Appearance::current())));
+        if (statusItem_) statusItem_->setIcon(trayIcon(image, Palette::color(Palette::ink, statusScheme)));
     }
     if (changed) showStatusContent();
 }
@@ -174,6 +201,7 @@ void AppDelegate::showStatusContent() {
         }
     });
     statusItem_->setToolTip(title.plainText());
+    statusItem_->setLabel(title.plainText(), labelGuide(title.plainText()));
 }
 
 void AppDelegate::createStatusItem() {
@@ -182,11 +210,30 @@ void AppDelegate::createStatusItem() {
     statusItem_->setAction([self] {
         if (self) emit self->statusItemClicked();
     });
+    statusItem_->setMenu([self] {
+        QList<StatusItem::MenuEntry> entries;
+        if (!self) return entries;
+        entries.append({L10n::text("打開面板"), [self] {
+                            if (self && !self->popover().isShown()) self->togglePanel();
+                        }});
+        entries.append({L10n::text("設定"), [self] {
+                            if (self) self->openSettings();
+                        }});
+        entries.append({L10n::text("結束"), [] { AppDelegate::quit(); }});
+        return entries;
+    });
+    // Icons and the bar follow the desktop's scheme, not the app's appearance.
+    statusScheme = desktopScheme();
+    Palette::setScheme(statusItem_->anchor(), statusScheme);
+    if (!components_.systemScheme)
+        Appearance::onSystemSchemeChanged(this, [self](Appearance::Scheme s) {
+            if (self) self->tintStatusItem(s);
+        });
     // The placeholder until the first sample.
     lastTitle = StatusTitle{{{QStringLiteral("Pelorin"), StatusRun::value, false}}};
     showStatusContent();
     lastTitle.reset();
-    statusItem_->setTrayIcon(trayIcon({}, Palette::color(Palette::ink, Appearance::current())));
+    statusItem_->setIcon(trayIcon({}, Palette::color(Palette::ink, statusScheme)));
     statusItem_->show();
 }
 
@@ -232,7 +279,10 @@ void AppDelegate::togglePanel() {
         const double h = std::ceil(reportedHeight_);
         if (h > 1) c.setHeight(h);
     }
-    p.showRelativeTo(statusItem_->anchor());
+    // Beside the icon that was clicked (tray, item), else the bar.
+    if (const auto icon = statusItem_->iconPlace()) p.showAt(*icon);
+    else if (statusItem_->barShown()) p.showRelativeTo(statusItem_->anchor());
+    else p.showAt(statusItem_->place());
 }
 
 void AppDelegate::popoverWillShow() {

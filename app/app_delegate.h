@@ -105,6 +105,9 @@ public:
     // The scheme the popover takes: the chosen appearance, the system's for 0.
     Appearance::Scheme popoverScheme() const;
     void applyPopoverAppearance();
+    // The desktop's scheme, which the status item's icons and bar follow.
+    Appearance::Scheme desktopScheme() const;
+    void tintStatusItem(Appearance::Scheme scheme);
     void fanStartupDone();
     void refreshStatusItem(const Snapshot& snapshot);
 
@@ -198,6 +201,7 @@ public:
     std::optional<StatusTitle> lastTitle;  // none before the first refresh
     QString lastIconKey;
     StatusImage lastImage;
+    Appearance::Scheme statusScheme = Appearance::Scheme::light;
     PanelState panelState;
     // Monotonic seconds of the popover's last close.
     double lastClose = -1e300;

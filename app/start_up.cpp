@@ -88,7 +88,12 @@ void AppDelegate::applicationDidFinishLaunching() {
     if (prefs.rememberFan() && fan.desired() == FanControl::Mode::max) fanStartupWaiting = true;
     else fan.applyStartup(prefs.rememberFan());
     // 14.
-    alerts.anchor = statusItem()->anchor();
+    // Toasts hang from the bar while it is shown, else from the free area's top right.
+    auto anchorToasts = [self] {
+        if (self) self->alerts.anchor = self->statusItem()->barShown() ? self->statusItem()->anchor() : nullptr;
+    };
+    anchorToasts();
+    connect(statusItem(), &StatusItem::formChanged, this, anchorToasts);
     render->onChange = [self](bool active) {
         if (self) self->renderChanged(active);
     };

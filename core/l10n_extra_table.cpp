@@ -1617,6 +1617,13 @@ constexpr TableRow kRows[] = {
       "、",
       ", ",
       ", "}},
+    {"打開面板",
+     {"打開面板",
+      "Open panel",
+      "打开面板",
+      "パネルを開く",
+      "Abrir panel",
+      "Abrir painel"}},
 };
 
 }  // namespace

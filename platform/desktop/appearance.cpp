@@ -72,18 +72,27 @@ public:
     }
     void setFollowing(bool following) {
         following_ = following;
-        if (following && !connected_) {
+        if (following) listen();
+    }
+    void listen() {
+        if (!connected_) {
             connected_ = QDBusConnection::sessionBus().connect(
                 PortalSettings::service, PortalSettings::path, PortalSettings::interface, "SettingChanged", this,
                 SLOT(settingChanged(QString, QString, QDBusVariant)));
         }
     }
 
+signals:
+    void systemChanged(Appearance::Scheme scheme);
+
 private slots:
     void settingChanged(const QString& ns, const QString& key, const QDBusVariant& value) {
-        if (!following_ || ns != "org.freedesktop.appearance" || key != "color-scheme") return;
+        if (ns != "org.freedesktop.appearance" || key != "color-scheme") return;
         const QVariant v = PortalSettings::unwrap(value.variant());
-        setScheme(schemeForPortalValue(v.typeId() == QMetaType::UInt ? std::optional<unsigned>(v.toUInt()) : std::nullopt));
+        const Scheme scheme =
+            schemeForPortalValue(v.typeId() == QMetaType::UInt ? std::optional<unsigned>(v.toUInt()) : std::nullopt);
+        if (following_) setScheme(scheme);
+        emit systemChanged(scheme);
     }
 
 private:
@@ -126,6 +135,15 @@ Changes& changes() {
     static QPointer<Changes> instance;
     if (!instance) instance = new Changes(QCoreApplication::instance());
     return *instance;
+}
+
+QMetaObject::Connection onSystemSchemeChanged(QObject* context, std::function<void(Scheme)> changed) {
+    if (!QCoreApplication::instance()) return {};
+    SystemWatch& watch = SystemWatch::instance();
+    watch.listen();
+    return QObject::connect(&watch, &SystemWatch::systemChanged, context, [changed = std::move(changed)](Scheme s) {
+        changed(s);
+    });
 }
 
 }  // namespace Appearance

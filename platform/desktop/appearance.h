@@ -2,11 +2,14 @@
 // The application's appearance: 0 follow the system, 1 light, 2 dark, applied
 // as the Qt palette. The system's choice is the desktop portal's color-scheme.
 #include <QObject>
+#include <QMetaObject>
 #include <QPalette>
 
+#include <functional>
 #include <optional>
 
 class QDBusConnection;
+class QObject;
 
 namespace Appearance {
 
@@ -41,5 +44,9 @@ signals:
     void schemeChanged(Appearance::Scheme scheme);
 };
 Changes& changes();
+// Calls `changed` with the system's new scheme each time the portal announces
+// one, whatever the application's own appearance, while `context` lives (the
+// status item follows the desktop, not the app).
+QMetaObject::Connection onSystemSchemeChanged(QObject* context, std::function<void(Scheme)> changed);
 
 }  // namespace Appearance

@@ -10,8 +10,11 @@
 
 #include <optional>
 
-// Where a popover of w × h goes: its top 4 px below the anchor, centred on it,
-// kept 8 px inside the available area.
+// Where a popover of w × h goes: 4 px off the anchor on the side facing the
+// middle of the available area, centred on it, kept 8 px inside that area.
+// An anchor nearest the top edge (or with no area known) gets the popover
+// below it; nearest the bottom, above; nearest a side, beside it (a panel at
+// the bottom or a side of the screen).
 QRect popoverFrame(QRect anchor, std::optional<QRect> available, int w, int h);
 
 class PopoverWindow final : public QWidget {
@@ -34,8 +37,11 @@ public:
     bool animates() const { return animates_; }
 
     bool isShown() const { return shown_; }
-    // Shows under `anchor` and takes the keyboard focus.
+    // Shows beside `anchor` and takes the keyboard focus.
     void showRelativeTo(QWidget* anchor);
+    // The same beside a rectangle in screen coordinates (a tray icon, the
+    // point a status notifier host was clicked at).
+    void showAt(QRect anchor);
     void performClose();
 
 signals:
@@ -48,11 +54,13 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void open();
     void place();
     void finishClose();
 
     QWidget* content_ = nullptr;
     QPointer<QWidget> anchor_;
+    std::optional<QRect> anchorRect_;
     Behaviour behaviour_ = Behaviour::transient;
     bool animates_ = false;
     bool shown_ = false;

@@ -1,18 +1,31 @@
 #pragma once
-// The application's status item on Linux: a small frameless bar window, always
-// on top and never focused, at the top right of the primary screen's available
-// area, plus a square tray icon where a tray host runs (trays squeeze wide
-// images, so the bar carries the full title). A left click on either runs the
-// action. What the bar shows is painted by its owner.
+// The application's status item on Linux, in one of two forms:
+// - where a StatusNotifierWatcher runs on the session bus, our own
+//   StatusNotifierItem: the icon, the title's text as its label, a tooltip;
+// - elsewhere a small frameless bar window (a dock) at the top right of the
+//   primary screen's free area that reserves its strip, is placed again on
+//   every screen change, plus a square tray icon where a tray host runs.
+// On desktops known to draw no item labels (Plasma, Xfce) the bar is shown beside
+// the item. A watcher that appears or vanishes later moves the item between the
+// forms. A left click on any of them runs the action; a right click (or the
+// host's context-menu request) opens the menu. What the bar shows is painted by
+// its owner.
 #include <QIcon>
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QSize>
+#include <QString>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
+class QDBusServiceWatcher;
+class QMenu;
 class QSystemTrayIcon;
+class StatusNotifierItem;
 
 class StatusItem final : public QObject {
     Q_OBJECT
@@ -20,31 +33,79 @@ public:
     static constexpr int barHeight = 24;
     static constexpr int barPadding = 8;
 
+    enum class Form { bar, notifierItem };
+    struct MenuEntry {
+        QString text;
+        std::function<void()> run;
+    };
+
     using Painter = std::function<void(QPainter&, const QRectF& content)>;
 
+    // The session bus and XDG_CURRENT_DESKTOP; tests pass their own desktop name.
     explicit StatusItem(QObject* parent = nullptr);
+    StatusItem(std::optional<QString> currentDesktop, QObject* parent);
     ~StatusItem() override;
+
+    // Whether the desktop (an XDG_CURRENT_DESKTOP value) is known to draw the
+    // labels of status notifier items.
+    static bool desktopDrawsLabels(const QString& currentDesktop);
 
     // The bar becomes the content's width plus the padding on each side; the
     // painter draws into the content rectangle. The bar repaints only here.
     void setContent(QSizeF size, Painter paint);
-    // The window title and the tray icon's tooltip ("Pelorin" when empty).
+    // The window title, the item's title and the tooltips ("Pelorin" when empty).
     void setToolTip(const QString& text);
-    void setTrayIcon(const QIcon& icon);
+    // The tray icon's and the item's icon.
+    void setIcon(const QIcon& icon);
+    // The item's label and its width guide.
+    void setLabel(const QString& label, const QString& guide);
     void setAction(std::function<void()> action);
+    // The context menu's entries, asked each time it opens (texts follow the language).
+    void setMenu(std::function<QList<MenuEntry>()> entries);
 
-    // Shows the bar (and the tray icon).
+    // Shows the item in the form the session allows.
     void show();
 
-    // The bar window: the popover's and the toasts' anchor.
+    Form form() const { return form_; }
+    bool barShown() const;
+    // Where the item is, in screen coordinates: the last click on the tray
+    // icon or the item, else the bar, else the free area's top right corner.
+    QRect place() const;
+    // The last click on the tray icon or the item while that icon is shown.
+    std::optional<QRect> iconPlace() const;
+
+    // The bar window (the toasts' anchor while it is shown).
     QWidget* anchor() const;
     QSystemTrayIcon* tray() const { return tray_; }
+    StatusNotifierItem* notifierItem() const { return item_.get(); }
+    QMenu* menu() const { return menu_.get(); }
+
+signals:
+    // The form changed (the bar was shown or hidden).
+    void formChanged();
 
 private:
     class Bar;
-    void place();
+    void setForm(Form form);
+    void placeBar();
+    void schedulePlace();
+    void watchScreen(class QScreen* screen);
+    void popupMenu(QPoint at);
+    void fillMenu();
 
     Bar* bar_;
     QSystemTrayIcon* tray_;
+    std::unique_ptr<QMenu> menu_;
+    std::unique_ptr<StatusNotifierItem> item_;
+    QDBusServiceWatcher* watcher_ = nullptr;
     std::function<void()> action_;
+    std::function<QList<MenuEntry>()> entries_;
+    bool drawsLabels_ = true;
+    bool shown_ = false;
+    bool placeQueued_ = false;
+    Form form_ = Form::bar;
+    std::optional<QRect> clickPlace_;
+    // The top of the strip last reserved, to tell our own strut from a panel's.
+    int strutBottom_ = -1;
+    int barTop_ = 0;
 };

@@ -150,6 +150,14 @@ TEST_F(PopoverTest, PopoverFrameTable) {
         {QRect(1500, 0, 100, 24), screen, QRect(1292, 28, 300, 500)},
         {QRect(0, 0, 40, 24), screen, QRect(8, 28, 300, 500)},
         {QRect(700, 30, 200, 24), std::nullopt, QRect(650, 58, 300, 500)},
+        // A tray icon in a top panel's corner: still below it.
+        {QRect(1576, 2, 24, 24), QRect(0, 28, 1600, 972), QRect(1292, 30, 300, 500)},
+        // A panel at the bottom (icon or the point a host was clicked at): above it.
+        {QRect(1500, 973, 24, 24), QRect(0, 0, 1600, 970), QRect(1292, 469, 300, 500)},
+        {QRect(700, 990, 1, 1), QRect(0, 0, 1600, 970), QRect(551, 486, 300, 500)},
+        // Panels at the sides: beside the icon, kept inside the free area.
+        {QRect(8, 400, 24, 24), QRect(40, 0, 1560, 1000), QRect(36, 162, 300, 500)},
+        {QRect(1568, 900, 24, 24), QRect(0, 0, 1560, 1000), QRect(1264, 492, 300, 500)},
     };
     for (const Case& c : cases) EXPECT_EQ(popoverFrame(c.anchor, c.avail, 300, 500), c.expected);
 }

@@ -8,8 +8,10 @@ pelorin_test(NAME test_glyph LABELS glyph app
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/glyph_test.cpp LIBS pelorin_app)
 pelorin_test(NAME test_statusitem LABELS statusitem app
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/statusitem_test.cpp LIBS pelorin_app)
+# RandR changes the screen's size as a display settings tool would.
+pkg_check_modules(XCB_RANDR REQUIRED IMPORTED_TARGET xcb-randr)
 pelorin_test(NAME test_statusitem_x11 LABELS x11 statusitem_x11 app
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/statusitem_x11_test.cpp LIBS pelorin_app)
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/statusitem_x11_test.cpp LIBS pelorin_app PkgConfig::XCB_RANDR)
 pelorin_test(NAME test_popover LABELS popover app
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/popover_test.cpp LIBS pelorin_app)
 pelorin_test(NAME test_app_bar_x11 LABELS x11 statusitem_x11 app
@@ -45,3 +47,11 @@ pelorin_test(NAME test_app_x11 LABELS x11 app_x11 needs-root app
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/app_x11_test.cpp LIBS pelorin_runtime Qt6::Widgets PkgConfig::XCB TIMEOUT 240)
 target_compile_definitions(test_app_x11 PRIVATE PELORIN_EXE="$<TARGET_FILE:pelorin>")
 add_dependencies(test_app_x11 pelorin kestrel)
+# The status item as a StatusNotifierItem: a fake watcher and the fake portal on a private bus.
+add_executable(statusitem_fake_watcher ${CMAKE_CURRENT_LIST_DIR}/statusitem_fake_watcher.cpp)
+target_link_libraries(statusitem_fake_watcher PRIVATE Qt6::Core Qt6::Gui Qt6::DBus)
+pelorin_test(NAME test_statusitem_bus LABELS statusitem app
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/statusitem_bus_test.cpp LIBS pelorin_app TIMEOUT 120)
+target_compile_definitions(test_statusitem_bus PRIVATE FAKE_WATCHER="$<TARGET_FILE:statusitem_fake_watcher>"
+  FAKE_PORTAL="$<TARGET_FILE:visual_fake_portal>")
+add_dependencies(test_statusitem_bus statusitem_fake_watcher visual_fake_portal)

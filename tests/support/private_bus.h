@@ -1,11 +1,13 @@
 #pragma once
 // A private dbus-daemon for tests of bus clients, and child processes (fake
 // services) that die with the test and talk in lines.
+#include <QCoreApplication>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 
 #include <sys/prctl.h>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -36,6 +38,18 @@ public:
     std::optional<QString> nextLine() {
         while (!process_.canReadLine()) {
             if (process_.state() == QProcess::NotRunning || !process_.waitForReadyRead(childWaitMs)) return std::nullopt;
+        }
+        return QString::fromUtf8(process_.readLine()).chopped(1);
+    }
+    // The same while this process keeps serving its own events (a child that
+    // calls back into it over the bus while the test waits).
+    std::optional<QString> nextLineServingEvents() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(childWaitMs);
+        while (!process_.canReadLine()) {
+            if (process_.state() == QProcess::NotRunning || std::chrono::steady_clock::now() > deadline)
+                return std::nullopt;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            process_.waitForReadyRead(5);
         }
         return QString::fromUtf8(process_.readLine()).chopped(1);
     }
