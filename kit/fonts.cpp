@@ -28,6 +28,19 @@ bool digitsShareAdvance(const QFont& font) {
     return true;
 }
 
+QFont shrunkToFit(QFont font, const QString& text, qreal room, qreal minScale) {
+    const qreal natural = QFontMetricsF(font).horizontalAdvance(text);
+    if (natural <= room || natural <= 0) return font;
+    const qreal size = font.pointSizeF();
+    qreal scale = std::max(minScale, room / natural);
+    // Hinted advances do not scale exactly: step down until the text fits.
+    for (;;) {
+        font.setPointSizeF(size * scale);
+        if (scale <= minScale || QFontMetricsF(font).horizontalAdvance(text) <= room) return font;
+        scale = std::max(minScale, scale - 0.01);
+    }
+}
+
 QFont ui(qreal size, QFont::Weight weight, bool monoDigits) {
     QFont font = QGuiApplication::font();
     font.setPointSizeF(size * 72.0 / fontDpi());

@@ -20,6 +20,11 @@ inline constexpr QFont::Weight bold = QFont::Bold;
 // fallback (WenQuanYi Micro Hei).
 QFont ui(qreal size, QFont::Weight weight = regular, bool monoDigits = false);
 
+// `font` made smaller, down to `minScale` of its size, until `text` fits in
+// `room` points; unchanged when it fits already. The caller cuts what still
+// does not fit.
+QFont shrunkToFit(QFont font, const QString& text, qreal room, qreal minScale);
+
 // Whether the ten digits of `font` have one advance.
 bool digitsShareAdvance(const QFont& font);
 
