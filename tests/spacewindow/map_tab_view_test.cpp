@@ -18,6 +18,7 @@
 #include "tests/space/scripted_prompter.h"
 #include "tests/spacewindow/view_backdrop.h"
 #include "tests/support/view_pictures.h"
+#include "tests/support/text_fit.h"
 
 #include <gtest/gtest.h>
 
@@ -410,6 +411,7 @@ TEST_F(MapTabTest, Pictures) {
         model.goTo(0);
         runQueued();
         EXPECT_FALSE(testsupport::savePicture(renderOverBackground(*tab, look, 2), "spacewindow", "maptab-top", look).empty());
+        EXPECT_TRUE(testsupport::textsFit(*tab, "maptab-top", look.language));
 
         model.enter(tree.movies);
         model.hoverModel().setNode(clip);
@@ -417,6 +419,7 @@ TEST_F(MapTabTest, Pictures) {
         model.hover(clip);
         runQueued();
         EXPECT_FALSE(testsupport::savePicture(renderOverBackground(*tab, look, 2), "spacewindow", "maptab-hover", look).empty());
+        EXPECT_TRUE(testsupport::textsFit(*tab, "maptab-hover", look.language));
 
         model.goTo(0);
         model.setChecked({tree.notes});
@@ -424,6 +427,7 @@ TEST_F(MapTabTest, Pictures) {
         model.hoverModel().setNode(nullptr);
         runQueued();
         EXPECT_FALSE(testsupport::savePicture(renderOverBackground(*tab, look, 2), "spacewindow", "maptab-ticked", look).empty());
+        EXPECT_TRUE(testsupport::textsFit(*tab, "maptab-ticked", look.language));
     }
 }
 

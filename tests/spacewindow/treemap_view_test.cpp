@@ -18,6 +18,7 @@
 #include "tests/spacewindow/treemap_fixture.h"
 #include "tests/spacewindow/view_backdrop.h"
 #include "tests/support/view_pictures.h"
+#include "tests/support/text_fit.h"
 
 namespace {
 
@@ -221,12 +222,16 @@ TEST_F(TreemapViewTest, Pictures) {
         prepare(view, hover, QSize(1080, 680));
         hover.setNode(folder.flatpak);
         EXPECT_FALSE(testsupport::savePicture(spacetest::renderOverBackground(view, look, 2), "spacewindow", "treemap", look).empty());
+        EXPECT_TRUE(testsupport::textsFit(view, "treemap", look.language));
 
         TreemapView mini;
         mini.resize(202, 88);
         mini.setMini(true);
         mini.setNodes(folder.nodes());
         EXPECT_FALSE(testsupport::savePicture(spacetest::renderOverBackground(mini, look, 2), "spacewindow", "treemap-mini", look).empty());
+        // The mini map draws no labels: its cells are probed instead.
+        const QImage miniImage = testsupport::render(mini, look);
+        EXPECT_GT(miniImage.pixelColor(miniImage.width() / 2, miniImage.height() / 2).alpha(), 0);
     }
 }
 

@@ -6,6 +6,8 @@
 //
 //   auto texts = testsupport::drawnTexts(view);
 //   EXPECT_EQ(testsupport::fitFailures("panel", "es", texts), QStringList());
+#include <gtest/gtest.h>
+
 #include <QAbstractScrollArea>
 #include <QFont>
 #include <QFontMetricsF>
@@ -175,12 +177,16 @@ private:
 }  // namespace detail
 
 // Every text `view` draws, laid out at its present size (its size hint when it
-// has none), in view points.
-inline QList<TextBox> drawnTexts(QWidget& view) {
+// has none), in view points; with `language`, drawn with the text lookup set
+// to it (as the pictures are).
+inline QList<TextBox> drawnTexts(QWidget& view, int language = -1) {
+    const int previous = L10n::language.load();
+    if (language >= 0) L10n::language = language;
     view.ensurePolished();
     if (view.size().isEmpty() || !view.testAttribute(Qt::WA_Resized)) view.resize(view.sizeHint());
     detail::TextRecorder recorder(view);
     view.render(&recorder, QPoint(), QRegion(), QWidget::DrawChildren);
+    L10n::language = previous;
     return recorder.texts;
 }
 
@@ -264,6 +270,18 @@ inline QStringList fitFailures(const QString& view, const QString& language, con
                                 QStringLiteral("\" by %1 pt").arg(both.width(), 0, 'f', 1);
         }
     return failures;
+}
+
+// For a picture test: the texts `view` draws in `language` fit, or the failures.
+inline ::testing::AssertionResult textsFit(QWidget& view, const std::string& name, int language,
+                                           const std::function<bool(const TextBox&)>& mayElide = {}) {
+    const QString code = language >= 0 && language < int(languageCodes.size()) ? QString::fromLatin1(languageCodes[language])
+                                                                              : QString::number(language);
+    const QList<TextBox> texts = drawnTexts(view, language);
+    if (texts.isEmpty()) return ::testing::AssertionFailure() << name << " drew no text";
+    const QStringList failures = fitFailures(QString::fromStdString(name), code, texts, mayElide);
+    if (failures.isEmpty()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << failures.join(QLatin1Char('\n')).toStdString();
 }
 
 }  // namespace testsupport
