@@ -157,8 +157,13 @@ TEST_F(StatusItemTest, Pictures) {
         for (const auto& look : testsupport::allLooks) {
             QImage img = testsupport::render(*d->statusItem()->anchor(), look);
             EXPECT_FALSE(testsupport::savePicture(img, "shell", std::string("statusbar-") + st.name, look).empty());
-            EXPECT_TRUE(testsupport::textsFit(*d->statusItem()->anchor(), std::string("statusbar-") + st.name,
-                                              look.language));
+            if (std::string(st.name) == "gauge") {
+                // The gauge alone: no text, some ink in the middle.
+                EXPECT_GT(img.pixelColor(img.width() / 2, img.height() / 2).alpha(), 0);
+            } else {
+                EXPECT_TRUE(testsupport::textsFit(*d->statusItem()->anchor(), std::string("statusbar-") + st.name,
+                                                  look.language));
+            }
         }
     }
 }

@@ -267,6 +267,9 @@ TEST_F(PanelBlocksView, BatterySettingsFromPathOrAToast) {
 
 TEST_F(PanelBlocksView, FooterMenusStoreTheSettings) {
     PanelRig rig("panelblocks-footer");
+    // A shorter panel: the menus open below the footer on the test's 800-pt screen.
+    rig.app->prefs.setVisible(PanelItem::temp, false);
+    rig.app->prefs.setVisible(PanelItem::mem, false);
     auto panel = shownPanel(rig, testsupport::desktopSnapshot());
     PanelFooter* footer = panel->footer();
     const auto checkable = [](QMenu* menu) {
