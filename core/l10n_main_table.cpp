@@ -836,7 +836,7 @@ constexpr TableRow kRows[] = {
      {"網路",
       "Network",
       "网络",
-      "ネットワーク",
+      "ネット",
       "Red",
       "Rede"}},
     {"未連線",

@@ -75,9 +75,12 @@ void BlockTitle::paintTrailing(QPainter& p, const QString& text, qreal opacity, 
 }
 
 void BlockTitle::paintTitle(QPainter& p, const QRectF& line, const QString& title, const QWidget* in) {
-    p.setFont(titleFont());
+    // A title longer than its line (a long language beside a trailing text or
+    // a pill) shrinks a little before it is cut.
+    const QFont font = Fonts::shrunkToFit(titleFont(), title, line.width(), minTitleScale);
+    p.setFont(font);
     p.setPen(Palette::color(Palette::ink2, in));
-    const QString shown = QFontMetricsF(titleFont()).elidedText(title, Qt::ElideRight, line.width());
+    const QString shown = QFontMetricsF(font).elidedText(title, Qt::ElideRight, line.width());
     p.drawText(line, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
 }
 

@@ -25,7 +25,10 @@ public:
     const std::optional<QString>& trailing() const { return trailing_; }
     // The line's height: the taller of the two fonts, with or without trailing text.
     static int lineHeight();
-    // The title alone (no trailing text), elided to `line`, as the line draws it.
+    // The least a title shrinks to before it is cut.
+    static constexpr qreal minTitleScale = 0.85;
+    // The title alone (no trailing text) in `line`, shrunk and then elided
+    // where it is longer, as the line draws it.
     static void paintTitle(QPainter& p, const QRectF& line, const QString& title, const QWidget* in);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -24,6 +24,11 @@ void PressButton::setLabelPainter(LabelPainter painter) {
 
 qreal PressButton::scale() const { return scale_->value(); }
 
+void PressButton::cancelPress() {
+    setDown(false);
+    scale_->setTarget(1, &Motion::press());
+}
+
 void PressButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const QPointF c = QRectF(rect()).center();
@@ -76,16 +81,21 @@ void ChipButton::setDisabledOpacity(qreal opacity) {
     update();
 }
 
-QSize ChipButton::sizeHint() const {
-    QSizeF size = Chip::size(text());
-    if (!symbol_.isEmpty()) {
-        const QSizeF mark = Symbols::size(symbol_.toStdString(), symbolSize_, symbolWeight_);
-        const qreal words = text().isEmpty() ? 0 : gap + std::ceil(QFontMetricsF(Chip::font()).horizontalAdvance(text()));
+QSizeF ChipButton::idealSize(const QString& text, const QString& symbol, qreal symbolSize, QFont::Weight symbolWeight,
+                             qreal inset) {
+    QSizeF size = Chip::size(text);
+    if (!symbol.isEmpty()) {
+        const QSizeF mark = Symbols::size(symbol.toStdString(), symbolSize, symbolWeight);
+        const qreal words = text.isEmpty() ? 0 : gap + std::ceil(QFontMetricsF(Chip::font()).horizontalAdvance(text));
         size = QSizeF(2 * Chip::paddingX + std::ceil(mark.width()) + words,
                       std::max(size.height(), std::ceil(mark.height()) + 2 * Chip::paddingY));
     }
-    size.rwidth() += 2 * inset_;
-    return size.toSize();
+    size.rwidth() += 2 * inset;
+    return size;
+}
+
+QSize ChipButton::sizeHint() const {
+    return idealSize(text(), symbol_, symbolSize_, symbolWeight_, inset_).toSize();
 }
 
 bool ChipButton::hitButton(const QPoint& pos) const { return PaintRules::capsule(QRectF(rect())).contains(QPointF(pos)); }

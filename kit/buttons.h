@@ -19,6 +19,9 @@ public:
     void setLabelPainter(LabelPainter painter);
     // The scale the label is drawn at now.
     qreal scale() const;
+    // Ends a press that gets no release (a menu it opened took the pointer):
+    // the button is up again and its label grows back to full size.
+    void cancelPress();
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -47,6 +50,9 @@ public:
     void setFilled(bool filled);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
+    // The size of a chip with `text` after an optional symbol, at its ideal size.
+    static QSizeF idealSize(const QString& text, const QString& symbol = QString(), qreal symbolSize = 0,
+                            QFont::Weight symbolWeight = QFont::Normal, qreal inset = 0);
     // Only the capsule takes clicks.
     bool hitButton(const QPoint& pos) const override;
 

@@ -16,9 +16,15 @@ inline constexpr QFont::Weight bold = QFont::Bold;
 
 // The application font's family at `size` points of the design. With
 // `monoDigits` the ten digits share one advance: a family whose digits differ
-// is replaced by DejaVu Sans for that text. CJK glyphs come from fontconfig's
-// fallback (WenQuanYi Micro Hei).
+// is replaced by DejaVu Sans for that text. CJK glyphs come from Noto Sans CJK
+// (the variant of the text language; it has a bold face) where installed,
+// else from fontconfig's fallback (WenQuanYi Micro Hei, regular only).
 QFont ui(qreal size, QFont::Weight weight = regular, bool monoDigits = false);
+
+// `font` made smaller, down to `minScale` of its size, until `text` fits in
+// `room` points; unchanged when it fits already. The caller cuts what still
+// does not fit.
+QFont shrunkToFit(QFont font, const QString& text, qreal room, qreal minScale);
 
 // Whether the ten digits of `font` have one advance.
 bool digitsShareAdvance(const QFont& font);

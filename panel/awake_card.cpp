@@ -18,7 +18,8 @@ AwakeFlyout::AwakeFlyout(Prefs& prefs, AutoAwake& awake, QWidget* parent)
     auto* header = new QWidget;
     auto* line = new QHBoxLayout(header);
     line->setContentsMargins(0, 0, 0, 0);
-    title_ = new CardText(QString(), Palette::ink, false, Fonts::ui(12, Fonts::semibold));
+    // A long title wraps in the card's width rather than being cut.
+    title_ = new CardText(QString(), Palette::ink, true, Fonts::ui(12, Fonts::semibold));
     switch_ = new DSSwitch;
     line->addWidget(title_, 1, Qt::AlignVCenter);
     line->addWidget(switch_, 0, Qt::AlignVCenter);

@@ -2,8 +2,25 @@
 
 #include "core/l10n.h"
 #include "core/prefs.h"
+#include "kit/buttons.h"
+#include "kit/fonts.h"
 
-FooterModel footerModel(double interval, const std::optional<QString>& pending, bool sleepOn) {
+qreal footerWidth(const FooterModel& m) {
+    qreal width = ChipButton::idealSize(m.intervalLabel).width() +
+                  ChipButton::idealSize(m.menuBarLabel, m.menuBarSymbol, 11.5, Fonts::medium).width() +
+                  ChipButton::idealSize(QString(), m.cupSymbol, 11, Fonts::medium).width() +
+                  ChipButton::idealSize(QString(), m.settingsSymbol, 11.5, Fonts::medium).width() +
+                  ChipButton::idealSize(m.quitLabel).width();
+    int gaps = 4;
+    if (m.updateVersion) {
+        width += ChipButton::idealSize(m.updateLabel, QStringLiteral("arrow.down.circle.fill"), 10.5, Fonts::semibold, -2)
+                     .width();
+        ++gaps;
+    }
+    return width + gaps * m.spacing;
+}
+
+FooterModel footerModel(double interval, const std::optional<QString>& pending, bool sleepOn, qreal room) {
     FooterModel m;
     // Exactly 0.5 or 2; every other stored value reads as one second.
     m.intervalLabel = L10n::text(interval == 0.5 ? "每 0.5 秒" : interval == 2 ? "每 2 秒" : "每 1 秒");
@@ -19,6 +36,7 @@ FooterModel footerModel(double interval, const std::optional<QString>& pending, 
 
     if (pending) {
         m.updateVersion = *pending;
+        m.updateLabel = *pending;
         m.updateHelp = L10n::format(L10n::text("可更新到"), *pending) + QStringLiteral("・") +
                        L10n::text("點一下查看更新內容並安裝");
     }
@@ -28,6 +46,18 @@ FooterModel footerModel(double interval, const std::optional<QString>& pending, 
     m.settingsHelp = L10n::text("設定");
     m.quitLabel = L10n::text("結束");
     m.spacing = pending ? 3 : 5;
+    // Too wide for the panel: first the tighter spacing of the update row, then
+    // the menu-bar menu's symbol form, then the update chip without its version.
+    if (footerWidth(m) <= room) return m;
+    const int spacing = m.spacing;
+    m.spacing = 3;
+    if (footerWidth(m) <= room) return m;
+    m.spacing = spacing;
+    m.menuBarLabel.clear();
+    m.menuBarSymbol = QStringLiteral("menubar.rectangle");
+    if (footerWidth(m) <= room) return m;
+    m.spacing = 3;
+    if (pending && footerWidth(m) > room) m.updateLabel.clear();
     return m;
 }
 

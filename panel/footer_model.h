@@ -26,6 +26,7 @@ struct FooterModel {
     QString menuBarHelp;
 
     std::optional<QString> updateVersion;
+    QString updateLabel;  // the version, or empty where only the symbol fits
     QString updateHelp;
 
     QString cupSymbol;
@@ -39,7 +40,16 @@ struct FooterModel {
     bool operator==(const FooterModel&) const = default;
 };
 
-FooterModel footerModel(double interval, const std::optional<QString>& pending, bool sleepOn);
+// The room of the footer's row: the panel's column less the row's padding.
+inline constexpr qreal footerRoom = 280;
+
+// With the row wider than `room` in the user's language, the row takes the
+// spacing it has while an update waits, then the menu-bar menu its symbol
+// form, then the update chip drops its version (its help text still names it).
+FooterModel footerModel(double interval, const std::optional<QString>& pending, bool sleepOn, qreal room = footerRoom);
+
+// The chips of `model` side by side at their ideal sizes with the row's spacing.
+qreal footerWidth(const FooterModel& model);
 
 // The settings the menu-bar menu switches, in menu order.
 enum class MenuBarFlag { cpu, gpu, temp, ram, disk, net, battery, compact };

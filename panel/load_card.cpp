@@ -334,7 +334,7 @@ public:
     int heightForWidth(int w) const override {
         const QFontMetricsF lm(leadFont_), tm(trailFont_);
         const qreal one = std::max(lm.ascent(), tm.ascent()) + std::max(lm.descent(), tm.descent());
-        return int(std::ceil(fits(w) ? one : lm.height() + tm.height()));
+        return int(std::ceil(fits(w) ? one : lm.height() + trailHeight(w)));
     }
     QSize sizeHint() const override { return QSize(214, heightForWidth(214)); }
     QSize minimumSizeHint() const override { return QSize(0, heightForWidth(214)); }
@@ -356,10 +356,16 @@ protected:
         p.drawText(QPointF(0, lm.ascent()), lm.elidedText(lead_, Qt::ElideRight, width()));
         p.setFont(trailFont_);
         p.setPen(Palette::color(trailRole_, this));
-        p.drawText(QPointF(0, lm.height() + tm.ascent()), tm.elidedText(trail_, Qt::ElideRight, width()));
+        // Under the leading text the trailing one wraps rather than being cut.
+        p.drawText(QRectF(0, lm.height(), width(), trailHeight(width())), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                   trail_);
     }
 
 private:
+    qreal trailHeight(int w) const {
+        const QFontMetricsF tm(trailFont_);
+        return std::max(tm.height(), tm.boundingRect(QRectF(0, 0, std::max(w, 1), 1e6), Qt::TextWordWrap, trail_).height());
+    }
     bool fits(int w) const {
         return QFontMetricsF(leadFont_).horizontalAdvance(lead_) + 8 + QFontMetricsF(trailFont_).horizontalAdvance(trail_) <=
                w;

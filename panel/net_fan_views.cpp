@@ -145,12 +145,7 @@ void FanTile::paintLabel(QPainter& p, const QRectF& rect) {
     const QFontMetricsF unitMetrics(unitFont());
     const qreal unitWidth = unitMetrics.horizontalAdvance(model_.unit);
     const qreal room = std::max(0.0, inner.width() - unitGap - unitWidth);
-    QFont speed = speedFont();
-    const qreal natural = QFontMetricsF(speed).horizontalAdvance(model_.speed);
-    if (natural > room && natural > 0) {
-        const qreal scale = std::max(0.8, room / natural);
-        speed = Fonts::ui(13.5 * scale, Fonts::semibold, true);
-    }
+    const QFont speed = Fonts::shrunkToFit(speedFont(), model_.speed, room, 0.8);
     const QFontMetricsF speedMetrics(speed);
     const qreal baseline = y + QFontMetricsF(speedFont()).ascent();
     const QString shown = speedMetrics.elidedText(model_.speed, Qt::ElideRight, room);

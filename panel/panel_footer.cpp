@@ -62,6 +62,7 @@ void PanelFooter::setModel(const FooterModel& model, const QList<MenuBarToggle>&
     interval_->updateGeometry();
     menuBar_->setText(model.menuBarLabel);
     menuBar_->setSymbol(model.menuBarSymbol, 11.5, Fonts::medium);
+    menuBar_->updateGeometry();
     menuBar_->setToolTip(model.menuBarHelp);
     const bool updateAppears = model.updateVersion && !update_->isVisibleTo(this);
     update_->setVisible(model.updateVersion.has_value());
@@ -69,7 +70,7 @@ void PanelFooter::setModel(const FooterModel& model, const QList<MenuBarToggle>&
         updateFade_->jump(false);
         updateFade_->setActive(false, Motion::fade());
     }
-    update_->setText(model.updateVersion.value_or(QString()));
+    update_->setText(model.updateLabel);
     update_->setToolTip(model.updateHelp);
     update_->updateGeometry();
     cup_->setSymbol(model.cupSymbol, 11, Fonts::medium);
@@ -112,7 +113,8 @@ QMenu* PanelFooter::menuBarMenu() {
 }
 
 void PanelFooter::popUnder(ChipButton* chip, QMenu* menu) {
-    // The press ends in the menu: the chip must not stay down.
-    chip->setDown(false);
+    // The press ends in the menu, which takes the release: the chip must not
+    // stay down, nor drawn at its pressed size.
+    chip->cancelPress();
     menu->popup(chip->mapToGlobal(QPoint(0, chip->height() + 2)));
 }

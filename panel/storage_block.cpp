@@ -205,19 +205,39 @@ VolumeRow::Parts VolumeRow::measure(int w, qreal e) const {
         if (below) details += detailM.height();
     }
     if (model_.purgeable) {
-        const qreal purgeLine = std::max(lineHeight(purgeFont()), swatch);
-        qreal purge = purgeLine;
-        if (model_.finderFree) purge += 1 + lineHeight(purgeFont());
-        g.purge = QRectF(0, g.detailsTop + details + 5, w, purge);
+        // Both purgeable texts wrap in their room rather than run past the card.
+        const QFontMetricsF m(purgeFont());
+        const qreal line = std::max(lineHeight(purgeFont()), swatch);
+        const QSizeF info = Symbols::size("info.circle", 9.5);
+        const qreal textX = swatch + 5;
+        const qreal room = std::max(1.0, w - textX - 5 - info.width());
+        const QRectF text = m.boundingRect(QRectF(0, 0, room, 1e6), Qt::TextWordWrap, *model_.purgeable);
+        const qreal top = g.detailsTop + details + 5;
+        const qreal firstHeight = std::max(line, text.height());
+        g.purgeText = QRectF(textX, top + (line - std::min(line, text.height())) / 2, room, text.height());
+        const bool oneLine = text.height() < 1.5 * m.height();
+        const qreal infoX = oneLine ? textX + m.horizontalAdvance(*model_.purgeable) + 5 : textX + text.width() + 5;
+        g.info = QPointF(infoX, top + line / 2 - info.height() / 2);
+        qreal purge = firstHeight;
+        if (model_.finderFree) {
+            const qreal finderRoom = std::max(1.0, w - purgeIndent);
+            const QRectF finder = m.boundingRect(QRectF(0, 0, finderRoom, 1e6), Qt::TextWordWrap, *model_.finderFree);
+            g.finder = QRectF(purgeIndent, top + firstHeight + 1, finderRoom, finder.height());
+            purge += 1 + finder.height();
+        }
+        g.purge = QRectF(0, top, w, purge);
         details += 5 + purge;
     }
     g.height = g.bar.bottom() + e * (g.spacing + details);
     return g;
 }
 
-int VolumeRow::fullHeight() const { return int(std::ceil(parts().height)); }
+int VolumeRow::fullHeight(int width) const {
+    if (width < 0 || width == this->width()) return int(std::ceil(parts().height));
+    return int(std::ceil(measure(width, expansion()).height));
+}
 
-QSize VolumeRow::sizeHint() const { return QSize(contentWidth, fullHeight()); }
+QSize VolumeRow::sizeHint() const { return QSize(contentWidth, fullHeight(contentWidth)); }
 
 void VolumeRow::placeButtons() {
     if (!chevron_) return;
@@ -292,15 +312,15 @@ void VolumeRow::paintEvent(QPaintEvent*) {
         const qreal mid = g.purge.top() + line / 2;
         const QRectF square(0, mid - swatch / 2, swatch, swatch);
         p.fillPath(PaintRules::roundedRect(square, 1.5), PaintRules::withOpacity(color(Palette::ink2), 0.45));
-        const qreal textX = swatch + 5;
-        const qreal base = mid - (m.ascent() + m.descent()) / 2 + m.ascent();
-        text(purgeFont(), Palette::ink2, textX, base, *model_.purgeable);
-        const qreal infoX = textX + m.horizontalAdvance(*model_.purgeable) + 5;
+        p.setFont(purgeFont());
+        p.setPen(color(Palette::ink2));
+        p.drawText(g.purgeText, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, *model_.purgeable);
         const QSizeF info = Symbols::size("info.circle", 9.5);
-        Symbols::draw(p, "info.circle", QRectF(infoX, mid - info.height() / 2, info.width(), info.height()), 9.5,
-                      Fonts::regular, color(Palette::ink3));
-        if (model_.finderFree)
-            text(purgeFont(), Palette::ink3, purgeIndent, g.purge.top() + line + 1 + m.ascent(), *model_.finderFree);
+        Symbols::draw(p, "info.circle", QRectF(g.info, info), 9.5, Fonts::regular, color(Palette::ink3));
+        if (model_.finderFree) {
+            p.setPen(color(Palette::ink3));
+            p.drawText(g.finder, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, *model_.finderFree);
+        }
     }
 }
 
@@ -425,8 +445,11 @@ public:
     }
     EjectMessage* message() const { return message_->isVisibleTo(this) ? message_ : nullptr; }
 
-    QSize sizeHint() const override { return QSize(contentWidth, height_); }
-    QSize minimumSizeHint() const override { return QSize(0, height_); }
+    // Wrapped lines make a row's height depend on the width it gets.
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int w) const override { return qCeil(heightAt(w)); }
+    QSize sizeHint() const override { return QSize(contentWidth, heightForWidth(contentWidth)); }
+    QSize minimumSizeHint() const override { return QSize(0, heightForWidth(contentWidth)); }
 
 protected:
     bool event(QEvent* event) override {
@@ -471,6 +494,22 @@ private:
         relayout();
     }
 
+    qreal heightAt(int w) const {
+        qreal y = 0;
+        bool first = true;
+        for (const Entry& e : entries_) {
+            const qreal p = e.row->presence();
+            if (!first) y += rowSpacing * p;
+            y += qRound(e.row->fullHeight(w) * p);
+            first = first && p <= 0;
+        }
+        if (message_->isVisibleTo(this)) {
+            if (!entries_.empty()) y += rowSpacing;
+            y += message_->heightForWidth(w);
+        }
+        return y;
+    }
+
     void relayout() {
         const int w = width();
         qreal y = 0;
@@ -478,7 +517,7 @@ private:
         for (const Entry& e : entries_) {
             const qreal p = e.row->presence();
             if (!first) y += rowSpacing * p;
-            const int h = e.row->fullHeight();
+            const int h = e.row->fullHeight(w);
             const QRect r(0, qRound(y), w, qRound(h * p));
             if (e.row->geometry() != r) e.row->setGeometry(r);
             y += h * p;

@@ -61,8 +61,9 @@ public:
     // The part shown while it comes or goes: 0 gone, 1 in full.
     void setPresence(qreal presence);
     qreal presence() const { return presence_; }
-    // The height in full at the current expansion.
-    int fullHeight() const;
+    // The height in full at the current expansion, at the row's width or at
+    // `width` (the width the list is about to give it: wrapped lines depend on it).
+    int fullHeight(int width = -1) const;
     QSize sizeHint() const override;
 
 protected:
@@ -92,7 +93,10 @@ private:
         QRectF used;
         QRectF detail;
         QString detailText;  // cut to the width only when a line of its own is too narrow
-        QRectF purge;  // the purgeable lines (their help text)
+        QRectF purge;      // the purgeable lines (their help text)
+        QRectF purgeText;  // the first purgeable text, wrapped in its room
+        QPointF info;      // the info symbol's top left
+        QRectF finder;     // the second purgeable text, wrapped in its room
         qreal height = 0;
     };
     // Asked on every paint, animation frame and size question: measured again

@@ -78,7 +78,12 @@ AboutPage::AboutPage(Prefs& prefs, std::function<void()> onQuit, std::function<v
     remove_ = new ChipLookButton;
     remove_->setObjectName("removeHelper");
     connect(remove_, &QAbstractButton::clicked, this, [this] { removeHelper(); });
-    toolRow->addWidget(remove_, 0, Qt::AlignTop);
+    // At the top of the row; a column of its own rather than an alignment, which
+    // the row's height-for-width would measure at another width than it places.
+    auto* removeColumn = new QVBoxLayout;
+    removeColumn->addWidget(remove_);
+    removeColumn->addStretch(1);
+    toolRow->addLayout(removeColumn);
     addLayout(toolRow);
 
     add(new Divider);

@@ -23,6 +23,11 @@ void PageText::setRole(Palette::Role role) {
     update();
 }
 
+void PageText::setLineIdeal(bool lineIdeal) {
+    lineIdeal_ = lineIdeal;
+    updateGeometry();
+}
+
 int PageText::heightForWidth(int width) const {
     const QFontMetricsF m(font_);
     if (!wrap_) return int(std::ceil(m.height()));
@@ -33,7 +38,7 @@ int PageText::heightForWidth(int width) const {
 QSize PageText::sizeHint() const {
     const QFontMetricsF m(font_);
     if (!wrap_) return QSize(int(std::ceil(m.horizontalAdvance(text()))), int(std::ceil(m.height())));
-    const int w = 284;
+    const int w = lineIdeal_ ? std::min(284, int(std::ceil(m.horizontalAdvance(text())))) : 284;
     return QSize(w, heightForWidth(w));
 }
 

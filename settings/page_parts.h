@@ -21,6 +21,9 @@ public:
     PageText(Source text, QFont font, Palette::Role role, bool wrap, QWidget* parent = nullptr);
     QString text() const { return text_(); }
     void setRole(Palette::Role role);
+    // A wrapping text that asks for the width of its one line: it wraps only
+    // where a row gives it less (a row title beside its control).
+    void setLineIdeal(bool lineIdeal);
     bool hasHeightForWidth() const override { return wrap_; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
@@ -34,6 +37,7 @@ private:
     QFont font_;
     Palette::Role role_;
     bool wrap_;
+    bool lineIdeal_ = false;
 };
 
 // A plain button drawn with the chip look (Chip), pressed to 0.95.

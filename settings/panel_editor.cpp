@@ -345,10 +345,7 @@ void PanelEditor::paintTile(QPainter& p, const Tile& tile) {
     const qreal room = std::max<qreal>(0, hide.left() - tileSpacing - titleLeft);
     const QString title = PanelItems::title(tile.item);
     // The title shrinks to 0.8 of its size before it is cut.
-    qreal size = 12;
-    const qreal natural = QFontMetricsF(titleFont()).horizontalAdvance(title);
-    if (natural > room && natural > 0) size = std::max<qreal>(12 * 0.8, 12 * room / natural);
-    const QFont font = titleFont(size);
+    const QFont font = Fonts::shrunkToFit(titleFont(), title, room, 0.8);
     p.setFont(font);
     p.setPen(ink);
     p.drawText(QRectF(titleLeft, r.top(), room, r.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,

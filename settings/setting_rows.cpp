@@ -25,8 +25,8 @@ QFont detailFont() { return Fonts::ui(11); }
 
 qreal lineHeight(const QFont& font) { return std::ceil(QFontMetricsF(font).height()); }
 
-qreal wrappedHeight(const QString& text, qreal width) {
-    const QFontMetricsF m(detailFont());
+qreal wrappedHeight(const QString& text, qreal width, const QFont& font = detailFont()) {
+    const QFontMetricsF m(font);
     if (text.isEmpty()) return std::ceil(m.height());
     const QRectF r = m.boundingRect(QRectF(0, 0, std::max<qreal>(1, width), 1e6), Qt::TextWordWrap, text);
     return std::ceil(std::max(r.height(), m.height()));
@@ -40,11 +40,14 @@ LabeledRow::LabeledRow(const QString& title, QWidget* control, QWidget* parent)
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(int(rowSpacing));
-    label_ = new PageText([this] { return title_; }, titleFont(), Palette::ink, false);
-    row->addWidget(label_, 0, Qt::AlignVCenter);
-    row->addStretch();
+    // A title longer than the room beside the control wraps onto a second line.
+    label_ = new PageText([this] { return title_; }, titleFont(), Palette::ink, true);
+    label_->setLineIdeal(true);
+    row->addWidget(label_, 1, Qt::AlignVCenter);
     row->addWidget(control_, 0, Qt::AlignVCenter);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
 }
 
 void LabeledRow::setTitle(const QString& title) {
@@ -89,7 +92,7 @@ qreal ToggleRow::textWidth(int width) const {
 }
 
 qreal ToggleRow::blockHeight(int width) const {
-    qreal h = lineHeight(titleFont());
+    qreal h = wrappedHeight(title_, textWidth(width), titleFont());
     if (detail_) h += titleDetailSpacing + wrappedHeight(*detail_, textWidth(width));
     return h;
 }
@@ -113,7 +116,7 @@ QSize ToggleRow::minimumSizeHint() const {
 
 QRectF ToggleRow::titleRect() const {
     const qreal top = (height() - blockHeight(width())) / 2;
-    return QRectF(0, top, textWidth(width()), lineHeight(titleFont()));
+    return QRectF(0, top, textWidth(width()), wrappedHeight(title_, textWidth(width()), titleFont()));
 }
 
 std::optional<QRectF> ToggleRow::detailRect() const {
@@ -133,8 +136,8 @@ void ToggleRow::paintEvent(QPaintEvent*) {
     p.setFont(titleFont());
     p.setPen(Palette::color(Palette::ink, this));
     const QRectF title = titleRect();
-    p.drawText(title, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-               QFontMetricsF(titleFont()).elidedText(title_, Qt::ElideRight, title.width()));
+    // A title longer than its room wraps, as the detail does.
+    p.drawText(title, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, title_);
     if (auto detail = detailRect()) {
         p.setFont(detailFont());
         p.setPen(Palette::color(Palette::ink3, this));

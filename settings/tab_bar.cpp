@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 #include "kit/fonts.h"
@@ -31,6 +32,16 @@ void TabBar::setTab(int tab) {
 
 qreal TabBar::titleHeight() const { return std::ceil(QFontMetricsF(titleFont(true)).height()); }
 
+qreal TabBar::titleSpacing() const {
+    // Measured with every title semibold, so that the spacing stays put when the selection moves.
+    const QStringList titles = tabTitles();
+    if (titles.size() < 2) return spacing;
+    qreal widest = 0;
+    for (const QString& t : titles) widest += std::ceil(QFontMetricsF(titleFont(true)).horizontalAdvance(t));
+    const qreal room = width() - 2 * sideRoom - widest;
+    return std::clamp(std::floor(room / (titles.size() - 1)), minSpacing, spacing);
+}
+
 QList<QRectF> TabBar::tabRects() const {
     const QStringList titles = tabTitles();
     QList<qreal> widths;
@@ -39,13 +50,14 @@ QList<QRectF> TabBar::tabRects() const {
         widths << std::ceil(QFontMetricsF(titleFont(i == tab_)).horizontalAdvance(titles[i]));
         total += widths.back();
     }
-    total += spacing * (titles.size() - 1);
+    const qreal gap = titleSpacing();
+    total += gap * (titles.size() - 1);
     qreal x = std::round((width() - total) / 2);
     const qreal h = titleHeight() + titleUnderlineSpacing + underlineHeight;
     QList<QRectF> rects;
     for (qreal w : widths) {
         rects << QRectF(x, topPadding, w, h);
-        x += w + spacing;
+        x += w + gap;
     }
     return rects;
 }

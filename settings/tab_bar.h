@@ -12,6 +12,10 @@ class Tween;
 class TabBar : public QWidget {
 public:
     static constexpr qreal spacing = 22;
+    // Where the titles with 22 between them would come closer than this to
+    // the bar's edges (a long language), the spacing narrows, never below minSpacing.
+    static constexpr qreal sideRoom = 6;
+    static constexpr qreal minSpacing = 10;
     static constexpr qreal topPadding = 12;
     static constexpr qreal underlineHeight = 2;
     static constexpr qreal titleUnderlineSpacing = 6;
@@ -22,6 +26,8 @@ public:
     void setTab(int tab);
     void setOnClick(std::function<void(int)> onClick) { onClick_ = std::move(onClick); }
 
+    // The space between two titles at the bar's width.
+    qreal titleSpacing() const;
     // Each tab's label rectangle (title and underline slot), for the current selection.
     QList<QRectF> tabRects() const;
     // The underline where it is drawn now (none when no tab is selected).

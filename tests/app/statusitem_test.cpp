@@ -13,6 +13,7 @@
 #include "platform/runtime/defaults.h"
 #include "tests/app/delegate_components.h"
 #include "tests/support/view_pictures.h"
+#include "tests/support/text_fit.h"
 
 namespace {
 
@@ -155,7 +156,14 @@ TEST_F(StatusItemTest, Pictures) {
         d->refreshStatusItem(st.snap);
         for (const auto& look : testsupport::allLooks) {
             QImage img = testsupport::render(*d->statusItem()->anchor(), look);
-            testsupport::savePicture(img, "shell", std::string("statusbar-") + st.name, look);
+            EXPECT_FALSE(testsupport::savePicture(img, "shell", std::string("statusbar-") + st.name, look).empty());
+            if (std::string(st.name) == "gauge") {
+                // The gauge alone: no text, some ink in the middle.
+                EXPECT_GT(img.pixelColor(img.width() / 2, img.height() / 2).alpha(), 0);
+            } else {
+                EXPECT_TRUE(testsupport::textsFit(*d->statusItem()->anchor(), std::string("statusbar-") + st.name,
+                                                  look.language));
+            }
         }
     }
 }

@@ -9,6 +9,7 @@
 #include "services/alerts/alert_toast.h"
 #include "core/l10n.h"
 #include "tests/support/view_pictures.h"
+#include "tests/support/text_fit.h"
 
 namespace {
 
@@ -164,18 +165,23 @@ TEST(Toast, TitleOnlyHasNoEmptyDetailLine) {
 
 TEST(Toast, Pictures) {
     testsupport::guiApp();
-    for (const auto& look : allLooks) {
+    std::vector<testsupport::Look> looks(allLooks.begin(), allLooks.end());
+    looks.insert(looks.end(), testsupport::longLooks.begin(), testsupport::longLooks.end());
+    for (const auto& look : looks) {
         L10n::language = look.language;
         AlertToast warn("thermometer.sun.fill", L10n::text("過熱提醒"),
                         L10n::format(L10n::text("過熱說明"), 97.0), true, {});
-        testsupport::savePicture(testsupport::render(warn, look), "shell", "toast-warn", look);
+        EXPECT_FALSE(testsupport::savePicture(testsupport::render(warn, look), "shell", "toast-warn", look).empty());
+        EXPECT_TRUE(testsupport::textsFit(warn, "toast-warn", look.language));
         // A heavy-load toast whose detail is wider than the 250-px column.
         AlertToast longer("flame.fill", L10n::format(L10n::text("偵測到高負載"), QStringLiteral("Video Editor")),
                           L10n::text("高負載開始說明"), false, {});
-        testsupport::savePicture(testsupport::render(longer, look), "shell", "toast-long", look);
+        EXPECT_FALSE(testsupport::savePicture(testsupport::render(longer, look), "shell", "toast-long", look).empty());
+        EXPECT_TRUE(testsupport::textsFit(longer, "toast-long", look.language));
         // A load no process is blamed for, where the fans did not change.
         AlertToast bare("flame.fill", L10n::format(L10n::text("偵測到高負載"), L10n::text("Mac")), QString(), false, {});
-        testsupport::savePicture(testsupport::render(bare, look), "shell", "toast-title-only", look);
+        EXPECT_FALSE(testsupport::savePicture(testsupport::render(bare, look), "shell", "toast-title-only", look).empty());
+        EXPECT_TRUE(testsupport::textsFit(bare, "toast-title-only", look.language));
     }
     L10n::language = 0;
 }

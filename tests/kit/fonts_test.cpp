@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QWidget>
 
+#include "core/l10n.h"
 #include "kit/fonts.h"
 #include "kit/view_render.h"
 #include "tests/kit/visual_env.h"
@@ -34,6 +35,42 @@ TEST(FontsTest, MonoDigitsShareOneAdvanceInEveryFamily) {
         }
     }
     QApplication::setFont(saved);
+}
+
+// Dark pixels of `text` drawn black on white in `font`.
+int inkOf(const QString& text, const QFont& font) {
+    QImage image(200, 40, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter p(&image);
+        p.setFont(font);
+        p.setPen(Qt::black);
+        p.drawText(image.rect(), Qt::AlignCenter, text);
+    }
+    int ink = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) ink += 255 - qGray(image.pixel(x, y));
+    return ink;
+}
+
+// Card and block titles are semibold: in Chinese and Japanese too they must
+// draw heavier strokes than regular text, which a CJK face without a bold
+// weight does not.
+TEST(FontsTest, SemiboldCjkIsHeavierThanRegular) {
+    struct Case {
+        int language;
+        const char* text;
+    };
+    for (const Case& c : {Case{0, "電池健康度"}, Case{2, "电池健康度"}, Case{3, "バッテリーの状態"}}) {
+        SCOPED_TRACE(c.text);
+        L10n::language = c.language;
+        const QString text = QString::fromUtf8(c.text);
+        const int regular = inkOf(text, Fonts::ui(16));
+        const int semibold = inkOf(text, Fonts::ui(16, Fonts::semibold));
+        EXPECT_GT(regular, 0);
+        EXPECT_GT(semibold, regular * 1.15) << regular << " " << semibold;
+    }
+    L10n::language = 0;
 }
 
 // A strip of text in the design's font, to measure scaling.

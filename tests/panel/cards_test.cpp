@@ -35,6 +35,7 @@
 #include "platform/runtime/defaults.h"
 #include "tests/support/panel_fixtures.h"
 #include "tests/support/view_pictures.h"
+#include "tests/support/text_fit.h"
 
 namespace {
 
@@ -488,7 +489,9 @@ TEST_F(CardsTest, Pictures) {
     awake.prefs->setAutoAwake(true);
     awake.export_("Resolve");
 
-    for (const Look look : allLooks) {
+    std::vector<Look> looks(allLooks.begin(), allLooks.end());
+    looks.insert(looks.end(), testsupport::longLooks.begin(), testsupport::longLooks.end());
+    for (const Look look : looks) {
         awake.prefs->setLanguage(look.language);
         awake.awake.update(true, QStringLiteral("Resolve"), 0, 0);  // the next sample's reason, in this language
         L10n::language = look.language;
@@ -509,6 +512,7 @@ TEST_F(CardsTest, Pictures) {
             EXPECT_EQ(img.width(), 264);
             EXPECT_TRUE(testsupport::probe(img, {16, 34}, Palette::bg, look.scheme));
             EXPECT_FALSE(testsupport::savePicture(img, "cards", p.name, look).empty());
+            EXPECT_TRUE(testsupport::textsFit(*p.card, p.name, look.language));
         }
     }
 }

@@ -7,6 +7,7 @@
 #include "panel/battery_model.h"
 #include "panel/footer_model.h"
 #include "panel/net_fan_models.h"
+#include "tests/support/view_pictures.h"
 
 namespace {
 
@@ -14,7 +15,10 @@ using Mode = FanControl::Mode;
 
 class PanelBlocks : public ::testing::Test {
 protected:
-    void SetUp() override { L10n::language = 0; }
+    void SetUp() override {
+        testsupport::guiApp();  // the footer measures its chips
+        L10n::language = 0;
+    }
     void TearDown() override { L10n::language = 0; }
 };
 
@@ -237,6 +241,52 @@ TEST_F(PanelBlocks, FooterIntervalMenuAndUpdate) {
     EXPECT_EQ(m.cupSymbol, "cup.and.saucer.fill");
     EXPECT_TRUE(m.cupFilled);
     EXPECT_EQ(footerModel(1, std::nullopt, false).cupSymbol, "cup.and.saucer");
+}
+
+// The row fits the panel in every language; where the menu-bar label would
+// push it past its room, the menu takes its symbol form.
+TEST_F(PanelBlocks, FooterFitsItsRowInEveryLanguage) {
+    struct Case {
+        int language;
+        bool label;  // the menu-bar menu keeps its text
+    };
+    for (int language = 0; language < 6; ++language) {
+        L10n::language = language;
+        for (const double interval : {0.5, 1.0, 2.0})
+            for (const char* pending : {"", "1.12.3", "10.12.30-beta"}) {
+                const auto version = *pending ? std::optional<QString>(pending) : std::nullopt;
+                EXPECT_LE(footerWidth(footerModel(interval, version, false)), footerRoom)
+                    << language << " " << interval << " " << pending;
+            }
+    }
+    for (const Case& c : {Case{0, true}, Case{1, true}, Case{4, false}, Case{5, false}}) {
+        SCOPED_TRACE(c.language);
+        L10n::language = c.language;
+        for (const double interval : {0.5, 1.0, 2.0})
+            for (const std::optional<QString>& pending : {std::optional<QString>(), std::optional<QString>("1.12.3")}) {
+                const FooterModel m = footerModel(interval, pending, false);
+                EXPECT_LE(footerWidth(m), footerRoom) << interval << (pending ? " update" : "");
+                EXPECT_EQ(m.updateVersion, pending);
+                if (pending && !m.updateLabel.isEmpty()) EXPECT_EQ(m.updateLabel, *pending);
+                const bool label = c.label && !pending;
+                EXPECT_EQ(m.menuBarLabel, label ? L10n::text("選單列") : QString());
+                EXPECT_EQ(m.menuBarSymbol, label ? QString() : QStringLiteral("menubar.rectangle"));
+                EXPECT_EQ(m.menuBarHelp, L10n::text("選單列"));
+                if (pending) EXPECT_EQ(m.spacing, 3);
+            }
+    }
+    L10n::language = 0;
+    const FooterModel narrow = footerModel(1, std::nullopt, false, 150);
+    EXPECT_TRUE(narrow.menuBarLabel.isEmpty());
+    EXPECT_EQ(narrow.menuBarSymbol, "menubar.rectangle");
+    // A short version keeps its text where it fits; a long one gives way first.
+    EXPECT_EQ(footerModel(1, QStringLiteral("2.0"), false).updateLabel, "2.0");
+    L10n::language = 1;
+    const FooterModel crowded = footerModel(0.5, QStringLiteral("1.12.3"), false);
+    EXPECT_TRUE(crowded.updateLabel.isEmpty());
+    EXPECT_EQ(crowded.updateVersion, "1.12.3");
+    EXPECT_EQ(crowded.updateHelp, "Update 1.12.3・Click to see what’s new and install");
+    L10n::language = 0;
 }
 
 }  // namespace

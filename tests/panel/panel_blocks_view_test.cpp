@@ -267,6 +267,9 @@ TEST_F(PanelBlocksView, BatterySettingsFromPathOrAToast) {
 
 TEST_F(PanelBlocksView, FooterMenusStoreTheSettings) {
     PanelRig rig("panelblocks-footer");
+    // A shorter panel: the menus open below the footer on the test's 800-pt screen.
+    rig.app->prefs.setVisible(PanelItem::temp, false);
+    rig.app->prefs.setVisible(PanelItem::mem, false);
     auto panel = shownPanel(rig, testsupport::desktopSnapshot());
     PanelFooter* footer = panel->footer();
     const auto checkable = [](QMenu* menu) {
@@ -288,7 +291,14 @@ TEST_F(PanelBlocksView, FooterMenusStoreTheSettings) {
         ASSERT_NE(shown, nullptr);
         EXPECT_GE(shown->geometry().top(), chip->mapToGlobal(QPoint(0, chip->height())).y());
         EXPECT_FALSE(chip->isDown());
+        const int width = chip->width();
         shown->hide();
+        // The release went to the menu: the chip still grows back to its full
+        // size and keeps the width of its label.
+        EXPECT_TRUE(testsupport::waitUntil([&] { return chip->scale() == 1; })) << chip->scale();
+        settle();
+        EXPECT_EQ(chip->width(), width);
+        EXPECT_EQ(chip->width(), chip->sizeHint().width());
     }
 
     QList<QAction*> choices = checkable(footer->intervalMenu());

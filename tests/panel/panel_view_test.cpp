@@ -15,6 +15,7 @@
 #include "panel/block_views.h"
 #include "tests/support/panel_fixtures.h"
 #include "tests/support/view_pictures.h"
+#include "tests/support/text_fit.h"
 
 namespace {
 
@@ -255,7 +256,9 @@ TEST_F(PanelViewTest, Pictures) {
     PanelRig rig("panelview-pictures");
     testsupport::feed(rig.app->sampler(), rig.clock, testsupport::desktopSnapshot());
     auto panel = rig.makePanel();
-    for (const testsupport::Look look : testsupport::allLooks) {
+    std::vector<testsupport::Look> looks(testsupport::allLooks.begin(), testsupport::allLooks.end());
+    looks.insert(looks.end(), testsupport::longLooks.begin(), testsupport::longLooks.end());
+    for (const testsupport::Look look : looks) {
         rig.app->prefs.setLanguage(look.language);
         settle();
         fit(*panel);
@@ -266,6 +269,7 @@ TEST_F(PanelViewTest, Pictures) {
         EXPECT_TRUE(testsupport::probe(image, {2, 2}, Palette::bg, look.scheme));
         EXPECT_TRUE(testsupport::probe(image, {8 + 40, 8 + 3}, Palette::card, look.scheme));
         EXPECT_FALSE(testsupport::savePicture(image, "panel", "panel", look).empty());
+        EXPECT_TRUE(testsupport::textsFit(*panel, "panel", look.language));
     }
 }
 

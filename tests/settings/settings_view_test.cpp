@@ -11,6 +11,7 @@
 #include "settings/settings_view.h"
 #include "settings/tab_bar.h"
 #include "tests/settings/settings_env.h"
+#include "tests/support/text_fit.h"
 
 namespace {
 
@@ -108,12 +109,42 @@ TEST(SettingsView, UnderlineUnderTheSelectedTabInHot) {
     }
 }
 
-// Each picture is drawn with the language of its look, as a switch of Prefs would.
+// The titles stay inside the 320-pt bar in every language, 22 apart where they
+// fit (Chinese, English) and closer in Spanish, whichever tab is selected.
+TEST(SettingsView, TabStripFitsInEveryLanguage) {
+    Store store;
+    for (int language = 0; language < 6; ++language) {
+        store.prefs->setLanguage(language);
+        for (int tab = 0; tab < settingsTabCount; ++tab) {
+            const auto view = makeView(*store.prefs, SettingsPart::tabs(), tab);
+            view->resize(SettingsView::viewWidth, view->sizeHint().height());
+            view->tabBar()->resize(SettingsView::viewWidth, view->tabBar()->sizeHint().height());
+            const QList<QRectF> rects = view->tabBar()->tabRects();
+            ASSERT_EQ(rects.size(), 4);
+            EXPECT_GE(rects.front().left(), TabBar::sideRoom - 1) << language << " " << tab;
+            EXPECT_LE(rects.back().right(), SettingsView::viewWidth - TabBar::sideRoom + 1) << language << " " << tab;
+            const qreal gap = rects[1].left() - rects[0].right();
+            if (language <= 1) EXPECT_EQ(gap, TabBar::spacing) << language;
+            if (language == 4) EXPECT_LT(gap, TabBar::spacing);
+            EXPECT_GE(gap, TabBar::minSpacing);
+        }
+    }
+    store.prefs->setLanguage(0);
+}
+
+// Each picture is drawn with the language of its look, as a switch of Prefs
+// would, and its texts fit the view.
 void saveLocalizedPictures(Prefs& prefs, QWidget& view, const char* name) {
-    for (const testsupport::Look look : testsupport::allLooks) {
+    std::vector<testsupport::Look> looks(testsupport::allLooks.begin(), testsupport::allLooks.end());
+    looks.insert(looks.end(), testsupport::longLooks.begin(), testsupport::longLooks.end());
+    for (const testsupport::Look look : looks) {
         prefs.setLanguage(look.language);
-        view.resize(view.sizeHint());
+        view.resize(SettingsView::viewWidth, view.heightForWidth(SettingsView::viewWidth));
         EXPECT_FALSE(testsupport::savePicture(testsupport::render(view, look), "settings", name, look).empty()) << name;
+        const QStringList failures = testsupport::fitFailures(QString::fromLatin1(name),
+                                                              testsupport::languageName(look.language),
+                                                              testsupport::drawnTexts(view));
+        EXPECT_TRUE(failures.isEmpty()) << failures.join('\n').toStdString();
     }
 }
 

@@ -32,6 +32,7 @@
 #include "tests/spacewindow/test_home.h"
 #include "tests/spacewindow/view_backdrop.h"
 #include "tests/support/view_pictures.h"
+#include "tests/support/text_fit.h"
 
 using namespace spacetest;
 using Phase = DupTabState::Phase;
@@ -373,6 +374,7 @@ TEST_F(DupTabTest, Pictures) {
             tab.resize(828, 420);
             EXPECT_FALSE(
                 testsupport::savePicture(renderOverBackground(tab, look, 2), "spacewindow", shot.view, look).empty());
+            EXPECT_TRUE(testsupport::textsFit(tab, shot.view, look.language));
         }
         model.dups().reset();
     }

@@ -18,6 +18,7 @@
 #include "tests/space/scripted_prompter.h"
 #include "tests/spacewindow/view_backdrop.h"
 #include "tests/support/view_pictures.h"
+#include "tests/support/text_fit.h"
 
 #include <gtest/gtest.h>
 
@@ -435,6 +436,7 @@ TEST_F(MapTabTest, Pictures) {
         model.goTo(0);
         runQueued();
         EXPECT_FALSE(testsupport::savePicture(renderOverBackground(*tab, look, 2), "spacewindow", "maptab-top", look).empty());
+        EXPECT_TRUE(testsupport::textsFit(*tab, "maptab-top", look.language));
 
         model.enter(tree.movies);
         model.hoverModel().setNode(clip);
@@ -442,6 +444,7 @@ TEST_F(MapTabTest, Pictures) {
         model.hover(clip);
         runQueued();
         EXPECT_FALSE(testsupport::savePicture(renderOverBackground(*tab, look, 2), "spacewindow", "maptab-hover", look).empty());
+        EXPECT_TRUE(testsupport::textsFit(*tab, "maptab-hover", look.language));
 
         model.goTo(0);
         model.setChecked({tree.notes});
@@ -449,6 +452,7 @@ TEST_F(MapTabTest, Pictures) {
         model.hoverModel().setNode(nullptr);
         runQueued();
         EXPECT_FALSE(testsupport::savePicture(renderOverBackground(*tab, look, 2), "spacewindow", "maptab-ticked", look).empty());
+        EXPECT_TRUE(testsupport::textsFit(*tab, "maptab-ticked", look.language));
         model.setChecked({});
 
         // "System & other" tells how much of it the file system reserves for root.

@@ -12,6 +12,7 @@
 #include "kit/symbols.h"
 #include "tests/spacewindow/view_backdrop.h"
 #include "tests/support/view_pictures.h"
+#include "tests/support/text_fit.h"
 
 namespace {
 
@@ -178,6 +179,7 @@ TEST_F(SafeTagTest, Pictures) {
         Sheet sheet;
         sheet.adjustSize();
         EXPECT_FALSE(testsupport::savePicture(spacetest::renderOverBackground(sheet, look, 3), "spacewindow", "safetag", look).empty());
+        EXPECT_TRUE(testsupport::textsFit(sheet, "safetag", look.language));
     }
     L10n::language = 0;
 }

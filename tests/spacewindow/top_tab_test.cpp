@@ -22,6 +22,7 @@
 #include "tests/spacewindow/test_home.h"
 #include "tests/spacewindow/view_backdrop.h"
 #include "tests/support/view_pictures.h"
+#include "tests/support/text_fit.h"
 
 namespace {
 
@@ -184,6 +185,7 @@ TEST_F(TopTabTest, Pictures) {
         tab.resize(828, 330);
         EXPECT_FALSE(
             testsupport::savePicture(spacetest::renderOverBackground(tab, look, 2), "spacewindow", "toptab", look).empty());
+        EXPECT_TRUE(testsupport::textsFit(tab, "toptab", look.language));
     }
 }
 

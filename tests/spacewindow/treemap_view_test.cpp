@@ -214,19 +214,33 @@ TEST_F(TreemapViewTest, WithoutOnHoverNothingIsReported) {
     EXPECT_EQ(hover.point(), QPointF());
 }
 
+// The share of the picture's pixels left in the window's background colour.
+double backgroundShare(const QImage& image, testsupport::Look look) {
+    const QRgb bg = Palette::color(Palette::bg, look.scheme).rgb();
+    qint64 bare = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) bare += (image.pixel(x, y) & 0xFFFFFF) == (bg & 0xFFFFFF);
+    return double(bare) / double(std::max<qint64>(1, qint64(image.width()) * image.height()));
+}
+
 TEST_F(TreemapViewTest, Pictures) {
     for (const Look look : testsupport::allLooks) {
         TreemapView view;
         HoverModel hover;
         prepare(view, hover, QSize(1080, 680));
         hover.setNode(folder.flatpak);
-        EXPECT_FALSE(testsupport::savePicture(spacetest::renderOverBackground(view, look, 2), "spacewindow", "treemap", look).empty());
+        const QImage image = spacetest::renderOverBackground(view, look, 2);
+        EXPECT_FALSE(testsupport::savePicture(image, "spacewindow", "treemap", look).empty());
+        // The cells cover the map: an empty map keeps the bare background.
+        EXPECT_LT(backgroundShare(image, look), 0.5);
 
         TreemapView mini;
         mini.resize(202, 88);
         mini.setMini(true);
         mini.setNodes(folder.nodes());
-        EXPECT_FALSE(testsupport::savePicture(spacetest::renderOverBackground(mini, look, 2), "spacewindow", "treemap-mini", look).empty());
+        const QImage miniImage = spacetest::renderOverBackground(mini, look, 2);
+        EXPECT_FALSE(testsupport::savePicture(miniImage, "spacewindow", "treemap-mini", look).empty());
+        EXPECT_LT(backgroundShare(miniImage, look), 0.5);
     }
 }
 

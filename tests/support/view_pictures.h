@@ -1,7 +1,7 @@
 #pragma once
 // Views in tests: a GUI application with one fixed font family, rendering a
 // view in a scheme and language, probing a pixel against a palette role, and
-// saving the picture as <build>/pictures/<area>/<view>-<dark|light>-<zh|en>.png.
+// saving the picture as <build>/pictures/<area>/<view>-<dark|light>-<zh|en|es|pt>.png.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -23,6 +23,8 @@ namespace testsupport {
 
 inline constexpr int zh = 0;  // Traditional Chinese
 inline constexpr int en = 1;  // English
+inline constexpr int es = 4;  // Spanish
+inline constexpr int pt = 5;  // Portuguese
 
 struct Look {
     Palette::Scheme scheme;
@@ -32,7 +34,13 @@ inline constexpr std::array<Look, 4> allLooks{{
     {Palette::Scheme::dark, zh}, {Palette::Scheme::dark, en}, {Palette::Scheme::light, zh}, {Palette::Scheme::light, en}}};
 
 inline const char* schemeName(Palette::Scheme s) { return s == Palette::Scheme::dark ? "dark" : "light"; }
-inline const char* languageName(int language) { return language == zh ? "zh" : "en"; }
+// The languages whose texts run longest, for the pictures of fixed-width views.
+inline constexpr std::array<Look, 2> longLooks{{{Palette::Scheme::dark, es}, {Palette::Scheme::light, pt}}};
+
+inline const char* languageName(int language) {
+    static constexpr const char* names[] = {"zh", "en", "zhs", "ja", "es", "pt"};
+    return language >= 0 && language < 6 ? names[language] : "en";
+}
 
 // The QApplication of a view test, with DejaVu Sans as the application font so
 // that pictures and measures do not depend on the machine's font settings.
