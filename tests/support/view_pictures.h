@@ -32,7 +32,11 @@ inline constexpr std::array<Look, 4> allLooks{{
     {Palette::Scheme::dark, zh}, {Palette::Scheme::dark, en}, {Palette::Scheme::light, zh}, {Palette::Scheme::light, en}}};
 
 inline const char* schemeName(Palette::Scheme s) { return s == Palette::Scheme::dark ? "dark" : "light"; }
-inline const char* languageName(int language) { return language == zh ? "zh" : "en"; }
+inline constexpr int es = 4;  // Spanish: the longest texts
+inline const char* languageName(int language) {
+    static const char* const names[] = {"zh", "en", "zhs", "ja", "es", "pt"};
+    return language >= 0 && language < 6 ? names[language] : "en";
+}
 
 // The QApplication of a view test, with DejaVu Sans as the application font so
 // that pictures and measures do not depend on the machine's font settings.
