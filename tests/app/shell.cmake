@@ -45,3 +45,6 @@ pelorin_test(NAME test_app_x11 LABELS x11 app_x11 needs-root app
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/app_x11_test.cpp LIBS pelorin_runtime Qt6::Widgets PkgConfig::XCB TIMEOUT 240)
 target_compile_definitions(test_app_x11 PRIVATE PELORIN_EXE="$<TARGET_FILE:pelorin>")
 add_dependencies(test_app_x11 pelorin kestrel)
+# The settings and onboarding windows under a real window manager (openbox).
+pelorin_test(NAME test_window_hints_x11 LABELS x11 window_hints_x11 app
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/window_hints_x11_test.cpp LIBS pelorin_app PkgConfig::XCB)
