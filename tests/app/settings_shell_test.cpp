@@ -15,6 +15,7 @@
 #include "platform/runtime/defaults.h"
 #include "settings/panel_editor.h"
 #include "settings/settings_view.h"
+#include "settings/tab_bar.h"
 #include "spacewindow/space_window_controller.h"
 #include "tests/app/delegate_components.h"
 #include "tests/support/view_pictures.h"
@@ -177,7 +178,10 @@ TEST_F(SettingsShell, EveryHiddenChipInsideTheVisiblePanelPage) {
 TEST_F(SettingsShell, WindowFollowsTheBoardDuringADrag) {
     auto d = make(false);
     d->openSettings();
-    d->selectSettingsTab(1);
+    // As the user gets there: a click on the strip's Panel tab.
+    TabBar* bar = static_cast<SettingsView*>(d->settingsTabsHost)->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRects()[1].center().toPoint());
+    ASSERT_EQ(d->settingsTab, 1);
     QWidget* window = d->settingsWindow();
     QWidget* page = d->settingsPages[1];
     auto* editor = static_cast<PanelEditor*>(page->findChild<QWidget*>("editor"));

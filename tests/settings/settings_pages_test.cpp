@@ -13,6 +13,7 @@
 #include "core/l10n.h"
 #include "kit/buttons.h"
 #include "kit/segmented.h"
+#include "kit/tween.h"
 #include "settings/hidden_chip.h"
 #include "settings/language_picker.h"
 #include "settings/page_parts.h"
@@ -124,7 +125,13 @@ TEST(PanelPage, EveryChipInsideThePageForAnyNumberHidden) {
             QApplication::processEvents();
             expectChipsInside(*view->page(SettingsPage::panel),
                               n, "language " + std::to_string(language) + ", " + std::to_string(n) + " hidden");
-            if (n == 3 || n == 8)
+            if (n == 3 || n == 8) {
+                // The board's tiles have finished leaving.
+                ASSERT_TRUE(testsupport::waitUntil([&] {
+                    for (const Tween* t : view->findChildren<Tween*>())
+                        if (t->running()) return false;
+                    return true;
+                }));
                 for (const auto scheme : {Palette::Scheme::dark, Palette::Scheme::light}) {
                     const testsupport::Look look{scheme, language};
                     const QImage image = testsupport::render(*view, look);
@@ -139,6 +146,7 @@ TEST(PanelPage, EveryChipInsideThePageForAnyNumberHidden) {
                         << "language " << language << ", " << n << " hidden";
                     testsupport::savePicture(image, "settings", "panel-hidden" + std::to_string(n), look);
                 }
+            }
         }
     }
     store.prefs->setLanguage(0);
