@@ -90,7 +90,11 @@ protected:
                 std::vector<std::string>{"/bin/sh", "-c", "echo up; exec /usr/bin/openbox --sm-disable >/dev/null 2>&1"});
             ASSERT_GT(manager->pid(), 0);
         }
-        ASSERT_TRUE(testsupport::waitUntil(managerRuns));
+        // The check window comes first; the desktops once it has started up.
+        ASSERT_TRUE(testsupport::waitUntil([] {
+            return managerRuns() && !cardinals(root(), "_NET_CURRENT_DESKTOP", XCB_ATOM_CARDINAL).empty();
+        }));
+        settle(300);
         defaults = std::make_unique<Defaults>("window-hints");
         AppComponents c = testsupport::delegateComponents(*defaults, clock, dir.path());
         c.toolReady = [] { return false; };
