@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
-#include <QPropertyAnimation>
+#include <QVariantAnimation>
 #include <QScreen>
 #include <QCoreApplication>
 #include <QIcon>
@@ -368,11 +368,22 @@ void AppDelegate::openSpaceWindow(const QString& volumeID) {
 namespace {
 
 // The settings window: the card colour behind its views; closing only hides it.
+// Its size is the app's to set: a title and a close button, nothing to
+// minimize, maximize or resize it with.
 class SettingsWindow final : public QWidget {
 public:
+    SettingsWindow()
+        : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {}
     std::function<void()> willClose;
+    // A view inside asks for another size (a page grew or shrank without any
+    // change of the settings, as the panel editor's board does during a drag).
+    std::function<void()> contentChanged;
 
 protected:
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::LayoutRequest && contentChanged) contentChanged();
+        return QWidget::event(e);
+    }
     void paintEvent(QPaintEvent*) override {
         QPainter(this).fillRect(rect(), Palette::color(Palette::cardNS, this));
     }
@@ -397,6 +408,9 @@ void AppDelegate::openSettings() {
         window->willClose = [self, window] {
             if (self) self->windowWillClose(window);
         };
+        window->contentChanged = [self] {
+            if (self) self->resizeSettingsWindow(true);
+        };
         // One readiness answer for all five views (a hung tool costs one timeout).
         const bool ready = components_.toolReady ? components_.toolReady() : toolReady();
         auto make = [&](std::optional<int> page) -> QWidget* {
@@ -417,11 +431,10 @@ void AppDelegate::openSettings() {
             settingsPages.append(page);
         }
         window->setWindowTitle(QStringLiteral("Pelorin"));
-        window->setFixedWidth(SettingsView::viewWidth);
         settingsWindow_ = window;
         settingsTab = 0;
         for (int i = 0; i < settingsPages.size(); ++i) settingsPages[i]->setVisible(i == 0);
-        window->resize(SettingsView::viewWidth, 560);
+        window->setFixedSize(SettingsView::viewWidth, 560);
         resizeSettingsWindow(false);
         if (QScreen* screen = QGuiApplication::primaryScreen())
             window->move(screen->availableGeometry().center() - window->rect().center());
@@ -444,17 +457,26 @@ void AppDelegate::resizeSettingsWindow(bool animated) {
     // The title bar's height: frame minus client (0 without a window manager).
     const int chrome = w->isVisible() ? w->frameGeometry().height() - w->geometry().height() : 0;
     const long target = std::lround(double(chrome + stripH + pageH));
+    const int height = int(target) - chrome;
+    // A new target, or a resize without animation, replaces a resize under way.
+    if (settingsResize_) {
+        if (animated && settingsResize_->endValue().toInt() == height) return;
+        delete settingsResize_.data();
+    }
     const int frameH = w->height() + chrome;
     if (std::abs(frameH - target) <= 0.5) return;
-    // The top edge stays where it is.
-    const QRect to(w->geometry().topLeft(), QSize(width, int(target) - chrome));
+    // A fixed height (no resize handles) that only the app changes; resizing
+    // keeps the top edge where it is.
     if (animated && w->isVisible()) {
-        auto* anim = new QPropertyAnimation(w, "geometry", w);
+        auto* anim = new QVariantAnimation(w);
         anim->setDuration(200);
-        anim->setEndValue(to);
+        anim->setStartValue(w->height());
+        anim->setEndValue(height);
+        connect(anim, &QVariantAnimation::valueChanged, w, [w](const QVariant& h) { w->setFixedHeight(h.toInt()); });
+        settingsResize_ = anim;
         anim->start(QAbstractAnimation::DeleteWhenStopped);
     } else {
-        w->setGeometry(to);
+        w->setFixedHeight(height);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QVariantAnimation>
 
 #include <functional>
 #include <memory>
@@ -249,6 +250,7 @@ private:
     std::unique_ptr<PointerPressMonitor> outsideClick_;
     double reportedHeight_ = 0;
     QPointer<QWidget> settingsWindow_;
+    QPointer<QVariantAnimation> settingsResize_;  // the settings window's height change under way
     std::unique_ptr<OnboardingState> onboardingState_;
     std::unique_ptr<OnboardingWindowController> onboarding_;
     std::unique_ptr<SpaceWindowController> spaceWindow_;

@@ -135,7 +135,8 @@ std::optional<BatteryInfo> batteryInfoFrom(const QVariantMap& props, const std::
     // A gauge can count past its full capacity; the figure is a percentage all the same.
     b.percent = std::clamp(*current / *max * 100, 0.0, 100.0);
 
-    QString detail = QStringLiteral("system_profiler 最大容量 ");
+    // The health query reads power_supply on its own long clock; the self-test shows its last answer.
+    QString detail = QStringLiteral("sysfs 定時查詢 最大容量 ");
     detail += sysHealth && sysHealth->pct ? percentText(*sysHealth->pct) : QStringLiteral("尚未取得");
     detail += QStringLiteral("、狀態 ");
     detail += sysHealth && sysHealth->condition ? *sysHealth->condition : QStringLiteral("—");

@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 
@@ -72,36 +74,49 @@ BenchFigures measure() {
     SleepGuard sleep(PowerInhibitor::system());
     EnergyMonitor energy;
 
-    // Almost invisible and never in the way (no frame, focus, clicks or task-bar
-    // entry), yet on screen, so the panel is really drawn.
-    QWidget host(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint |
-                              Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput);
-    host.setAttribute(Qt::WA_ShowWithoutActivating);
-    host.setGeometry(0, 0, 380, 700);
-    Palette::setScheme(&host, Appearance::Scheme::dark);
+    const std::unique_ptr<QWidget> host = makeBenchWindow();
+    Palette::setScheme(host.get(), Appearance::Scheme::dark);
     auto* panel = new PanelView({.sampler = sampler, .fan = fan, .charge = charge, .prefs = prefs, .state = state,
                                  .render = &render, .sleep = sleep, .energy = energy, .onSettings = [] {},
                                  .onQuit = [] {}, .onHeight = {}, .updates = &UpdateState::shared()},
-                                &host);
-    panel->setGeometry(0, 0, PanelView::panelWidth, host.height());
-    host.setWindowOpacity(0.01);
+                                host.get());
+    panel->setGeometry(0, 0, PanelView::panelWidth, host->height());
 
     sampler.setPublishing(true);
     sampler.publish();
-    host.show();  // a new window comes up in front
+    host->show();
     state.raise();
 
     animateNumbers = true;
     figures.withAnimation = measureCPU(window);
     animateNumbers = false;
     figures.withoutAnimation = measureCPU(window);
-    host.hide();
+    host->hide();
 
     figures.interval = prefs.interval();
     return figures;
 }
 
 }  // namespace
+
+QRect benchWindowRect(const QRect& screens) {
+    const QSize size(380, 700);
+    // Past the right edge of every screen, with a gap.
+    return QRect(QPoint(screens.isValid() ? screens.right() + 1 + 64 : 0, screens.isValid() ? screens.top() : 0), size);
+}
+
+std::unique_ptr<QWidget> makeBenchWindow() {
+    // No frame, focus, clicks or task-bar entry, nor a window manager that
+    // would pull it back onto the screen.
+    auto host = std::make_unique<QWidget>(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint |
+                                                       Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput);
+    host->setAttribute(Qt::WA_ShowWithoutActivating);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    host->setGeometry(benchWindowRect(screen ? screen->virtualGeometry() : QRect()));
+    // A compositor would make it almost invisible; without one it covers nothing anyway.
+    host->setWindowOpacity(0.01);
+    return host;
+}
 
 double processCPUSeconds() {
     rusage usage{};

@@ -1,7 +1,12 @@
 #pragma once
 // The benchmark mode's measuring tools: the process's own CPU time and its use
 // of a core over a window in which the main run loop keeps running.
+#include <QRect>
 #include <QString>
+
+#include <memory>
+
+class QWidget;
 
 // User plus system CPU seconds of the whole process, every thread included.
 double processCPUSeconds();
@@ -16,3 +21,10 @@ struct BenchFigures {
 };
 // The mode's one line (without the line feed).
 QString benchLine(const BenchFigures& figures);
+
+// The benchmark's panel window: mapped and drawn, yet beside the screens
+// (`screens`, the desktop's whole area), so nothing of it covers the user's
+// screen where no compositor applies its near-zero opacity.
+QRect benchWindowRect(const QRect& screens);
+// That window, placed there, not shown yet.
+std::unique_ptr<QWidget> makeBenchWindow();

@@ -35,8 +35,9 @@ qreal deviceRatio(QPainter& painter) {
     return device ? device->devicePixelRatioF() : 1.0;
 }
 
+// Factors come from springs that overshoot; a colour takes only 0 to 1.
 QColor withOpacity(QColor color, qreal opacity) {
-    color.setAlphaF(float(color.alphaF() * opacity));
+    color.setAlphaF(std::clamp(float(color.alphaF() * opacity), 0.0f, 1.0f));
     return color;
 }
 
@@ -46,6 +47,7 @@ QColor darker(const QColor& color, qreal amount) {
 }
 
 QColor mix(const QColor& a, const QColor& b, qreal t) {
+    t = std::clamp<qreal>(t, 0, 1);
     auto lerp = [t](float x, float y) { return float(x + (y - x) * t); };
     return QColor::fromRgbF(lerp(a.redF(), b.redF()), lerp(a.greenF(), b.greenF()), lerp(a.blueF(), b.blueF()),
                             lerp(a.alphaF(), b.alphaF()));

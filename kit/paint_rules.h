@@ -29,11 +29,11 @@ QPen dashedPen(const QColor& color, qreal width, qreal on, qreal off);
 // into an image paints through a painter whose device() is still the widget.
 qreal deviceRatio(QPainter& painter);
 
-// `color` with its alpha multiplied by `opacity`.
+// `color` with its alpha multiplied by `opacity` (clamped to 0 to 1).
 QColor withOpacity(QColor color, qreal opacity);
 // `color` with each channel lowered by `amount` (0 to 1): a brightness change.
 QColor darker(const QColor& color, qreal amount);
-// The colour `t` of the way from `a` to `b`.
+// The colour `t` of the way from `a` to `b`; `t` is clamped to 0 to 1.
 QColor mix(const QColor& a, const QColor& b, qreal t);
 
 }  // namespace PaintRules

@@ -69,9 +69,11 @@ int FlowLayout::heightForWidth(int width) const {
     return int(std::ceil(flowMeasure(idealSizes(), inner, spacing_).height())) + m.top() + m.bottom();
 }
 
+// Once placed, the rows at the width it was given; before that, one row.
 QSize FlowLayout::sizeHint() const {
     const QMargins m = contentsMargins();
-    const QSizeF s = flowMeasure(idealSizes(), flowNoLimit, spacing_);
+    const qreal limit = placedWidth_ >= 0 ? qreal(std::max(0, placedWidth_ - m.left() - m.right())) : flowNoLimit;
+    const QSizeF s = flowMeasure(idealSizes(), limit, spacing_);
     return QSize(int(std::ceil(s.width())) + m.left() + m.right(), int(std::ceil(s.height())) + m.top() + m.bottom());
 }
 
@@ -83,6 +85,7 @@ QSize FlowLayout::minimumSize() const {
 
 void FlowLayout::setGeometry(const QRect& rect) {
     QLayout::setGeometry(rect);
+    placedWidth_ = rect.width();
     const QRectF bounds = QRectF(rect.marginsRemoved(contentsMargins()));
     QList<QLayoutItem*> shown;
     for (QLayoutItem* item : items_)

@@ -30,6 +30,7 @@ public:
     QLayoutItem* itemAt(int index) const override;
     QLayoutItem* takeAt(int index) override;
     Qt::Orientations expandingDirections() const override { return {}; }
+    // The height of the rows at a width: what a column must give it.
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
@@ -41,4 +42,5 @@ private:
 
     qreal spacing_;
     QList<QLayoutItem*> items_;
+    int placedWidth_ = -1;  // the width of the last placement; -1 before the first
 };

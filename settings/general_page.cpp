@@ -1,11 +1,10 @@
-#include <QComboBox>
-
 #include "services/app_notifications.h"
 #include "core/l10n.h"
 #include "core/prefs.h"
 #include "kit/buttons.h"
 #include "kit/segmented.h"
 #include "settings/icon_segmented.h"
+#include "settings/language_picker.h"
 #include "settings/page_parts.h"
 #include "settings/setting_rows.h"
 #include "settings/settings_pages.h"
@@ -28,7 +27,7 @@ struct Toggle {
 PageColumn* makeGeneralPage(Prefs& prefs) {
     auto* page = new PageColumn(prefs, 14);
 
-    auto* language = new QComboBox;
+    auto* language = new LanguagePicker;
     language->setObjectName("language");
     language->addItems(languageNames);
     language->setFixedWidth(150);

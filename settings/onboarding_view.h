@@ -18,7 +18,8 @@ class OnboardingView : public QWidget {
 public:
     static constexpr int pageWidth = 540;
     static constexpr qreal paddingX = 26;
-    static constexpr qreal paddingTop = 40;  // room for the title bar
+    // The window manager draws the title bar above the page: no band for it.
+    static constexpr qreal paddingTop = 22;
     static constexpr qreal paddingBottom = 22;
     static constexpr qreal stackSpacing = 18;
     static constexpr qreal cardSpacing = 10;

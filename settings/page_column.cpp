@@ -8,7 +8,10 @@ PageColumn::PageColumn(Prefs& prefs, int spacing, QWidget* parent) : QWidget(par
     connect(&prefs, &Prefs::changed, this, &PageColumn::refresh);
     column_->setContentsMargins(18, 14, 18, 14);
     column_->setSpacing(spacing);
-    column_->setAlignment(Qt::AlignTop);
+    // A trailing stretch keeps the rows at the top of a taller page. No
+    // alignment on the column: an aligned layout takes its size hint, which
+    // for wrapping rows is the height of a single line.
+    column_->addStretch(1);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -29,9 +32,9 @@ void PageColumn::refresh() {
 }
 
 void PageColumn::add(QWidget* widget, bool stretch) {
-    column_->addWidget(widget, 0, stretch ? Qt::Alignment() : Qt::AlignLeft);
+    column_->insertWidget(column_->count() - 1, widget, 0, stretch ? Qt::Alignment() : Qt::AlignLeft);
 }
 
-void PageColumn::addLayout(QBoxLayout* layout) { column_->addLayout(layout); }
+void PageColumn::addLayout(QBoxLayout* layout) { column_->insertLayout(column_->count() - 1, layout); }
 
 QSize PageColumn::sizeHint() const { return QSize(320, column_->heightForWidth(320)); }

@@ -34,7 +34,8 @@ PageColumn* makePanelPage(Prefs& prefs) {
     auto* chips = new QWidget;
     chips->setObjectName("hiddenChips");
     auto* flow = new FlowLayout(6, chips);
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // As high as its rows at the page's width.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     chips->setSizePolicy(policy);
     page->add(chips);

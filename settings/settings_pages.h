@@ -12,7 +12,7 @@ class Prefs;
 class ChipLookButton;
 class PageText;
 
-// "language" (QComboBox), "theme" (IconSegmented), "interval" (Segmented),
+// "language" (LanguagePicker), "theme" (IconSegmented), "interval" (Segmented),
 // "openAtLogin" (ToggleRow), "permissions" (ChipButton).
 PageColumn* makeGeneralPage(Prefs& prefs);
 // "editor" (PanelEditor), "hiddenHeading" (PageText), "hiddenChips" (QWidget

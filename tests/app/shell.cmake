@@ -19,7 +19,7 @@ pelorin_test(NAME test_app_bar_x11 LABELS x11 statusitem_x11 app
 target_compile_definitions(test_app_bar_x11 PRIVATE PELORIN_EXE="$<TARGET_FILE:pelorin>")
 add_dependencies(test_app_bar_x11 pelorin)
 pelorin_test(NAME test_settings_shell LABELS settings_shell app
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/settings_shell_test.cpp LIBS pelorin_app)
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/settings_shell_test.cpp LIBS pelorin_app Qt6::Test)
 pelorin_test(NAME test_popover_x11 LABELS x11 popover_x11 app
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/popover_x11_test.cpp LIBS pelorin_app)
 pelorin_test(NAME test_popover_slow LABELS popover app
@@ -55,3 +55,6 @@ pelorin_test(NAME test_statusitem_bus LABELS statusitem app
 target_compile_definitions(test_statusitem_bus PRIVATE FAKE_WATCHER="$<TARGET_FILE:statusitem_fake_watcher>"
   FAKE_PORTAL="$<TARGET_FILE:visual_fake_portal>")
 add_dependencies(test_statusitem_bus statusitem_fake_watcher visual_fake_portal)
+# The settings and onboarding windows under a real window manager (openbox).
+pelorin_test(NAME test_window_hints_x11 LABELS x11 window_hints_x11 app
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/window_hints_x11_test.cpp LIBS pelorin_app PkgConfig::XCB)

@@ -137,12 +137,12 @@ TEST(BatteryInfoFrom, HealthDetail) {
     auto b = batteryInfoFrom(entry({{"BatteryData", data}, {"NominalChargeCapacity", 4000.4}}),
                              BatteryHealth{87.4, "Normal"});
     EXPECT_EQ(b->healthDetail,
-              QStringLiteral("system_profiler 最大容量 87%、狀態 Normal｜BatteryData[DesignCapacity=5000 "
+              QStringLiteral("sysfs 定時查詢 最大容量 87%、狀態 Normal｜BatteryData[DesignCapacity=5000 "
                              "MaximumCapacityPercent=85 QmaxCapacity=4100.5]｜系統百分比 87%｜標稱 4000 mAh｜原始 無 "
                              "mAh｜設計 5000 mAh"));
 
     b = batteryInfoFrom(entry({{"MaximumCapacityPercent", 0}}), std::nullopt);
-    EXPECT_EQ(b->healthDetail, QStringLiteral("system_profiler 最大容量 尚未取得、狀態 —｜BatteryData[]｜系統百分比 "
+    EXPECT_EQ(b->healthDetail, QStringLiteral("sysfs 定時查詢 最大容量 尚未取得、狀態 —｜BatteryData[]｜系統百分比 "
                                               "0%｜標稱 無 mAh｜原始 無 mAh｜設計 5000 mAh"));
 }
 
@@ -318,7 +318,7 @@ TEST_F(Reader, HealthQueryOnItsLongClock) {
     ASSERT_TRUE(b);
     EXPECT_DOUBLE_EQ(*b->health, 80);  // 4000 of 5000 mAh
     EXPECT_FALSE(b->condition);
-    EXPECT_TRUE(b->healthDetail.startsWith(QStringLiteral("system_profiler 最大容量 尚未取得、狀態 —")));
+    EXPECT_TRUE(b->healthDetail.startsWith(QStringLiteral("sysfs 定時查詢 最大容量 尚未取得、狀態 —")));
     EXPECT_EQ(reader.batteryProperty("CycleCount"), 87);
     EXPECT_EQ(b->chargeMethod, 1);
     EXPECT_EQ(b->chargeInhibited, 1);
@@ -326,7 +326,7 @@ TEST_F(Reader, HealthQueryOnItsLongClock) {
     healthQueue.drain();
     b = reader.readBattery();  // the answer is used from the next read
     EXPECT_EQ(b->condition, QStringLiteral("Good"));
-    EXPECT_EQ(b->healthDetail, QStringLiteral("system_profiler 最大容量 80%、狀態 Good｜BatteryData[]｜系統百分比 "
+    EXPECT_EQ(b->healthDetail, QStringLiteral("sysfs 定時查詢 最大容量 80%、狀態 Good｜BatteryData[]｜系統百分比 "
                                               "80%｜標稱 4000 mAh｜原始 無 mAh｜設計 5000 mAh"));
 
     // The battery wears; the report is asked again only after 1800 s.

@@ -2,10 +2,14 @@
 // each line that changes with what the machine lacks.
 #include "diagnostics/selftest_report.h"
 
+#include <QVariantMap>
+
 #include <QStringList>
 
 #include <gtest/gtest.h>
 
+#include "core/battery_health.h"
+#include "core/sampler_battery.h"
 #include "tests/core/qstring_print.h"
 
 namespace {
@@ -154,6 +158,23 @@ TEST(SelfTestReport, BatteryStatesAndMissingFigures) {
         EXPECT_EQ(lineStarting(report, QStringLiteral("電池容量")),
                   QStringLiteral("電池容量 sysfs 直接查詢：最大容量 無、狀態 無｜"));
     }
+}
+
+// The capacity line as the self-test prints it for a battery read from
+// power_supply before the sampler's health query has answered: every source
+// it names is one this system reads.
+TEST(SelfTestReport, CapacityLineNamesOnlyLinuxSources) {
+    SelfTestInputs in = laptop();
+    const QVariantMap props{{"CurrentCapacity", 3000}, {"MaxCapacity", 4000}, {"DesignCapacity", 5000},
+                            {"IsCharging", false}, {"ExternalConnected", true}};
+    in.snapshot.battery = batteryInfoFrom(props, std::nullopt);
+    ASSERT_TRUE(in.snapshot.battery);
+    in.batteryHealth = BatteryHealth{80, QStringLiteral("Good")};
+    const QString line = lineStarting(selfTestReport(in), QStringLiteral("電池容量"));
+    EXPECT_EQ(line, QStringLiteral("電池容量 sysfs 直接查詢：最大容量 80%、狀態 Good｜sysfs 定時查詢 最大容量 尚未取得、狀態 —"
+                                   "｜BatteryData[]｜系統百分比 無｜標稱 無 mAh｜原始 無 mAh｜設計 5000 mAh"));
+    for (const char* foreign : {"system_profiler", "Mac", "ioreg"})
+        EXPECT_FALSE(line.contains(QString::fromUtf8(foreign))) << foreign;
 }
 
 TEST(SelfTestReport, MissingReadings) {

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <QPen>
+#include <QStringList>
+#include <QtGlobal>
 
 #include "kit/bars.h"
 #include "kit/charts.h"
@@ -87,6 +89,31 @@ TEST(KitGeometry, PenRules) {
     EXPECT_EQ(dashed.miterLimit(), 10);
     EXPECT_EQ(PaintRules::pen(Qt::black, 1.2, Qt::RoundJoin).joinStyle(), Qt::RoundJoin);
     EXPECT_EQ(PaintRules::darker(QColor(100, 200, 10), 0.08), QColor::fromRgbF(100 / 255.f - 0.08f, 200 / 255.f - 0.08f, 0));
+}
+
+// A spring that overshoots hands colour factors just outside 0 to 1: the
+// colour stays at the nearer end and Qt has nothing to warn about.
+TEST(KitGeometry, ColourFactorsOutsideZeroToOneAreClamped) {
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+            // The offscreen platform's notes on window hints are not ours.
+            if (!m.startsWith(QLatin1String("This plugin does not support"))) warnings << m;
+        });
+    const QColor a(10, 20, 30, 0), b(200, 100, 50, 255);
+    struct Case {
+        qreal t;
+        QColor expected;
+    };
+    for (const Case& c : {Case{-0.04, a}, Case{-3, a}, Case{0, a}, Case{1, b}, Case{1.07, b}, Case{12, b}})
+        EXPECT_EQ(PaintRules::mix(a, b, c.t).rgba(), c.expected.rgba()) << c.t;
+    const QColor half(1, 2, 3, 128);
+    EXPECT_EQ(PaintRules::withOpacity(half, -0.2).alpha(), 0);
+    EXPECT_EQ(PaintRules::withOpacity(QColor(1, 2, 3, 255), 1.3).alpha(), 255);
+    EXPECT_EQ(PaintRules::withOpacity(half, 0.5).alpha(), 64);
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
 }
 
 TEST(KitGeometry, IntroDelaysBySteps) {

@@ -71,6 +71,9 @@ TEST(FlowLayout, RealChipsLandWhereThePlaceRuleSays) {
     for (qsizetype i = 0; i < chips.size(); ++i) EXPECT_EQ(QRectF(chips[i]->geometry()), expected[i]) << i;
     // Five chips in 170 points take more than one row.
     EXPECT_GT(expected.back().top(), 0);
+    // Once placed, its hint is its rows at that width, not one long row.
+    EXPECT_EQ(flow->sizeHint().height(), flow->heightForWidth(width));
+    EXPECT_LE(flow->sizeHint().width(), width);
 }
 
 }  // namespace

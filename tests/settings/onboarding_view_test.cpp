@@ -61,4 +61,31 @@ TEST_F(OnboardingViewTest, Pictures) {
     L10n::language = 0;
 }
 
+// The window manager draws the title bar above the page, so the header starts
+// at the page's own top padding: no empty band left for a title bar inside.
+TEST_F(OnboardingViewTest, HeaderStartsUnderTheTopPadding) {
+    Sandbox box(false);
+    Prefs& prefs = box.makePrefs();
+    OnboardingState state;
+    OnboardingView view(state, prefs, [] {});
+    for (const Look look : allLooks) {
+        L10n::language = look.language;
+        view.rebuild();
+        const QImage image = render(view, look);
+        const QColor bg = Palette::color(Palette::bg, look.scheme);
+        int first = -1;
+        for (int y = 0; y < image.height() && first < 0; ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (std::abs(c.red() - bg.red()) + std::abs(c.green() - bg.green()) + std::abs(c.blue() - bg.blue()) > 30) {
+                    first = y;
+                    break;
+                }
+            }
+        EXPECT_GE(first, 16) << languageName(look.language);
+        EXPECT_LT(first, 32) << languageName(look.language);
+    }
+    L10n::language = 0;
+}
+
 }  // namespace

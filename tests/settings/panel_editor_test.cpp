@@ -8,6 +8,7 @@
 
 #include "core/prefs.h"
 #include "kit/palette.h"
+#include "kit/tween.h"
 #include "settings/flow_layout.h"
 #include "settings/hidden_chip.h"
 #include "settings/panel_editor.h"
@@ -52,6 +53,44 @@ TEST(PanelEditor, DragWithThePointerStoresTheNewOrder) {
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(&editor, &leave);
     EXPECT_EQ(editor.cursor().shape(), Qt::ArrowCursor);
+}
+
+// The lift of a released tile springs back past 0; every frame of that is
+// painted, and none may make Qt complain about a colour.
+TEST(PanelEditor, ReleasedDragPaintsEveryFrameWithoutWarnings) {
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+            // The offscreen platform's notes on window hints are not ours.
+            if (!m.startsWith(QLatin1String("This plugin does not support"))) warnings << m;
+        });
+    Store store;
+    PanelEditor editor(*store.prefs, 272, 36, 5);
+    editor.show();
+    QImage frame(editor.size(), QImage::Format_ARGB32_Premultiplied);
+    int frames = 0;
+    for (Tween* t : editor.findChildren<Tween*>())
+        QObject::connect(t, &Tween::valueChanged, &editor, [&] {
+            editor.render(&frame);
+            ++frames;
+        });
+    const QPointF from = editor.frames().rect(P::cpu).center();
+    const QPointF to = editor.frames().rect(P::temp).center();
+    QTest::mousePress(&editor, Qt::LeftButton, {}, boardPoint(from));
+    for (int step = 1; step <= 8; ++step) QTest::mouseMove(&editor, boardPoint(from + (to - from) * step / 8.0));
+    ASSERT_TRUE(editor.model().dragging());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return editor.model().order().indexOf(P::cpu) == 2; }));
+    QTest::mouseRelease(&editor, Qt::LeftButton, {}, boardPoint(to));
+    const auto moving = [&] {
+        for (Tween* t : editor.findChildren<Tween*>())
+            if (t->running()) return true;
+        return false;
+    };
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !moving(); }));
+    qInstallMessageHandler(previous);
+    EXPECT_GT(frames, 10);
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.size() << " warnings, first: " << warnings.value(0).toStdString();
 }
 
 TEST(PanelEditor, HideButtonHidesTheItemAndEmptyBoardKeepsATileRow) {

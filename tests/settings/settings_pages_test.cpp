@@ -3,6 +3,8 @@
 // tool row over fake tools.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QAbstractItemView>
 #include <QLayout>
 #include <QSignalSpy>
 #include <QTest>
@@ -11,7 +13,9 @@
 #include "core/l10n.h"
 #include "kit/buttons.h"
 #include "kit/segmented.h"
+#include "kit/tween.h"
 #include "settings/hidden_chip.h"
+#include "settings/language_picker.h"
 #include "settings/page_parts.h"
 #include "settings/setting_rows.h"
 #include "settings/settings_pages.h"
@@ -69,6 +73,85 @@ TEST(PanelPage, ChipsListHiddenItemsAndAddThemBack) {
     EXPECT_EQ(chipItems(*page).size(), 7);
 }
 
+// The first `n` items of an order that starts with temp, mem and disk, hidden.
+QSet<QString> firstHidden(int n) {
+    const QList<P> order{P::temp, P::mem, P::disk, P::cpu, P::gpu, P::net, P::fan, P::battery};
+    QSet<QString> hidden;
+    for (int i = 0; i < n; ++i) hidden << PanelItems::rawValue(order[i]);
+    return hidden;
+}
+
+// Where `w` lies in `page`'s coordinates.
+QRect within(const QWidget& page, const QWidget& w) { return QRect(w.mapTo(&page, QPoint(0, 0)), w.size()); }
+
+// Every chip of the page, shown, inside the page, between the board and the
+// reset button, none over another.
+void expectChipsInside(QWidget& page, int n, const std::string& label) {
+    const QRect area = page.rect();
+    const QRect board = within(page, *page.findChild<QWidget*>("editor"));
+    const QRect reset = within(page, *page.findChild<QWidget*>("resetPanel"));
+    EXPECT_TRUE(area.contains(board)) << label;
+    EXPECT_TRUE(area.contains(reset)) << label << ": reset at " << reset.y() << "+" << reset.height() << " in " << area.height();
+    QList<QRect> chips;
+    // The chips are the flow's children (HiddenChip has no meta-object of its own to find it by).
+    for (QWidget* chip : page.findChild<QWidget*>("hiddenChips")->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (chip->isVisibleTo(&page)) chips << within(page, *chip);
+    ASSERT_EQ(chips.size(), n) << label;
+    if (n > 0) {
+        const QRect heading = within(page, *page.findChild<QWidget*>("hiddenHeading"));
+        EXPECT_GE(heading.top(), board.bottom()) << label << ": the heading slides over the board";
+    }
+    for (qsizetype i = 0; i < chips.size(); ++i) {
+        const QRect c = chips[i];
+        EXPECT_TRUE(area.contains(c)) << label << " chip " << i << " at " << c.x() << "," << c.y();
+        EXPECT_GT(c.top(), board.bottom()) << label << " chip " << i;
+        EXPECT_LT(c.bottom(), reset.top()) << label << " chip " << i;
+        for (qsizetype j = 0; j < i; ++j) EXPECT_FALSE(c.intersects(chips[j])) << label << " chips " << j << ", " << i;
+    }
+}
+
+TEST(PanelPage, EveryChipInsideThePageForAnyNumberHidden) {
+    Store store;
+    const auto view = std::make_unique<SettingsView>(*store.prefs, nullptr, [] {}, std::function<void(int)>(),
+                                                     std::function<void()>(), SettingsPart::page(1), 1, false);
+    view->show();
+    for (int language : {testsupport::zh, testsupport::en, testsupport::es}) {
+        store.prefs->setLanguage(language);
+        for (int n = 0; n <= 8; ++n) {
+            store.prefs->setPanelHidden(firstHidden(n));
+            QApplication::processEvents();
+            // As the snapshot mode and the window shell size it: its height for its width.
+            view->resize(320, view->heightForWidth(320));
+            QApplication::processEvents();
+            expectChipsInside(*view->page(SettingsPage::panel),
+                              n, "language " + std::to_string(language) + ", " + std::to_string(n) + " hidden");
+            if (n == 3 || n == 8) {
+                // The board's tiles have finished leaving.
+                ASSERT_TRUE(testsupport::waitUntil([&] {
+                    for (const Tween* t : view->findChildren<Tween*>())
+                        if (t->running()) return false;
+                    return true;
+                }));
+                for (const auto scheme : {Palette::Scheme::dark, Palette::Scheme::light}) {
+                    const testsupport::Look look{scheme, language};
+                    const QImage image = testsupport::render(*view, look);
+                    // The last chip is drawn: its capsule's fill beside its plus sign.
+                    QList<QWidget*> chips;
+                    for (QWidget* c : view->findChild<QWidget*>("hiddenChips")->findChildren<QWidget*>(
+                             QString(), Qt::FindDirectChildrenOnly))
+                        if (c->isVisibleTo(view.get())) chips << c;
+                    const QRect last = within(*view, *chips.back());
+                    EXPECT_TRUE(testsupport::probe(image, QPoint(last.left() + 4, last.center().y()), Palette::track, scheme,
+                                                   Palette::color(Palette::card, scheme)))
+                        << "language " << language << ", " << n << " hidden";
+                    testsupport::savePicture(image, "settings", "panel-hidden" + std::to_string(n), look);
+                }
+            }
+        }
+    }
+    store.prefs->setLanguage(0);
+}
+
 TEST(PanelPage, ResetWritesBothKeysEvenOnTheDefaultLayout) {
     Store store;
     std::unique_ptr<PageColumn> page(makePanelPage(*store.prefs));
@@ -114,6 +197,56 @@ TEST(GeneralPage, RefusedLoginItemLeavesTheSwitchOffAndShowsTheError) {
     EXPECT_FALSE(row->toggle()->isChecked());
     EXPECT_FALSE(store.prefs->loginNote().isEmpty());
     EXPECT_EQ(row->detail(), store.prefs->loginNote());
+}
+
+// Share of the image's pixels within 8 of `c` in each channel.
+double shareNear(const QImage& image, const QColor& c) {
+    qint64 near = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor p = image.pixelColor(x, y);
+            near += std::abs(p.red() - c.red()) <= 8 && std::abs(p.green() - c.green()) <= 8 && std::abs(p.blue() - c.blue()) <= 8;
+        }
+    return image.isNull() ? 0 : double(near) / (double(image.width()) * image.height());
+}
+
+// The picker is drawn in the settings' colours in either scheme: closed on the
+// segmented track with the language in ink, and open as a list on the card.
+TEST(GeneralPage, LanguagePickerInTheSettingsColoursClosedAndOpen) {
+    Store store;
+    store.prefs->setLanguage(testsupport::en);
+    const auto view = std::make_unique<SettingsView>(*store.prefs, nullptr, [] {}, std::function<void(int)>(),
+                                                     std::function<void()>(), SettingsPart::page(0), 0, false);
+    view->resize(320, view->heightForWidth(320));
+    view->show();
+    auto* picker = view->findChild<LanguagePicker*>("language");
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->currentText(), "English");
+    for (const auto scheme : {Palette::Scheme::dark, Palette::Scheme::light}) {
+        Palette::setScheme(view.get(), scheme);
+        const QImage page = testsupport::render(*view, {scheme, testsupport::en});
+        const QRect r(picker->mapTo(view.get(), QPoint(0, 0)), picker->size());
+        const QColor card = Palette::color(Palette::card, scheme);
+        EXPECT_TRUE(testsupport::probe(page, QPoint(r.left() + 4, r.center().y()), Palette::segTrack, scheme, card));
+        EXPECT_TRUE(testsupport::probe(page, QPoint(r.right() - 3, r.center().y()), Palette::segTrack, scheme, card));
+        // The language's name is written in ink over the track.
+        const QImage closed = page.copy(r);
+        EXPECT_GT(shareNear(closed, Palette::color(Palette::ink, scheme)) * closed.width() * closed.height(), 10);
+
+        picker->showPopup();
+        QWidget* list = picker->view()->window();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return list->isVisible(); }));
+        EXPECT_NE(list, view->window());
+        const QImage open = list->grab().toImage();
+        // Mostly the card, with the ink of the six names on it; no light list on a dark card.
+        EXPECT_GT(shareNear(open, card), 0.5) << (scheme == Palette::Scheme::dark ? "dark" : "light");
+        EXPECT_EQ(picker->view()->palette().color(QPalette::Text), Palette::color(Palette::ink, scheme));
+        EXPECT_EQ(picker->view()->palette().color(QPalette::Base), card);
+        testsupport::savePicture(open, "settings", "language-list", {scheme, testsupport::en});
+        picker->hidePopup();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !list->isVisible(); }));
+    }
+    store.prefs->setLanguage(0);
 }
 
 TEST(GeneralPage, PermissionsButtonPostsOpenOnboardingOnce) {
