@@ -28,4 +28,7 @@ inline constexpr const char* noDisplayMessage = "pelorin: no display (set DISPLA
 // look for it and how the panel opens.
 inline constexpr const char* startedMessage =
     "pelorin: running. Its figures are in the small bar at the top right of the screen "
-    "(and its icon in the system tray where one runs); Ctrl+Alt+M opens the panel.";
+    "(and its glyph in the system tray where one runs); Ctrl+Alt+M opens the panel.";
+// The same where the desktop's own panel shows the item with its figures.
+inline constexpr const char* startedInPanelMessage =
+    "pelorin: running. Its figures are beside its glyph in the desktop's panel; Ctrl+Alt+M opens the panel.";

@@ -13,6 +13,7 @@
 #include "diagnostics/modes.h"
 #include "kit/app_icon.h"
 #include "platform/desktop/single_instance.h"
+#include "platform/desktop/status_item.h"
 #include "platform/runtime/termination_signals.h"
 
 int main(int argc, char** argv) {
@@ -54,7 +55,9 @@ int main(int argc, char** argv) {
     delegate->applicationDidFinishLaunching();
     // A start from a terminal (scripts/run) says where the app appeared.
     if (::isatty(STDOUT_FILENO)) {
-        std::printf("%s\n", startedMessage);
+        const StatusItem* item = delegate->statusItem();
+        const bool inPanel = item && item->form() == StatusItem::Form::notifierItem && !item->barShown();
+        std::printf("%s\n", inPanel ? startedInPanelMessage : startedMessage);
         std::fflush(stdout);
     }
     const int status = app.exec();
