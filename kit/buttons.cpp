@@ -157,12 +157,5 @@ void DSSwitch::paintLabel(QPainter& p, const QRectF& rect) {
                PaintRules::mix(Palette::color(Palette::track, scheme), Palette::color(Palette::accent, scheme), t));
     const qreal d = switchHeight - 4;
     const QRectF knob(track.left() + 2 + t * (switchWidth - 4 - d), track.top() + 2, d, d);
-    // A soft shadow 0.5 pt below the knob.
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0, 0, 0, 20));
-    p.drawEllipse(knob.translated(0, 0.5).adjusted(-1, -1, 1, 1));
-    p.setBrush(QColor(0, 0, 0, 38));
-    p.drawEllipse(knob.translated(0, 0.5).adjusted(-0.5, -0.5, 0.5, 0.5));
-    p.setBrush(Qt::white);
-    p.drawEllipse(knob);
+    PaintRules::knob(p, knob);
 }

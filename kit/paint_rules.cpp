@@ -22,6 +22,16 @@ QPen pen(const QColor& color, qreal width, Qt::PenJoinStyle join) {
     return p;
 }
 
+void knob(QPainter& p, const QRectF& rect) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 0, 20));
+    p.drawEllipse(rect.translated(0, 0.5).adjusted(-1, -1, 1, 1));
+    p.setBrush(QColor(0, 0, 0, 38));
+    p.drawEllipse(rect.translated(0, 0.5).adjusted(-0.5, -0.5, 0.5, 0.5));
+    p.setBrush(Qt::white);
+    p.drawEllipse(rect);
+}
+
 QPen dashedPen(const QColor& color, qreal width, qreal on, qreal off) {
     QPen p = pen(color, width);
     // Qt measures dashes in pen widths, but those of pens thinner than 1 in units of 1.

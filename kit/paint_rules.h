@@ -19,6 +19,8 @@ inline constexpr qreal miterLimit = 10.0;
 QPainterPath roundedRect(const QRectF& rect, qreal radius);
 // A capsule: fully rounded ends on the shorter side.
 QPainterPath capsule(const QRectF& rect);
+// The switch's knob: white on a soft shadow 0.5 pt below.
+void knob(QPainter& p, const QRectF& rect);
 
 // A solid pen: flat (butt) caps, the given join, miter limit 10.
 QPen pen(const QColor& color, qreal width, Qt::PenJoinStyle join = Qt::MiterJoin);

@@ -72,14 +72,7 @@ void Slider::paintEvent(QPaintEvent*) {
         p.setBrush(Qt::NoBrush);
         p.drawEllipse(knob.adjusted(-1, -1, 1, 1));
     }
-    // The switch's knob: white on a soft shadow 0.5 below.
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0, 0, 0, 20));
-    p.drawEllipse(knob.translated(0, 0.5).adjusted(-1, -1, 1, 1));
-    p.setBrush(QColor(0, 0, 0, 38));
-    p.drawEllipse(knob.translated(0, 0.5).adjusted(-0.5, -0.5, 0.5, 0.5));
-    p.setBrush(Qt::white);
-    p.drawEllipse(knob);
+    PaintRules::knob(p, knob);
 }
 
 void Slider::mousePressEvent(QMouseEvent* event) {
