@@ -1,22 +1,32 @@
-// space_window_bench [PATH]: the disk-space window over the result of scanning
-// PATH (default $BENCH_ROOT/tree-1m, BENCH_ROOT defaulting to /tmp/scanbench), as
-// a volume of its own, offscreen. Prints the resident memory the window adds
-// while it tours the root, the folder with the most files, the widest and the
-// deepest folder, the largest-files and the duplicates tab; the main thread's
-// time per progress publication during a rescan; and the peak resident memory of
-// that rescan (the old result plus the growing new tree).
+// space_window_bench [TREE]: the disk-space window over the result of scanning TREE
+// (default ${BENCH_ROOT:-${TMPDIR:-/tmp}/scanbench}/tree-1m) as a volume of its own,
+// offscreen. Prints the resident memory the window adds while it tours the root,
+// the folder with the most files directly in it, the widest and the deepest folder
+// (each with its cells on the map), the largest-files and the duplicates tab; then
+// the main thread's time per progress publication (one every 0.4 s while a scan
+// runs), as a median with its range over at least 20 publications, gathered over
+// as many rescans as that takes, and over as many first scans with the scanning
+// card's live counts; and the peak resident memory of each rescan (the old result
+// plus the growing new tree). A publication is timed from the event that makes it
+// to the end of everything connected to it, whatever was connected when. Stops with
+// one line and exit status 1 when the scans end before any progress publication.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
+#include <QThread>
+#include <QtGlobal>
 
 #include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,12 +35,66 @@
 #include "kit/fonts.h"
 #include "kit/symbols.h"
 #include "space/scan_store.h"
+#include "spacewindow/map_tab.h"
 #include "spacewindow/scan_cards.h"
 #include "spacewindow/space_view.h"
 #include "spacewindow/text_item.h"
 #include "spacewindow/space_window_controller.h"
+#include "spacewindow/treemap_view.h"
 
 namespace {
+
+constexpr size_t wantedPublications = 20;
+constexpr int maxScans = 60;
+// Scans without a single progress publication before the tree is called too small.
+constexpr int triesWithout = 5;
+
+// One progress publication: its own event, and with what it left for the window to lay out and paint.
+struct Publication {
+    double handled = 0;  // ms
+    double painted = 0;  // ms
+};
+
+// Times the main thread's events in which a progress publication happens.
+class TimedApp final : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    // Where the publications go; none: nothing is timed.
+    std::vector<Publication>* publications = nullptr;
+    // Set by whatever sees a progress publication during the event being timed.
+    bool published = false;
+    // Called after a publication's event, inside its time for `painted`.
+    std::function<void()> afterPublication;
+
+    bool notify(QObject* receiver, QEvent* event) override {
+        if (!publications || depth_ > 0 || QThread::currentThread() != thread())
+            return QApplication::notify(receiver, event);
+        ++depth_;
+        published = false;
+        QElapsedTimer clock;
+        clock.start();
+        const bool done = QApplication::notify(receiver, event);
+        if (published) {
+            Publication p;
+            p.handled = double(clock.nsecsElapsed()) / 1e6;
+            if (afterPublication) afterPublication();
+            p.painted = double(clock.nsecsElapsed()) / 1e6;
+            publications->push_back(p);
+        }
+        --depth_;
+        return done;
+    }
+
+private:
+    int depth_ = 0;
+};
+
+// The offscreen platform says of every window that it cannot do what only a screen does.
+QtMessageHandler qtHandler = nullptr;
+void quieter(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (!message.startsWith(QLatin1String("This plugin does not support"))) qtHandler(type, context, message);
+}
 
 class FixedVolumes final : public SamplerReaders {
 public:
@@ -52,9 +116,34 @@ long long statusKB(const char* field) {
 
 double residentMB() { return statusKB("VmRSS") / 1000.0; }
 
-// Lets posted work, layout and painting happen.
+// Locale-free: the application has called setlocale.
+std::string fixed(double v, int decimals) {
+    char buf[64];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+    return ec == std::errc() ? std::string(buf, end) : std::string("?");
+}
+
+// File names are outside text: control bytes are shown escaped.
+std::string shown(std::string_view bytes) {
+    std::string out;
+    for (const unsigned char c : bytes) {
+        if (c < 0x20 || c == 0x7f) {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "\\x%02x", c);
+            out += hex;
+        } else {
+            out += char(c);
+        }
+    }
+    return out;
+}
+
+// Lets posted work, layout and painting happen, and deletes the views replaced
+// meanwhile: without a running event loop nothing else would, and a replaced tab
+// keeps its result alive.
 void settle(QWidget* window) {
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     window->repaint();
     QApplication::processEvents();
 }
@@ -120,117 +209,183 @@ void warmFonts() {
 }
 
 double median(std::vector<double> v) {
-    if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-// The first and the last publication are the scan's start and end, not progress.
-void report(const char* what, const std::vector<double>& publications) {
-    std::vector<double> progress;
-    if (publications.size() > 2) progress.assign(publications.begin() + 1, publications.end() - 1);
-    std::printf("%s: %zu progress publications on the main thread, median %.3f ms, max %.3f ms\n", what,
-                progress.size(), median(progress),
-                progress.empty() ? 0 : *std::max_element(progress.begin(), progress.end()));
+// "median 0.012 ms (0.008-0.050 ms)"
+std::string spread(const std::vector<Publication>& all, double Publication::*field) {
+    std::vector<double> v;
+    for (const Publication& p : all) v.push_back(p.*field);
+    const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
+    return "median " + fixed(median(v), 3) + " ms (" + fixed(*lo, 3) + "-" + fixed(*hi, 3) + " ms)";
+}
+
+// Runs `scan` (which starts one scan and waits for its end) until at least
+// wantedPublications progress publications were timed; false when the scans end
+// before the first one.
+bool gather(TimedApp& app, std::vector<Publication>& into, int& scans, const std::function<void()>& scan) {
+    into.clear();
+    scans = 0;
+    app.publications = &into;
+    while (into.size() < wantedPublications && scans < maxScans) {
+        scan();
+        ++scans;
+        if (into.empty() && scans >= triesWithout) break;
+    }
+    app.publications = nullptr;
+    return !into.empty();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    qtHandler = qInstallMessageHandler(quieter);
+    TimedApp app(argc, argv);
     const char* root = std::getenv("BENCH_ROOT");
-    const std::string path = argc > 1 ? argv[1] : std::string(root ? root : "/tmp/scanbench") + "/tree-1m";
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string base = root ? root : std::string(tmp ? tmp : "/tmp") + "/scanbench";
+    const std::string path = argc > 1 ? argv[1] : base + "/tree-1m";
     if (access(path.c_str(), R_OK | X_OK) != 0) {
-        std::fprintf(stderr, "space_window_bench: no tree at %s (bench/run.sh trees in ../shared/bench)\n", path.c_str());
+        std::fprintf(stderr, "space_window_bench: no tree at %s (bench/run.sh trees in the shared bench folder)\n",
+                     shown(path).c_str());
         return 2;
     }
     VolumeInfo volume;
     volume.id = volume.name = QString::fromStdString(path);
     volume.total = 1'000'000'000'000;
     volume.free = 500'000'000'000;
-    // A part of the tree as a second volume, for a first scan with the window open.
-    VolumeInfo part = volume;
-    part.id = part.name = QString::fromStdString(path + "/src");
-    Sampler sampler(1.0, std::make_unique<FixedVolumes>(std::vector<VolumeInfo>{volume, part}));
+    Sampler sampler(1.0, std::make_unique<FixedVolumes>(std::vector<VolumeInfo>{volume}));
     Snapshot snap;
-    snap.volumes = {volume, part};
+    snap.volumes = {volume};
     sampler.record(snap);
 
     ScanStore store;
     store.scan(volume);
     waitScan(store, path);
-    const VolumeScanPtr scan = store.result(path);
-    if (!scan) return 1;
+    VolumeScanPtr scan = store.result(path);
+    if (!scan) {
+        std::fprintf(stderr, "space_window_bench: the scan of %s failed\n", shown(path).c_str());
+        return 1;
+    }
     warmFonts();
     ::malloc_trim(0);
     const double scanned = residentMB();
-    std::printf("scan: %lld files, resident %.1f MB with the result kept\n", static_cast<long long>(scan->root->files),
-                scanned);
+    std::printf("tree: %s\n", shown(path).c_str());
+    std::printf("scan: %lld files, resident %s MB with the result kept\n", static_cast<long long>(scan->root->files),
+                fixed(scanned, 1).c_str());
 
-    // Progress publications reach these two before and after everything the window connects.
-    QElapsedTimer clock;
-    std::vector<double> publications;
-    QObject::connect(&store, &ScanStore::scanningChanged, [&] { clock.start(); });
+    // Progress publications: the store's counters changed, and are announced.
+    QObject::connect(&store, &ScanStore::scanningChanged, [&] {
+        const auto it = store.scanning().find(path);
+        if (it != store.scanning().end() && (it->second.files || it->second.bytes)) app.published = true;
+    });
 
     SpaceWindowController controller(std::make_unique<SpaceModel>(sampler, store));
-    std::vector<double> withPaint;
-    QObject::connect(&store, &ScanStore::scanningChanged, [&] {
-        publications.push_back(double(clock.nsecsElapsed()) / 1e6);
-        // And the relayout and repaint of what it changes: the scanning card's counts
-        // (during a rescan the header's status stays as it is).
-        if (QWidget* w = controller.window(); w && w->isVisible()) {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-            if (auto* card = qobject_cast<ScanningCard*>(controller.view()->content())) card->counts()->repaint();
-            withPaint.push_back(double(clock.nsecsElapsed()) / 1e6);
-        }
-    });
     controller.show(volume.id);
     QWidget* window = controller.window();
     SpaceModel& model = controller.model();
     settle(window);
-    std::printf("window open at the root: +%.1f MB\n", residentMB() - scanned);
+    const auto cells = [&]() -> std::string {
+        auto* map = dynamic_cast<MapTab*>(controller.view()->content());
+        return map ? std::to_string(map->treemap()->boxes().size()) : std::string("no");
+    };
+    const auto inTree = [&](const SpaceNodePtr& n) {
+        const std::string p = n->path();
+        return shown(p.starts_with(path + "/") ? p.substr(path.size() + 1) : p);
+    };
+    std::printf("window open at the root (%s cells): +%s MB\n", cells().c_str(), fixed(residentMB() - scanned, 1).c_str());
 
     Extremes e;
     visit(scan->root, 0, e);
+    if (!e.fullest) {
+        std::fprintf(stderr, "space_window_bench: %s holds nothing to show\n", shown(path).c_str());
+        return 1;
+    }
     tour(model, window, pathTo(scan->root, e.fullest));
-    std::printf("folder of %lld files (%s): +%.1f MB\n", static_cast<long long>(directFiles(*e.fullest)),
-                e.fullest->path().c_str(), residentMB() - scanned);
+    std::printf("folder with the most files directly in it (%s: %lld files, %s cells): +%s MB\n",
+                inTree(e.fullest).c_str(), static_cast<long long>(directFiles(*e.fullest)), cells().c_str(),
+                fixed(residentMB() - scanned, 1).c_str());
     tour(model, window, pathTo(scan->root, e.widest));
-    std::printf("widest folder (%zu entries, %s): +%.1f MB\n", e.widest->children.size(), e.widest->path().c_str(),
-                residentMB() - scanned);
+    std::printf("widest folder (%s: %zu entries, %s cells): +%s MB\n", inTree(e.widest).c_str(),
+                e.widest->children.size(), cells().c_str(), fixed(residentMB() - scanned, 1).c_str());
     tour(model, window, pathTo(scan->root, e.deepest));
-    std::printf("deepest folder (depth %d): +%.1f MB\n", e.depth, residentMB() - scanned);
+    std::printf("deepest folder (depth %d, %s cells): +%s MB\n", e.depth, cells().c_str(),
+                fixed(residentMB() - scanned, 1).c_str());
     model.goTo(0);
     model.setTab(SpaceModel::Tab::top);
     settle(window);
-    std::printf("largest-files tab: +%.1f MB\n", residentMB() - scanned);
+    std::printf("largest-files tab: +%s MB\n", fixed(residentMB() - scanned, 1).c_str());
     model.setTab(SpaceModel::Tab::dups);
     settle(window);
-    std::printf("duplicates tab: +%.1f MB\n", residentMB() - scanned);
+    std::printf("duplicates tab: +%s MB\n", fixed(residentMB() - scanned, 1).c_str());
     model.setTab(SpaceModel::Tab::map);
     settle(window);
     ::malloc_trim(0);
-    std::printf("after the tour, back at the map's root: +%.1f MB\n", residentMB() - scanned);
+    std::printf("after the tour, back at the map's root: +%s MB\n", fixed(residentMB() - scanned, 1).c_str());
+    std::fflush(stdout);
+    // From here on only the store and the window hold results.
+    e = {};
+    scan.reset();
 
-    // A rescan: the old result stays on screen while the new tree grows.
-    std::ofstream("/proc/self/clear_refs") << "5";  // restarts the peak count
-    const long long before = statusKB("VmHWM");
-    publications.clear();
-    controller.view()->startScan();
-    waitScan(store, path);
-    settle(window);
-    const long long peak = statusKB("VmHWM");
-    report("rescan", publications);
-    std::printf("rescan: peak resident %.1f MB (%.1f MB at its start)\n", peak / 1000.0, before / 1000.0);
+    // Rescans: the old result stays on screen while the new tree grows (the header's
+    // status stays as it is, so a publication leaves nothing to paint). The peak of
+    // each: the old result and the new tree.
+    const double before = residentMB();
+    std::vector<double> peaks;
+    std::vector<Publication> publications;
+    int scans = 0;
+    const bool rescanned = gather(app, publications, scans, [&] {
+        std::ofstream("/proc/self/clear_refs") << "5";  // restarts the peak count
+        controller.view()->startScan();
+        waitScan(store, path);
+        settle(window);
+        peaks.push_back(statusKB("VmHWM") / 1000.0);
+    });
+    if (!rescanned) {
+        std::fprintf(stderr, "space_window_bench: %d rescans of %s ended before their first progress publication\n",
+                     scans, shown(path).c_str());
+        return 1;
+    }
+    const auto [lowest, highest] = std::minmax_element(peaks.begin(), peaks.end());
+    std::printf("rescans: %d; peak resident of each: median %s MB (%s-%s MB), the first %s MB; resident %s MB "
+                "before the first, %s MB after the last\n",
+                scans, fixed(median(peaks), 1).c_str(), fixed(*lowest, 1).c_str(), fixed(*highest, 1).c_str(),
+                fixed(peaks.front(), 1).c_str(), fixed(before, 1).c_str(), fixed(residentMB(), 1).c_str());
+    std::printf("rescan, %zu progress publications: %s on the main thread\n", publications.size(),
+                spread(publications, &Publication::handled).c_str());
+    std::fflush(stdout);
 
-    // Another volume without a result: its first scan shows the scanning card's live counts.
-    publications.clear();
-    withPaint.clear();
-    model.select(part.id);
-    waitScan(store, volumeKey(part.id));
-    report("first scan of another volume", publications);
-    report("first scan, with the counts' relayout and repaint", withPaint);
+    // First scans: the result is dropped and the window opened on the volume again,
+    // which shows the scanning card's live counts; each publication is also timed with
+    // the counts' relayout and repaint.
+    app.afterPublication = [&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        if (auto* card = qobject_cast<ScanningCard*>(controller.view()->content())) card->counts()->repaint();
+    };
+    bool sawCard = false;
+    const bool firstScanned = gather(app, publications, scans, [&] {
+        store.prune(std::set<std::string>{});
+        settle(window);
+        model.select(volume.id);
+        QApplication::processEvents();
+        sawCard = sawCard || qobject_cast<ScanningCard*>(controller.view()->content());
+        waitScan(store, path);
+        settle(window);
+    });
+    app.afterPublication = nullptr;
+    if (!firstScanned || !sawCard) {
+        std::fprintf(stderr, "space_window_bench: %d first scans of %s %s\n", scans, shown(path).c_str(),
+                     sawCard ? "ended before their first progress publication" : "showed no scanning card");
+        return 1;
+    }
+    std::printf("first scans: %d, with the scanning card\n", scans);
+    std::printf("first scan, %zu progress publications: %s on the main thread\n", publications.size(),
+                spread(publications, &Publication::handled).c_str());
+    std::printf("first scan, the same with the counts' relayout and repaint: %s\n",
+                spread(publications, &Publication::painted).c_str());
     std::fflush(stdout);
     std::_Exit(0);
 }
