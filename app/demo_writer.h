@@ -16,38 +16,36 @@ public:
     // Creates (or replaces) the file at `path` (bytes) for frames of `size`
     // pixels; H.264 in 4:2:0 needs even sides, so odd ones are rounded up.
     // None when the file or the encoder cannot be opened; `error` says why.
+    // The encoder is a module loaded on first use (demoModuleName, beside the
+    // program or in its libexec folder), so the running app carries none of
+    // the video libraries until a demo is recorded.
     static std::unique_ptr<DemoWriter> create(const std::string& path, QSize size, std::string* error = nullptr);
-    ~DemoWriter();
+    virtual ~DemoWriter() = default;
     DemoWriter(const DemoWriter&) = delete;
     DemoWriter& operator=(const DemoWriter&) = delete;
 
     // The frame size in pixels (even).
-    QSize size() const { return size_; }
+    virtual QSize size() const = 0;
     // False once the encoder or the file has failed.
-    bool isReadyForMoreMediaData() const { return !failed_ && !finished_; }
+    virtual bool isReadyForMoreMediaData() const = 0;
 
     // Appends `frame` (ARGB32 premultiplied, which is BGRA in memory, of
     // size()) at `seconds` on the video's timeline. A frame whose timestamp is
     // not after the last one's is dropped (false), as is every frame once the
     // writer has failed.
-    bool append(const QImage& frame, double seconds);
+    virtual bool append(const QImage& frame, double seconds) = 0;
     // Ends the video: the encoder's delayed frames, then the index. False when
     // any step of the file failed.
-    bool finish();
+    virtual bool finish() = 0;
 
     // Frames handed to the encoder.
-    int64_t appendedFrames() const { return appended_; }
+    virtual int64_t appendedFrames() const = 0;
 
-private:
-    struct Codec;
-    DemoWriter(std::unique_ptr<Codec> codec, QSize size);
-    bool drain();
-
-    std::unique_ptr<Codec> codec_;
-    QSize size_;
-    int64_t lastPts_ = -1;
-    int64_t lastStep_ = 0;  // the last gap between timestamps: the final frame's duration
-    int64_t appended_ = 0;
-    bool failed_ = false;
-    bool finished_ = false;
+protected:
+    DemoWriter() = default;
 };
+
+// The module's one entry point: a new writer, or none with `error` set.
+inline constexpr const char* demoModuleName = "pelorin-demo.so";
+inline constexpr const char* demoModuleEntry = "pelorin_demo_writer_create";
+using DemoWriterFactory = DemoWriter* (*)(const char* path, int width, int height, std::string* error);

@@ -14,9 +14,11 @@
 #include "kit/app_icon.h"
 #include "platform/desktop/single_instance.h"
 #include "platform/desktop/status_item.h"
+#include "platform/runtime/heap.h"
 #include "platform/runtime/termination_signals.h"
 
 int main(int argc, char** argv) {
+    useFixedHeapThresholds();
     // The diagnostic modes take the process over before any application object exists.
     const EntryChoice entry = chooseEntry(std::vector<std::string>(argv, argv + argc));
     switch (entry.mode) {

@@ -1,6 +1,7 @@
 # What `cmake --install` lays out and what `cpack -G DEB` packages:
 #   bin/pelorin                                  the application
 #   libexec/pelorin/kestrel                      the tool as the app ships it (the app installs it setuid through pkexec)
+#   libexec/pelorin/pelorin-demo.so              the demo video encoder, loaded only to record a demo
 #   share/applications/com.tamsel.pelorin.desktop
 #   share/icons/hicolor/<size>/apps/com.tamsel.pelorin.{png,svg}
 #   share/metainfo/com.tamsel.pelorin.metainfo.xml
@@ -13,6 +14,7 @@ option(PELORIN_INSTALL_SETUID_TOOL "Place the setuid tool when root installs und
 install(TARGETS pelorin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # As built, byte for byte: the app accepts only the tool whose SHA-256 it was built with.
 install(PROGRAMS $<TARGET_FILE:kestrel> DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/pelorin)
+install(TARGETS pelorin_demo LIBRARY DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/pelorin)
 install(FILES ${CMAKE_SOURCE_DIR}/data/com.tamsel.pelorin.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_SOURCE_DIR}/data/com.tamsel.pelorin.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${CMAKE_SOURCE_DIR}/data/icons/com.tamsel.pelorin.svg

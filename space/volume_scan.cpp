@@ -1,6 +1,6 @@
 #include "space/volume_scan.h"
 
-#include <malloc.h>
+#include "platform/runtime/heap.h"
 
 VolumeScan::VolumeScan(std::string volumeID_, std::string volumeName_, SpaceNodePtr root_)
     : volumeID(std::move(volumeID_)), volumeName(std::move(volumeName_)), root(std::move(root_)),
@@ -23,9 +23,7 @@ void VolumeScan::lighten() {
     for (SpaceNodePtr& c : kept) root->addChild(std::move(c));
     std::vector<BigFile>().swap(dupCandidates);
     light = true;
-#ifdef __GLIBC__
     // The deep tree's names and lists were spread over the scan threads' heaps: hand the
     // freed pages back now, rather than keep them for allocations that may never come.
-    ::malloc_trim(0);
-#endif
+    trimHeap();
 }

@@ -136,6 +136,10 @@ SpaceNodePtr SpaceModel::shownFreeNode() const {
     return it == freeNodes_.end() ? nullptr : it->second;
 }
 
+void SpaceModel::forgetGoneFolders() {
+    std::erase_if(groups_, [](const auto& entry) { return entry.first.expired(); });
+}
+
 std::vector<SpaceNodePtr> SpaceModel::displayedChildren(const SpaceNodePtr& node) {
     const std::vector<SpaceNodePtr>& kids = node->children;
     if (kids.size() <= maxShown) return kids;

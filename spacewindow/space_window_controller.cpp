@@ -92,5 +92,6 @@ void SpaceWindowController::close() {
     model_->store().lighten();
     // The result on screen is light now: the tab is built again over it.
     view_->refresh();
+    model_->forgetGoneFolders();
     if (onClose) onClose();
 }

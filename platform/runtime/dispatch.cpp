@@ -11,18 +11,23 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <pthread.h>
 #include <sched.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "platform/runtime/blocking_pool.h"
 #include "platform/runtime/clock.h"
+#include "platform/runtime/heap.h"
 
 Queue::~Queue() = default;
 
@@ -340,17 +345,79 @@ std::shared_ptr<BlockingPool> blockingPool() {
     return p;
 }
 
+// oneTBB's workers never end while an arena of ours lives: once no fan-out has run for
+// a while the arena is let go, and the workers (with their stacks, deep after a folder
+// walk) end as soon as the threads that used it have ended too, as the blocking pool's
+// idle threads do. The next fan-out makes a new arena.
+std::atomic<int> g_fanOuts{0};  // fan-outs running on the arena, nested ones too
+std::mutex g_reapMutex;
+std::condition_variable g_reapWake;
+std::chrono::steady_clock::time_point g_lastFanOut;  // under g_reapMutex
+std::chrono::milliseconds g_workersIdleExit = std::chrono::seconds(10);
+bool g_reaperRunning = false;  // under g_reapMutex
+
+// Lets the arena go once nothing ran for g_workersIdleExit; on its own short-lived thread.
+void releaseIdleArena() {
+    pthread_setname_np(pthread_self(), "pelorin.reaper");
+    std::unique_lock lock(g_reapMutex);
+    for (;;) {
+        const auto now = std::chrono::steady_clock::now();
+        const auto due = g_lastFanOut + g_workersIdleExit;
+        if (now < due || g_fanOuts.load() != 0) {
+            g_reapWake.wait_until(lock, std::max(due, now + std::chrono::milliseconds(10)));
+            continue;
+        }
+        {
+            std::lock_guard arenaLock(g_arenaMutex);
+            g_arena.store(nullptr, std::memory_order_release);
+            delete g_parallelism;  // it keeps the scheduler as much as an arena does
+            g_parallelism = nullptr;
+        }
+        g_reaperRunning = false;
+        lock.unlock();
+        // What the fan-outs' threads freed goes back too.
+        trimHeap();
+        return;
+    }
+}
+
+// Counts one fan-out on the arena for as long as it lives.
+class FanOut {
+public:
+    FanOut() { g_fanOuts.fetch_add(1); }
+    ~FanOut() {
+        std::lock_guard lock(g_reapMutex);
+        g_lastFanOut = std::chrono::steady_clock::now();
+        if (g_fanOuts.fetch_sub(1) != 1 || g_reaperRunning) return;
+        try {
+            std::thread(releaseIdleArena).detach();
+            g_reaperRunning = true;
+        } catch (const std::system_error&) {
+            // Out of threads: the arena stays until the next fan-out ends.
+        }
+    }
+    FanOut(const FanOut&) = delete;
+    FanOut& operator=(const FanOut&) = delete;
+};
+
 void runIn(std::shared_ptr<tbb::task_arena> (*arenaFor)(), size_t n, const std::function<void(size_t)>& fn) {
     if (n == 0) return;
     if (n == 1) {
         fn(0);
         return;
     }
+    const FanOut counted;  // outlives the arena's holder below
     // A thread already in this arena runs the functor directly, so nesting is safe.
     const auto arena = arenaFor();
     arena->execute([&] { tbb::parallel_for(size_t(0), n, [&](size_t i) { fn(i); }); });
 }
 }  // namespace
+
+void setWorkersIdleExit(std::chrono::milliseconds idle) {
+    std::lock_guard lock(g_reapMutex);
+    g_workersIdleExit = idle;
+    g_reapWake.notify_all();
+}
 
 int concurrency() { return sharedArena()->max_concurrency(); }
 int blockingConcurrency() { return blockingPool()->maxThreads(); }

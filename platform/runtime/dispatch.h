@@ -176,6 +176,8 @@ void concurrentPerform(size_t n, const std::function<void(size_t)>& fn);
 void concurrentPerformBlocking(size_t n, const std::function<void(size_t)>& fn);
 // Threads of the shared arena: the CPUs this process may run on, unless set.
 int concurrency();
+// The arena's threads end once no fan-out has run for this long (10 s unless set).
+void setWorkersIdleExit(std::chrono::milliseconds idle);
 void setConcurrency(int threads);  // 0 = back to the affinity count; sizes the arena and the blocking pool
 // Threads of the blocking pool at most: blockingThreadsFor(concurrency()).
 int blockingConcurrency();

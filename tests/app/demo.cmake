@@ -11,3 +11,9 @@ pelorin_test(NAME test_demorun_x11 LABELS demorun x11 app
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/demorun_x11_test.cpp LIBS pelorin_app)
 target_compile_definitions(test_demorun_x11 PRIVATE PELORIN_EXE="$<TARGET_FILE:pelorin>")
 add_dependencies(test_demorun_x11 pelorin)
+# Both load the encoder module from beside their program, as the app does.
+foreach(t test_demowriter test_demo_recording)
+  add_dependencies(${t} pelorin_demo)
+  add_custom_command(TARGET ${t} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:pelorin_demo> $<TARGET_FILE_DIR:${t}>)
+endforeach()
