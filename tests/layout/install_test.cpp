@@ -58,7 +58,7 @@ std::vector<std::pair<QString, int>> laidOut() {
     std::vector<std::pair<QString, int>> files = {
         {"bin/pelorin", 0755},
         {"libexec/pelorin/kestrel", 0755},
-        {"libexec/pelorin/pelorin-demo.so", 0755},
+        {"libexec/pelorin/pelorin-demo.so", 0644},
         {"share/applications/" + entryName, 0644},
         {"share/metainfo/com.tamsel.pelorin.metainfo.xml", 0644},
         {"share/icons/hicolor/scalable/apps/com.tamsel.pelorin.svg", 0644},
