@@ -87,8 +87,8 @@ measure() {
   before="$(cpu_ticks "$APP_PID")"
   sleep "$DURATION"
   after="$(cpu_ticks "$APP_PID")"
-  awk -v label="$1" -v t="$(( after - before ))" -v hz="$TICKS" -v s="$DURATION" -v load="$(cut -d' ' -f1 /proc/loadavg)" \
-    'BEGIN { printf "%-40s %6.3f %% of one core  (%.2f s CPU in %d s, load %s)\n", label, 100 * t / hz / s, t / hz, s, load }'
+  awk -v label="$1" -v t="$(( after - before ))" -v hz="$TICKS" -v s="$DURATION" -v la="$(cut -d' ' -f1 /proc/loadavg)" \
+    'BEGIN { printf "%-40s %6.3f %% of one core  (%.2f s CPU in %d s, load %s)\n", label, 100 * t / hz / s, t / hz, s, la }'
 }
 
 # resident LABEL: the running copy's threads and resident memory.
