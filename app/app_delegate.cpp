@@ -127,6 +127,7 @@ Sampler& AppDelegate::sampler() {
 void AppDelegate::applyInterval(double seconds) {
     sampler().setInterval(seconds);
     sampler().scheduleTimer();
+    render->setPacedBySamples(samplesPaceTheRenderWatcher(seconds));
 }
 
 Appearance::Scheme AppDelegate::popoverScheme() const {

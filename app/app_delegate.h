@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QVariantAnimation>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -103,6 +104,10 @@ public:
     void createStatusItem();
 
     void applyInterval(double seconds);
+    // Whether the samples, at this interval, come at the render watcher's own pace.
+    static bool samplesPaceTheRenderWatcher(double interval) {
+        return std::abs(interval - RenderWatcher::tickSeconds) < 1e-9;
+    }
     // The scheme the popover takes: the chosen appearance, the system's for 0.
     Appearance::Scheme popoverScheme() const;
     void applyPopoverAppearance();

@@ -60,6 +60,7 @@ void AppDelegate::handleSnapshot(const Snapshot& s) {
     energy.setActive(s.battery && !s.battery->plugged);
     loadHistory().add(s.cpuTotal, s.gpu, render->activeApp());
     render->setTemp(hottestTemperature(s));
+    render->sampleTaken();
     if (s.battery) batteryLog().record(s.battery->health, s.battery->cycles);
     autoAwake().update(prefs.autoAwake(), render->activeApp(), s.diskWrite, s.netUp);
     // "/" is always mounted: a sample without volumes is a failed read of the

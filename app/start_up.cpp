@@ -97,6 +97,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     render->onChange = [self](bool active) {
         if (self) self->renderChanged(active);
     };
+    render->setPacedBySamples(samplesPaceTheRenderWatcher(prefs.interval()));
     render->setEnabled(prefs.autoFanOnRender() || prefs.exportDoneAlert());
     cards.onCard = [self](const CardWatcher::CardInfo& card) {
         if (self) self->cardInserted(card);

@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr double kTick = 1.0;
 constexpr double kMinExportShare = 0.03;
 constexpr double kWorkingTreeCPU = 0.15;
 constexpr double kQuietMachine = 0.25;
@@ -76,10 +75,28 @@ void RenderWatcher::setEnabled(bool on) {
         }
         if (!on) source_->closeKeptFiles();  // nothing reads them until it is on again
     });
-    if (on) {
-        timer_ = std::make_unique<RepeatingTimer>(queue_, [this] { tick(); }, clock_);
-        timer_->start(kTick, kTick);
-    }
+    enabled_ = on;
+    armTimer();
+}
+
+void RenderWatcher::setPacedBySamples(bool on) {
+    if (paced_ == on) return;
+    paced_ = on;
+    if (enabled_) armTimer();
+}
+
+void RenderWatcher::armTimer() {
+    timer_.reset();
+    if (!enabled_ || paced_) return;
+    timer_ = std::make_unique<RepeatingTimer>(queue_, [this] { tick(); }, clock_);
+    timer_->start(tickSeconds, tickSeconds);
+}
+
+void RenderWatcher::sampleTaken() {
+    if (!enabled_ || !paced_ || stopping_.load() || quitBegun()) return;
+    queue_.async([this] {
+        if (!stopping_.load()) tick();
+    });
 }
 
 void RenderWatcher::setTemp(std::optional<double> temp) {

@@ -34,7 +34,15 @@ public:
 
     // Main thread.
     void setEnabled(bool on);
-    bool isEnabled() const { return timer_ != nullptr; }
+    bool isEnabled() const { return enabled_; }
+    // While the sampler samples at the watcher's own pace (once a second), each sample
+    // starts the tick instead of the watcher's timer: its thread is then woken by a
+    // running one, not out of idle, which costs an idle app several times more.
+    void setPacedBySamples(bool on);
+    // Main thread, after each sample.
+    void sampleTaken();
+    // Ticks that run each second, on the watcher's timer or with the samples.
+    static constexpr double tickSeconds = 1.0;
     void setTemp(std::optional<double> temp);
     const std::optional<QString>& activeApp() const { return activeApp_; }
     const std::optional<QString>& lastApp() const { return lastApp_; }
@@ -79,6 +87,8 @@ private:
     };
 
     void tick();
+    // The timer runs while enabled and not paced by the samples.
+    void armTimer();
     void start(const Deltas& d);
     void endTest(const Deltas& d, const std::vector<int32_t>& pids, const std::map<int32_t, uint64_t>& cpu);
     void finish();
@@ -94,6 +104,8 @@ private:
     std::optional<QString> activeApp_, lastApp_;
     std::optional<Clock::WallTime> startedAt_;
     std::unique_ptr<RepeatingTimer> timer_;
+    bool enabled_ = false;
+    bool paced_ = false;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 
     // Any thread: the sampler hands over the hottest temperature every sample, without

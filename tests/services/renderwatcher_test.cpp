@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -101,6 +103,40 @@ TEST_F(Watcher, SuddenFullGpuLoadStartsOnItsTenthTick) {
 
 // A machine at rest is not read process by process; the seconds a load climbs are, so
 // the start still names the process behind it.
+// Paced by the samples, the watcher keeps no timer: time alone ticks nothing, each sample
+// starts a tick.
+TEST_F(Watcher, PacedBySamplesTicksWithEachSampleOnly) {
+    source->add(500, 1, "melt");
+    watcher->setPacedBySamples(true);
+    watcher->setEnabled(true);
+    EXPECT_EQ(clock.pendingCount(), 0u);
+    source->load(0.2, 1.0, {}, {{500, 1.0}});
+    for (int i = 0; i < 15; ++i) second();
+    EXPECT_EQ(source->machineReads, 0);
+    EXPECT_TRUE(changes.empty());
+    // A bound only so that a failure ends; a tick may hop onto this thread.
+    auto waitFor = [](const std::function<bool()>& done) {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!done() && std::chrono::steady_clock::now() < giveUp)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    };
+    // As the sudden load's test: four quiet samples, then ten at a full GPU.
+    for (int i = 1; i <= 14; ++i) {
+        if (i <= 4) source->load(0.2, 0);
+        else source->load(0.2, 1.0, {}, {{500, 1.0}});
+        clock.advance(1.0);
+        watcher->sampleTaken();
+        waitFor([&] { return source->machineReads == i; });
+        if (i < 14) EXPECT_TRUE(changes.empty()) << i;
+    }
+    waitFor([&] { return !changes.empty(); });
+    EXPECT_EQ(changes, std::vector<bool>{true});
+    EXPECT_EQ(watcher->activeApp(), QString("melt"));
+    // Back to its own pace: the timer runs again.
+    watcher->setPacedBySamples(false);
+    EXPECT_GT(clock.pendingCount(), 0u);
+}
+
 TEST_F(Watcher, ProcessesAreReadOnlyWhileALoadMayStart) {
     source->add(500, 1, "melt");
     enable();

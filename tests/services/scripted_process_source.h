@@ -54,6 +54,7 @@ public:
 
     std::optional<std::array<uint64_t, 4>> hostCPUTicks() override {
         std::lock_guard lock(m);
+        ++machineReads;
         return ticks;
     }
     std::vector<int32_t> allPIDs() override {
@@ -101,6 +102,7 @@ public:
     std::array<uint64_t, 4> ticks{0, 0, 0, 0};
     std::map<int32_t, Proc> procs{{1, {0, "init"}}};
     std::atomic<int> listings{0};  // process listings asked for
+    std::atomic<int> machineReads{0};  // machine-wide readings asked for: one a tick
     std::map<int32_t, QString> apps;
 };
 
