@@ -9,6 +9,12 @@
 #                                      otherwise): gdu -n -p, limit_walker -t 64, scan_tree,
 #                                      scan_tree -t 64
 #   bench/scan_peers.sh mem 200k|1m    peak RSS of each, one run each
+#   bench/scan_peers.sh root           the whole root file system, the page cache dropped
+#                                      before every run (root only): the app's start-up walk
+#                                      (scan_tree --volume /: the home folder and the top-level
+#                                      folders on /) against gdu -n -p -x / (all of /, not
+#                                      crossing into other file systems); time and peak RSS
+#                                      of each run, then the medians (ROOT_RUNS, default 3)
 #   bench/scan_peers.sh lighten 200k|1m resident memory of the scanner's result: kept,
 #                                      lightened, dropped
 #
@@ -24,7 +30,7 @@ WARMUP="${WARMUP:-1}"
 NEEDS="bench/scan_peers.sh needs the shared bench folder (SHARED, default ../shared/bench, with limit_walker.cpp and mktree.py), a build with bench/scan_tree (BUILD, default build) and the peer tools: apt-get install hyperfine gdu python3 g++"
 
 case "${1:-}" in
-  setup|scan|scan2|cold|mem)
+  setup|scan|scan2|cold|mem|root)
     ok=1
     [ -f "$SHARED/limit_walker.cpp" ] && [ -f "$SHARED/mktree.py" ] || ok=0
     [ -x "$BUILD/bench/scan_tree" ] || ok=0
@@ -85,6 +91,29 @@ case "${1:-}" in
     for c in "du -s" "gdu -n -p" "$LW -t 8" "$SCAN -t 8"; do
       /usr/bin/time -f "%M KiB max RSS  %e s  $c" $NOCAP $c "$t" >/dev/null 2>"$BENCH_ROOT/mem.err" || true
       tail -n 1 "$BENCH_ROOT/mem.err"
+    done
+    ;;
+  root)
+    if [ "$(id -u)" != 0 ] || ! sh -c 'echo 3 > /proc/sys/vm/drop_caches' 2>/dev/null; then
+      echo "root series skipped: dropping the page cache needs root" >&2; exit 0
+    fi
+    out="$BENCH_ROOT/results/root.txt"
+    : > "$out"
+    for run in $(seq "${ROOT_RUNS:-3}"); do
+      for c in "$SCAN --volume /" "gdu -n -p -x /"; do
+        sync; echo 3 > /proc/sys/vm/drop_caches
+        /usr/bin/time -f "%e %M" -o "$BENCH_ROOT/root.time" $NOCAP $c >/dev/null 2>"$BENCH_ROOT/root.err" || true
+        read -r secs kib < "$BENCH_ROOT/root.time"
+        printf '%s\t%s\t%s\n' "$c" "$secs" "$kib" >> "$out"
+        awk -v r="$run" -v s="$secs" -v k="$kib" -v c="$c" \
+          'BEGIN { printf "run %s  %7.2f s  %8.1f MB max RSS  %s\n", r, s, k / 1024, c }'
+      done
+    done
+    for c in "$SCAN --volume /" "gdu -n -p -x /"; do
+      # The median and range of column k of this command's runs.
+      med() { awk -F'\t' -v c="$c" -v k="$1" '$1 == c { print $k }' "$out" | sort -n |
+              awk -v d="$2" '{ v[NR] = $1 / d } END { printf "%.2f (%.2f-%.2f)", v[int((NR + 1) / 2)], v[1], v[NR] }'; }
+      echo "median $(med 2 1) s  $(med 3 1024) MB max RSS  $c"
     done
     ;;
   lighten)

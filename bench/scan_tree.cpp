@@ -1,9 +1,14 @@
-// scan_tree [-t THREADS] [--readdir] [--dump | --memory] PATH: one whole-volume scan of
-// PATH, as the app runs it for a volume other than the start-up one; prints the totals,
-// or with --dump the whole result (every node, the side lists; record ids left out), so
-// that two builds can be compared on a large tree, or with --memory the resident memory
-// with the result kept, lightened and dropped.
+// scan_tree [-t THREADS] [--readdir] [--volume] [--dump | --memory] PATH: one whole-volume
+// scan of PATH, as the app runs it; prints the totals, or with --dump the whole result
+// (every node, the side lists; record ids left out), so that two builds can be compared on
+// a large tree, or with --memory the resident memory with the result kept, lightened and
+// dropped. PATH "/" is the start-up volume's walk (the home folder and the top-level folders
+// of the root file system); any other path is walked as a volume of its own. --volume also
+// gives the scan the volume's size and free space as the app's sampler reads them, so that
+// the result has the same cells for what the walk could not see.
+#include "core/sampler_volumes.h"
 #include "platform/runtime/dispatch.h"
+#include "platform/storage/mounts.h"
 #include "space/space_scanner.h"
 
 #include <malloc.h>
@@ -59,12 +64,14 @@ void printResident(const char* what) { std::printf("rss %s %.1f MB\n", what, dou
 
 int main(int argc, char** argv) {
     std::string path;
-    bool readdir = false, full = false, memory = false;
+    bool readdir = false, full = false, memory = false, wholeVolume = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "-t") && i + 1 < argc) {
             setConcurrency(std::atoi(argv[++i]));
         } else if (!std::strcmp(argv[i], "--readdir")) {
             readdir = true;
+        } else if (!std::strcmp(argv[i], "--volume")) {
+            wholeVolume = true;
         } else if (!std::strcmp(argv[i], "--dump")) {
             full = true;
         } else if (!std::strcmp(argv[i], "--memory")) {
@@ -74,13 +81,20 @@ int main(int argc, char** argv) {
         }
     }
     if (path.empty()) {
-        std::fprintf(stderr, "usage: scan_tree [-t THREADS] [--readdir] [--dump | --memory] PATH\n");
+        std::fprintf(stderr, "usage: scan_tree [-t THREADS] [--readdir] [--volume] [--dump | --memory] PATH\n");
         return 2;
     }
     auto scanner = std::make_unique<SpaceScanner>();
     scanner->useReaddirListing = readdir;
     SpaceVolume volume;
     volume.id = volume.name = path;
+    if (wholeVolume) {
+        if (auto stats = fsStats(path)) {
+            volume.total = volumeTotalBytes(*stats);
+            volume.free = volumeFreeBytes(*stats);
+        }
+        volume.allocated = fileSystemAllocatedBytes(path);
+    }
     auto scan = scanner->scanVolume(volume);
     if (!scan) return 1;
     // As in the app, where the scanner is gone once its result is stored.

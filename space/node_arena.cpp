@@ -4,40 +4,65 @@
 
 #include <cstdlib>
 
+// Both live at the start of their memory, on a cache line of their own; the first slab
+// of a chunk has its header right after the chunk's.
 struct NodeArena::Chunk {
+    // One per slab still in use, plus one the arena holds until it is gone.
+    std::atomic<int64_t> refs{1};
+};
+
+struct NodeArena::Slab {
     // One per live block, plus one the arena holds until it is gone.
     std::atomic<int64_t> refs{1};
 };
 
 namespace {
 
-constexpr size_t headerBytes = 64;  // keeps blocks off the header's cache line
+constexpr size_t headerBytes = 64;  // keeps blocks off the headers' cache line
 
 std::atomic<uint64_t> g_nextArena{1};
 
-// The chunk this thread is filling, and for which arena.
-struct ThreadChunk {
+// The slab this thread is filling, and for which arena.
+struct ThreadSlab {
     uint64_t arena = 0;
     NodeArena* selected = nullptr;  // for NodeAllocator; alive while it allocates
-    void* chunk = nullptr;
+    std::atomic<int64_t>* refs = nullptr;
     char* next = nullptr;
     char* end = nullptr;
 };
-thread_local ThreadChunk t_current;
+thread_local ThreadSlab t_current;
+
+uintptr_t chunkOf(const void* p) { return reinterpret_cast<uintptr_t>(p) & ~(uintptr_t(NodeArena::chunkBytes) - 1); }
+
+uintptr_t slabHeaderOf(const void* p) {
+    const uintptr_t slab = reinterpret_cast<uintptr_t>(p) & ~(uintptr_t(NodeArena::slabBytes) - 1);
+    return slab == chunkOf(p) ? slab + headerBytes : slab;
+}
+
+// One reference of a slab's chunk let go: the chunk's memory goes with its last.
+void releaseChunk(uintptr_t chunk) noexcept {
+    auto* refs = reinterpret_cast<std::atomic<int64_t>*>(chunk);
+    if (refs->fetch_sub(1, std::memory_order_acq_rel) == 1) ::munmap(reinterpret_cast<void*>(chunk), NodeArena::chunkBytes);
+}
+
+void releaseSlab(uintptr_t header) noexcept {
+    auto* refs = reinterpret_cast<std::atomic<int64_t>*>(header);
+    if (refs->fetch_sub(1, std::memory_order_acq_rel) == 1) releaseChunk(chunkOf(reinterpret_cast<void*>(header)));
+}
 
 }  // namespace
 
 NodeArena::NodeArena() : id_(g_nextArena.fetch_add(1)) {}
 
 NodeArena::~NodeArena() {
-    for (Chunk* c : chunks_) {
-        if (c->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) ::munmap(c, chunkBytes);
-    }
+    // Slabs first: a slab's last release lets go of its chunk.
+    for (Slab* s : slabs_) releaseSlab(reinterpret_cast<uintptr_t>(s));
+    for (Chunk* c : chunks_) releaseChunk(reinterpret_cast<uintptr_t>(c));
 }
 
-NodeArena::Chunk* NodeArena::newChunk(bool threadsFirst) {
+NodeArena::Chunk* NodeArena::newChunk() {
     // Twice the size, then trimmed to a chunk aligned on its own size: a block finds its
-    // chunk by masking its address.
+    // chunk and slab by masking its address.
     void* raw = ::mmap(nullptr, 2 * chunkBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (raw == MAP_FAILED) throw std::bad_alloc();
     const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
@@ -46,14 +71,29 @@ NodeArena::Chunk* NodeArena::newChunk(bool threadsFirst) {
     if (const uintptr_t tail = start + 2 * chunkBytes - (aligned + chunkBytes); tail > 0)
         ::munmap(reinterpret_cast<void*>(aligned + chunkBytes), tail);
     void* mem = reinterpret_cast<void*>(aligned);
-    // Huge pages only for a thread that has filled a chunk already: a walk on a cold cache
-    // runs on many threads that each make few nodes, and a huge page is backed whole at
-    // its first touch. Hints; refused where huge pages are off.
-    ::madvise(mem, chunkBytes, threadsFirst ? MADV_NOHUGEPAGE : MADV_HUGEPAGE);
+    // Huge pages from an arena's second chunk on: a small scan keeps to the pages it
+    // touches, and a huge page is backed whole at its first touch. Hints; refused where
+    // huge pages are off.
+    ::madvise(mem, chunkBytes, chunks_.empty() ? MADV_NOHUGEPAGE : MADV_HUGEPAGE);
     Chunk* c = new (mem) Chunk;
-    std::lock_guard lock(lock_);
     chunks_.push_back(c);
+    slabsCut_ = 0;
     return c;
+}
+
+NodeArena::Slab* NodeArena::newSlab(char*& begin, char*& end) {
+    std::lock_guard lock(lock_);
+    if (chunks_.empty() || slabsCut_ == chunkBytes / slabBytes) newChunk();
+    Chunk* chunk = chunks_.back();
+    char* slab = reinterpret_cast<char*>(chunk) + slabsCut_ * slabBytes;
+    char* header = slabsCut_ == 0 ? slab + headerBytes : slab;
+    ++slabsCut_;
+    Slab* s = new (header) Slab;
+    chunk->refs.fetch_add(1, std::memory_order_relaxed);
+    slabs_.push_back(s);
+    begin = header + headerBytes;
+    end = slab + slabBytes;
+    return s;
 }
 
 void NodeArena::select() { t_current.selected = this; }
@@ -70,25 +110,21 @@ void* NodeArena::allocate(size_t bytes, size_t align) {
     auto alignUp = [align](char* at) {
         return reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(at) + align - 1) & ~uintptr_t(align - 1));
     };
-    ThreadChunk& cur = t_current;
+    ThreadSlab& cur = t_current;
     char* p = cur.arena == id_ ? alignUp(cur.next) : nullptr;
     if (!p || p > cur.end || size_t(cur.end - p) < bytes) {
-        Chunk* c = newChunk(!p);
+        char* begin = nullptr;
+        Slab* s = newSlab(begin, cur.end);
         cur.arena = id_;
-        cur.chunk = c;
-        cur.next = reinterpret_cast<char*>(c) + headerBytes;
-        cur.end = reinterpret_cast<char*>(c) + chunkBytes;
-        p = alignUp(cur.next);
+        cur.refs = &s->refs;
+        p = alignUp(begin);
     }
     cur.next = p + bytes;
-    static_cast<Chunk*>(cur.chunk)->refs.fetch_add(1, std::memory_order_relaxed);
+    cur.refs->fetch_add(1, std::memory_order_relaxed);
     return p;
 }
 
-void NodeArena::deallocate(void* p) noexcept {
-    auto* c = reinterpret_cast<Chunk*>(reinterpret_cast<uintptr_t>(p) & ~(uintptr_t(chunkBytes) - 1));
-    if (c->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) ::munmap(c, chunkBytes);
-}
+void NodeArena::deallocate(void* p) noexcept { releaseSlab(slabHeaderOf(p)); }
 
 void* NodeArena::allocateIn(NodeArena* arena, size_t bytes, size_t align, bool& inArena) {
     inArena = arena && bytes > 0 && bytes <= maxBytes;

@@ -1,9 +1,11 @@
 #pragma once
-// Storage for the nodes one scan makes. Each thread carves nodes out of its own 2 MiB
-// chunk (a pointer bump, no lock), and a chunk goes back to the system once the arena
-// is gone and the last node in it has been freed, whichever thread frees it. A scan
-// makes hundreds of thousands of nodes: this spares the general allocator's locks and
-// its heap growth one page at a time, and lets the system back the chunks with huge pages.
+// Storage for the nodes one scan makes. Each thread carves nodes out of a 64 KiB slab of
+// its own (a pointer bump, no lock); the slabs are cut from 2 MiB chunks that the scan's
+// threads share, so that chunks fill up whole however many threads make nodes. A chunk
+// goes back to the system once the arena is gone and the last node in it has been freed,
+// whichever thread frees it. A scan makes hundreds of thousands of nodes: this spares the
+// general allocator's locks and its heap growth one page at a time, and lets the system
+// back the chunks with huge pages (one fault and one page-table entry for 2 MiB).
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +16,7 @@
 class NodeArena {
 public:
     static constexpr size_t chunkBytes = size_t(2) << 20;
+    static constexpr size_t slabBytes = size_t(64) << 10;
     static constexpr size_t maxBytes = 1024;  // larger requests are refused
 
     NodeArena();
@@ -40,11 +43,16 @@ public:
 
 private:
     struct Chunk;
-    Chunk* newChunk(bool threadsFirst);
+    struct Slab;
+    // A fresh slab for the calling thread, from the chunk being cut or a new one.
+    Slab* newSlab(char*& begin, char*& end);
+    Chunk* newChunk();
 
-    const uint64_t id_;  // tells this arena's chunks from an earlier arena's in a thread's cache
+    const uint64_t id_;  // tells this arena's slabs from an earlier arena's in a thread's cache
     std::mutex lock_;
     std::vector<Chunk*> chunks_;
+    std::vector<Slab*> slabs_;
+    size_t slabsCut_ = 0;  // of the last chunk
 };
 
 // For std::allocate_shared: the node and its reference counts in one block of the arena

@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -94,19 +95,20 @@ bool SpaceScanner::listInto(int dirFd, const std::string& path, Listing& out, bo
     out.dev = 0;
     if (useReaddirListing || g_statxRefused.load(std::memory_order_relaxed)) return listReaddirInto(path, out);
     // Scratch of this thread, kept between folders; the listing is not reentered on a thread.
-    thread_local std::vector<char> buffer(listBufferBytes);
+    // Not filled in advance: a page of it is only backed once a listing reaches it.
+    thread_local std::unique_ptr<char[]> buffer(new char[listBufferBytes]);
     thread_local std::vector<RawEntry> raw;
     raw.clear();
     bool failed = false;
     for (;;) {
-        long n = ::syscall(SYS_getdents64, dirFd, buffer.data(), buffer.size());
+        long n = ::syscall(SYS_getdents64, dirFd, buffer.get(), listBufferBytes);
         if (n == 0) break;
         if (n < 0) {
             failed = true;
             break;
         }
         for (long off = 0; off < n;) {
-            auto* d = reinterpret_cast<LinuxDirent64*>(buffer.data() + off);
+            auto* d = reinterpret_cast<LinuxDirent64*>(buffer.get() + off);
             off += d->d_reclen;
             if (isDotOrDotDot(d->d_name)) continue;
             size_t len = std::strlen(d->d_name);
@@ -126,16 +128,15 @@ bool SpaceScanner::listInto(int dirFd, const std::string& path, Listing& out, bo
         else
             foldersByType = false;
     }
-    bool searchable = false;  // a status call by name has worked in this folder
     std::optional<uint64_t> ownDev;
     if (out.dev) ownDev = out.dev;
     for (const RawEntry& r : raw) {
         Entry e;
         const char* name = out.names.data() + r.offset;
         e.name = std::string_view(name, r.length);
-        // The first subfolder still gets its status: that tells whether the folder can be
-        // searched at all. If not, no entry has a status and none is listed, as before.
-        if (foldersByType && r.type == DT_DIR && searchable) {
+        // In a folder that cannot be searched a subfolder is known by its type alone either
+        // way, and counts as unreadable once the walk fails to open it.
+        if (foldersByType && r.type == DT_DIR) {
             e.isDir = true;
             e.dev = out.dev;
             e.hasStatus = false;
@@ -166,7 +167,6 @@ bool SpaceScanner::listInto(int dirFd, const std::string& path, Listing& out, bo
             }
             continue;  // vanished meanwhile, or the folder cannot be searched
         }
-        searchable = true;
         if (sx.stx_mask & STATX_TYPE) {
             e.isDir = S_ISDIR(sx.stx_mode);
             e.isFile = S_ISREG(sx.stx_mode);
@@ -304,52 +304,6 @@ uint64_t SpaceScanner::countedSize(const Entry& e) {
 void SpaceScanner::addProgress(int64_t files, uint64_t bytes) {
     if (files) files_.fetch_add(files, std::memory_order_relaxed);
     if (bytes) bytes_.fetch_add(bytes, std::memory_order_relaxed);
-}
-
-std::pair<uint64_t, int64_t> SpaceScanner::packageSize(const std::string& path, int depth) {
-    // A work list rather than recursion: a package's depth costs no stack. Where the walk
-    // would fan out, the subfolders are sized in parallel instead (a photo library holds
-    // tens of thousands of files).
-    uint64_t size = 0;
-    int64_t files = 0;
-    std::vector<std::pair<std::string, int>> pending{{path, depth}};
-    std::vector<std::string> subfolders;
-    while (!pending.empty() && !cancelled.load(std::memory_order_relaxed)) {
-        auto [folder, level] = std::move(pending.back());
-        pending.pop_back();
-        auto listing = listBulk(folder);
-        if (!listing) continue;
-        uint64_t levelBytes = 0;
-        int64_t levelFiles = 0;
-        subfolders.clear();
-        for (const Entry& e : listing->entries) {
-            if (cancelled.load(std::memory_order_relaxed)) break;
-            if (e.isDir) {
-                std::string sub = folder == "/" ? "/" : folder + "/";
-                sub.append(e.name);
-                if (mountPoints_.count(sub) || !onVolume(e.dev, AT_FDCWD, sub.c_str())) continue;
-                subfolders.push_back(std::move(sub));
-            } else if (e.isFile) {
-                uint64_t s = countedSize(e);
-                size += s;
-                files += 1;
-                levelBytes += s;
-                levelFiles += 1;
-            }
-        }
-        addProgress(levelFiles, levelBytes);
-        if (fansOut(subfolders.size(), level)) {
-            std::vector<std::pair<uint64_t, int64_t>> parts(subfolders.size());
-            inParallel(subfolders.size(), [&](size_t i) { parts[i] = packageSize(subfolders[i], level + 1); });
-            for (const auto& [partBytes, partFiles] : parts) {
-                size += partBytes;
-                files += partFiles;
-            }
-        } else {
-            for (std::string& sub : subfolders) pending.emplace_back(std::move(sub), level + 1);
-        }
-    }
-    return {size, files};
 }
 
 SpaceScanner::SpaceScanner() : SpaceScanner(linuxProfile(Paths::home())) {}

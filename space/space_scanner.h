@@ -9,6 +9,7 @@
 #include "space/path_profile.h"
 #include "space/space_node.h"
 #include "space/volume_scan.h"
+#include "space/walk_team.h"
 
 #include <QString>
 
@@ -16,6 +17,7 @@
 #include <functional>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -116,11 +118,11 @@ public:
     // Device of the scan's starting folder; 0 = no device filter. Folders on other
     // subvolumes of the same file system count as on it too (see onVolume).
     uint64_t device = 0;
-    // Folders at depths below this scan their subfolders in parallel.
+    // While the folders come from memory, those at depths below this hand their subfolders
+    // to the other threads at once; deeper ones keep them to the thread that listed them
+    // until some thread is idle. Once the walk is found to wait on the disk, all are handed
+    // round at once.
     int parallelDepth = 6;
-    // On a cold cache folders fan out down to this depth: more listings in flight is what
-    // shortens a wait on the disk. Bounded, as each fan-out nests on the thread's stack.
-    int coldParallelDepth = 64;
     // Folder descriptors the walk holds open for the subfolders' openat, bounded below the
     // usual descriptor limit; past it a folder is opened again from its nearest held ancestor.
     int maxHeldFolders = 256;
@@ -169,29 +171,43 @@ private:
     // (a bind mount) of this one that would count its files again.
     void prepareWalk(const std::vector<std::string>& roots);
     bool listReaddirInto(const std::string& path, Listing& out) const;
-    // One folder between its listing and its assembly (space_walk.cpp).
-    struct Frame;
-    // The walk of one folder, opened relative to its parent's descriptor when one is held.
-    // Sequential levels go onto a work list, so the depth of a tree costs no stack.
-    SpaceNodePtr scanFolder(int parentFd, std::string path, size_t nameOffset, const SpaceNodePtr& parent, int depth,
-                            Accum& acc);
+    // One walk: its threads and what they share (space_walk.cpp).
+    struct Walk;
+    // One folder between its listing and its assembly.
+    struct Folder;
+    struct PackageFolder;
+    // A folder a walk starts from, and its result.
+    struct WalkRoot {
+        std::string path;
+        SpaceNodePtr parent;
+        int depth = 0;
+        // The root's node (none when cancelled or left out) and its side results.
+        SpaceNodePtr node;
+        std::unique_ptr<Accum> acc;
+    };
+    // Walks the roots on a team of threads (as many as CPUs, more once the folders are found
+    // to come from the disk); each root's node and side results are filled in.
+    void walk(std::vector<WalkRoot>& roots);
+    static void runTask(void* walk, int worker, const WalkTeam::Task& task);
+    // Walks subfolder `index` of `up` (or root `index` of the walk when none), then, while
+    // the folder has subfolders, its first one on this thread; the others are queued.
+    void walkFrom(Walk& w, int worker, Folder* up, uint32_t index);
     // Lists the folder open at `fd` (taking the descriptor) into `f`: false when it is
-    // finished already (denied, left out or cancelled), with its node, if any, in f.node.
-    bool beginFolder(Frame& f, int fd, std::string path, size_t nameOffset, const SpaceNodePtr& parent, int depth,
-                     Accum& acc);
-    // Walks a frame's subfolders in parallel into its slots.
-    void fanOut(Frame& f, Accum& acc);
-    // Whether a folder at `depth` with this many subfolders walks them in parallel.
-    bool fansOut(size_t subfolders, int depth);
-    // Runs fn(i) for i in [0, n) in parallel: on as many threads as CPUs while the folders
-    // come from memory, on more once they are found to come from the disk, so that more
-    // listings wait on it at once.
-    void inParallel(size_t n, const std::function<void(size_t)>& fn);
-    // The frame's node with its children, or none when cancelled.
-    SpaceNodePtr finishFolder(Frame& f);
-    // Opens subfolder i of the top frame; reopens the frame from the nearest held folder
-    // when its own descriptor was given back. -1 when it cannot be opened.
-    int openSubfolder(std::vector<Frame>& stack, size_t i, int baseFd);
+    // finished already (a leaf, denied, left out or cancelled).
+    bool listFolder(Walk& w, int worker, Folder& f, int fd);
+    // Opens subfolder path `path` of `f`: from f's descriptor, the nearest held ancestor's,
+    // or the root's path, one name at a time. -1 when it cannot be opened.
+    int openSubfolder(const Folder& f, const std::string& path) const;
+    // Lets go of one use of the descriptor `f` opens its subfolders from.
+    void releaseOpener(Folder& f);
+    // `f` and everything below it are done: assembles it and, in turn, every folder above
+    // it whose last subfolder it was.
+    void completeFolder(Folder* f);
+    // The folder's node with its children, or none when cancelled.
+    SpaceNodePtr finishFolder(Folder& f);
+    // Package sizing on the walk's threads; this one helps until the package is done.
+    std::pair<uint64_t, int64_t> sizePackage(Walk& w, int worker, const std::string& path);
+    void sizePackageFolder(Walk& w, int worker, PackageFolder* p);
     // Where this scan's nodes and their bytes come from; none: the general heap.
     NodeArena* nodeArena();
     void addProgress(int64_t files, uint64_t bytes);

@@ -135,17 +135,22 @@ VolumeScanPtr SpaceScanner::scanVolume(const SpaceVolume& v) {
             auto dev = deviceOf(r.path);
             if (dev && (!known || onVolume(*dev, AT_FDCWD, r.path.c_str()))) roots.push_back(r);
         }
-        std::vector<SpaceNodePtr> nodes(roots.size());
         std::vector<std::string> rootPaths;
         for (const auto& r : roots) rootPaths.push_back(r.path);
         prepareWalk(rootPaths);
-        std::vector<Accum> accs(roots.size());
-        for (Accum& a : accs) a.topFloor = &topFloor_;
-        inParallel(roots.size(), [&](size_t i) { nodes[i] = scanDirectory(roots[i].path, root, roots[i].depth, accs[i]); });
-        if (cancelled.load()) return nullptr;
-        for (Accum& a : accs) acc.merge(std::move(a));
+        // All roots in one walk, on the same threads.
+        std::vector<WalkRoot> walked(roots.size());
         for (size_t i = 0; i < roots.size(); ++i) {
-            SpaceNodePtr& n = nodes[i];
+            walked[i].path = roots[i].path;
+            walked[i].parent = root;
+            walked[i].depth = roots[i].depth;
+        }
+        walk(walked);
+        if (cancelled.load()) return nullptr;
+        for (WalkRoot& w : walked)
+            if (w.acc) acc.merge(std::move(*w.acc));
+        for (size_t i = 0; i < roots.size(); ++i) {
+            SpaceNodePtr& n = walked[i].node;
             if (!n) continue;
             root->files += n->files;
             if (roots[i].path == profile_.home) {

@@ -1,4 +1,7 @@
-// The recursive walk: one folder into a `dir` node, fanning out near the top.
+// The walk: every folder into a `dir` node, on threads of the walk's own (walk_team.h).
+// A folder lives as a Folder from its listing until its last subfolder is done; then the
+// thread that finished that subfolder assembles it, and so on up. No thread ever waits for
+// another's folder, so a walk that waits on the disk keeps every thread reading.
 #include "space/space_scanner.h"
 
 #include "core/l10n.h"
@@ -10,8 +13,11 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -107,51 +113,6 @@ std::string childPath(const std::string& path, std::string_view name) {
     return p;
 }
 
-// A folder's descriptor, held open while its subfolders are opened from it. A held one
-// counts against the scan's bound; past it a folder gives its descriptor back after
-// opening each subfolder and is opened again from the nearest held ancestor for the next.
-class HeldFolder {
-public:
-    HeldFolder() = default;
-    HeldFolder(HeldFolder&& o) noexcept : fd_(std::exchange(o.fd_, -1)), budget_(std::exchange(o.budget_, nullptr)) {}
-    HeldFolder& operator=(HeldFolder&& o) noexcept {
-        if (this != &o) {
-            close();
-            fd_ = std::exchange(o.fd_, -1);
-            budget_ = std::exchange(o.budget_, nullptr);
-        }
-        return *this;
-    }
-    ~HeldFolder() { close(); }
-
-    void take(int fd) {
-        close();
-        fd_ = fd;
-    }
-    // Keeps the descriptor for the subfolders when the scan's bound allows.
-    bool hold(std::atomic<int>& heldFds, int maxHeld) {
-        if (budget_) return true;
-        if (heldFds.fetch_add(1, std::memory_order_relaxed) < maxHeld) {
-            budget_ = &heldFds;
-            return true;
-        }
-        heldFds.fetch_sub(1, std::memory_order_relaxed);
-        return false;
-    }
-    bool held() const { return budget_ != nullptr; }
-    int get() const { return fd_; }
-    void close() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-        if (budget_) budget_->fetch_sub(1, std::memory_order_relaxed);
-        budget_ = nullptr;
-    }
-
-private:
-    int fd_ = -1;
-    std::atomic<int>* budget_ = nullptr;
-};
-
 }  // namespace
 
 void SpaceScanner::Accum::pushTop(BigFile&& record) {
@@ -217,6 +178,159 @@ void SpaceScanner::Accum::merge(Accum&& other) {
     denied += other.denied;
 }
 
+// ---- the walk
+
+namespace {
+
+constexpr int folderFlags = O_RDONLY | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC;
+
+// The name handed to the system from one buffer of the thread rather than from the
+// path's own, just made storage: where the kernel's first touch of a fresh page is
+// costly (some virtual machines), that is most of an open's cost.
+int openFolderIn(int folderFd, std::string_view name) {
+    thread_local char buffer[NAME_MAX + 1];
+    if (name.size() > NAME_MAX) return ::openat(folderFd, std::string(name).c_str(), folderFlags);
+    std::memcpy(buffer, name.data(), name.size());
+    buffer[name.size()] = 0;
+    return ::openat(folderFd, buffer, folderFlags);
+}
+
+// Opens `relative` (names joined by "/") below the open folder `fd`, one name at a time:
+// the whole of it may be longer than the system takes. -1 when a step fails.
+int openDown(int fd, std::string_view relative) {
+    int at = fd;
+    for (;;) {
+        const size_t slash = relative.find('/');
+        const int next = openFolderIn(at, relative.substr(0, slash));
+        if (at != fd) ::close(at);
+        if (next < 0 || slash == std::string_view::npos) return next;
+        at = next;
+        relative.remove_prefix(slash + 1);
+    }
+}
+
+// Where the names of a folder's items start in their paths.
+size_t childOffsetOf(const std::string& path) { return path == "/" ? 1 : path.size() + 1; }
+
+enum TaskKind : uint32_t { rootTask, folderTask, packageTask };
+
+// Listings a thread makes with an early look at the disk's reads each: a walk that starts
+// on a cold cache is found so within its first folders, not its first few hundred.
+constexpr int64_t earlyLooks = 64;
+
+// The largest sizes one thread has offered to the top list. Once it has seen 50, no file
+// smaller than the least of them can be among the scan's 50 largest: that raises the floor
+// below which no record is made, long before any one folder's list has 50.
+class SizeFloor {
+public:
+    void offer(uint64_t size, std::atomic<uint64_t>& floor) {
+        if (count_ < keep) {
+            sizes_[count_++] = size;
+            std::push_heap(sizes_.begin(), sizes_.begin() + count_, std::greater<>());
+            if (count_ == keep) raise(floor);
+            return;
+        }
+        if (size <= sizes_[0]) return;
+        std::pop_heap(sizes_.begin(), sizes_.end(), std::greater<>());
+        sizes_[keep - 1] = size;
+        std::push_heap(sizes_.begin(), sizes_.end(), std::greater<>());
+        raise(floor);
+    }
+
+private:
+    static constexpr size_t keep = SpaceScanner::topKeep;
+    void raise(std::atomic<uint64_t>& floor) const {
+        const uint64_t least = sizes_[0];
+        uint64_t now = floor.load(std::memory_order_relaxed);
+        while (now < least && !floor.compare_exchange_weak(now, least, std::memory_order_relaxed)) {
+        }
+    }
+    std::array<uint64_t, keep> sizes_{};
+    size_t count_ = 0;
+};
+
+bool anything(const SpaceScanner::Accum& a) {
+    return a.denied || !a.top.empty() || !a.dups.empty() || a.media.photos || a.media.videos || a.media.audios;
+}
+
+// The walk this thread works for, if any, and as which of its threads.
+struct WalkThread {
+    void* walk = nullptr;
+    int worker = 0;
+};
+thread_local WalkThread t_walk;
+
+}  // namespace
+
+struct SpaceScanner::Folder {
+    Folder* up = nullptr;  // none for a root
+    uint32_t slot = 0;     // this folder's place among up's subfolders
+    WalkRoot* root = nullptr;
+    SpaceNodePtr node;
+    std::string path;
+    size_t nameOffset = 0;  // where the folder's own name starts in path
+    int depth = 0;
+    // Its own descriptor while subfolders are still to be opened from it, and how many.
+    int fd = -1;
+    bool held = false;  // counts against maxHeldFolders
+    std::atomic<uint32_t> fdUses{0};
+    // Whose descriptor the subfolders are opened from: this folder's, the nearest held
+    // ancestor's, or none (from the root's path).
+    Folder* opener = nullptr;
+    std::vector<std::string> subfolders;
+    std::vector<SpaceNodePtr> subnodes;
+    // The folder's own file nodes are made at its listing, so that the listing can be
+    // released before its subfolders are walked.
+    std::vector<SpaceNodePtr> fileNodes;
+    SpaceNodePtr others;
+    // Side results: the folder's own, then each subfolder's, merged in this order when the
+    // folder is done (the order a walk of one thread would have met them in).
+    std::unique_ptr<Accum> acc;
+    std::vector<std::unique_ptr<Accum>> subAccs;
+    std::atomic<uint32_t> left{0};  // subfolders not yet done
+
+    size_t childOffset() const { return childOffsetOf(path); }
+};
+
+struct SpaceScanner::PackageFolder {
+    struct Job {
+        std::atomic<uint64_t> bytes{0};
+        std::atomic<int64_t> files{0};
+        std::atomic<int64_t> left{0};  // folders not yet sized
+    };
+    std::shared_ptr<Job> job;
+    std::string path;
+};
+
+namespace {
+
+// What one thread of a walk keeps: cache lines of its own.
+struct alignas(64) WorkerState {
+    SizeFloor floor;
+    SpaceScanner::Accum scratch;  // the folder being listed; moved into it when not empty
+    int64_t listed = 0;
+};
+
+}  // namespace
+
+struct SpaceScanner::Walk {
+    Walk(SpaceScanner& s, std::vector<WalkRoot>& r, int cpus)
+        : scanner(s),
+          roots(r),
+          coldThreads(walkThreadsFor(cpus, true)),
+          team(&SpaceScanner::runTask, this, coldThreads),
+          workers(size_t(coldThreads)) {
+        for (WorkerState& ws : workers) ws.scratch.topFloor = &s.topFloor_;
+    }
+    SpaceScanner& scanner;
+    std::vector<WalkRoot>& roots;
+    const int coldThreads;
+    WalkTeam team;
+    std::vector<WorkerState> workers;
+    // Found to come from the disk: more threads, and every folder's subfolders shared.
+    std::atomic<bool> fromDisk{false};
+};
+
 NodeArena* SpaceScanner::nodeArena() {
 #if defined(__SANITIZE_ADDRESS__)
     // The sanitizer watches each node on its own only when the general allocator makes it.
@@ -227,145 +341,143 @@ NodeArena* SpaceScanner::nodeArena() {
 }
 
 SpaceNodePtr SpaceScanner::scanDirectory(const std::string& path, const SpaceNodePtr& parent, int depth, Accum& acc) {
-    return scanFolder(-1, path, 0, parent, depth, acc);
+    std::vector<WalkRoot> roots(1);
+    roots[0].path = path;
+    roots[0].parent = parent;
+    roots[0].depth = depth;
+    walk(roots);
+    if (roots[0].acc) acc.merge(std::move(*roots[0].acc));
+    return std::move(roots[0].node);
 }
 
-struct SpaceScanner::Frame {
-    SpaceNodePtr node;
-    std::string path;
-    size_t nameOffset = 0;  // where the folder's own name starts in path
-    int depth = 0;
-    HeldFolder fd;
-    std::vector<std::string> subfolders;
-    std::vector<SpaceNodePtr> subnodes;
-    // The folder's own file nodes are made before the subfolders are walked, so that the
-    // listing can be released first.
-    std::vector<SpaceNodePtr> fileNodes;
-    SpaceNodePtr others;
-    size_t next = 0;  // the next subfolder to walk
-    size_t slot = 0;  // this folder's slot in its parent frame
-
-    size_t childOffset() const { return path == "/" ? 1 : path.size() + 1; }
-    const char* name() const { return path.c_str() + nameOffset; }
-};
-
-namespace {
-
-constexpr int folderFlags = O_RDONLY | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC;
-
-// The name handed to the system from one buffer of the thread rather than from the
-// path's own, just made storage: where the kernel's first touch of a fresh page is
-// costly (some virtual machines), that is most of an open's cost.
-int openFolderIn(int folderFd, const char* name) {
-    thread_local char buffer[NAME_MAX + 1];
-    const size_t length = std::strlen(name);
-    if (length > NAME_MAX) return ::openat(folderFd, name, folderFlags);
-    std::memcpy(buffer, name, length + 1);
-    return ::openat(folderFd, buffer, folderFlags);
+void SpaceScanner::walk(std::vector<WalkRoot>& roots) {
+    const int cpus = concurrency();
+    Walk w(*this, roots, cpus);
+    std::vector<WalkTeam::Task> tasks;
+    for (size_t i = 0; i < roots.size(); ++i) tasks.push_back({nullptr, uint32_t(i), rootTask});
+    // A walk already known to come from the disk starts with all its threads.
+    const bool cold = diskReads_.cold();
+    w.fromDisk.store(cold);
+    const WalkThread outer = t_walk;
+    w.team.run(tasks, cold ? w.coldThreads : walkThreadsFor(cpus, false));
+    t_walk = outer;
 }
 
-int openFolderAt(int parentFd, const std::string& path, size_t nameOffset) {
-    return parentFd >= 0 ? openFolderIn(parentFd, path.c_str() + nameOffset) : ::open(path.c_str(), folderFlags);
-}
-
-}  // namespace
-
-SpaceNodePtr SpaceScanner::scanFolder(int parentFd, std::string path, size_t nameOffset, const SpaceNodePtr& parent,
-                                      int depth, Accum& acc) {
-    std::vector<Frame> stack;
-    {
-        Frame first;
-        const int fd = openFolderAt(parentFd, path, nameOffset);
-        if (!beginFolder(first, fd, std::move(path), nameOffset, parent, depth, acc)) return std::move(first.node);
-        stack.push_back(std::move(first));
+void SpaceScanner::runTask(void* context, int worker, const WalkTeam::Task& task) {
+    Walk& w = *static_cast<Walk*>(context);
+    SpaceScanner& s = w.scanner;
+    t_walk = {&w, worker};
+    // A thread's first look in a walk only marks where it starts.
+    s.diskReads_.join();
+    switch (task.kind) {
+        case rootTask: s.walkFrom(w, worker, nullptr, task.index); break;
+        case folderTask: s.walkFrom(w, worker, static_cast<Folder*>(task.item), task.index); break;
+        case packageTask: s.sizePackageFolder(w, worker, static_cast<PackageFolder*>(task.item)); break;
     }
+}
+
+void SpaceScanner::walkFrom(Walk& w, int worker, Folder* up, uint32_t index) {
     for (;;) {
-        Frame& f = stack.back();
-        const size_t count = f.subfolders.size();
-        if (f.next == 0 && fansOut(count, f.depth)) {
-            fanOut(f, acc);
-            f.next = count;
+        auto* f = new Folder;
+        f->up = up;
+        f->slot = index;
+        int fd = -1;
+        if (up) {
+            f->root = up->root;
+            f->path = std::move(up->subfolders[index]);
+            f->nameOffset = up->childOffset();
+            f->depth = up->depth + 1;
+            if (!cancelled.load(std::memory_order_relaxed)) fd = openSubfolder(*up, f->path);
+        } else {
+            WalkRoot& r = w.roots[index];
+            f->root = &r;
+            f->path = r.path;
+            f->depth = r.depth;
+            if (!cancelled.load(std::memory_order_relaxed)) fd = ::open(r.path.c_str(), folderFlags);
         }
-        if (f.next < count && !cancelled.load(std::memory_order_relaxed)) {
-            const size_t i = f.next++;
-            const int childFd = openSubfolder(stack, i, parentFd);
-            // A folder without a held descriptor opens each subfolder afresh; the last one
-            // needs it no longer.
-            if (f.next == count || !f.fd.held()) f.fd.close();
-            Frame child;
-            child.slot = i;
-            if (!beginFolder(child, childFd, std::move(f.subfolders[i]), f.childOffset(), f.node, f.depth + 1, acc)) {
-                f.subnodes[i] = std::move(child.node);
-            } else if (child.subfolders.empty()) {
-                f.subnodes[i] = finishFolder(child);
-            } else {
-                stack.push_back(std::move(child));  // `f` is not used past this point
+        const bool more = listFolder(w, worker, *f, fd);
+        if (up) releaseOpener(*up);
+        if (!w.fromDisk.load(std::memory_order_relaxed)) {
+            // Checked at every listing at first, then now and then.
+            WorkerState& ws = w.workers[size_t(worker)];
+            const bool cold = ws.listed++ < earlyLooks ? diskReads_.cold() : diskReads_.coldSometimes();
+            if (cold && !w.fromDisk.exchange(true)) {
+                w.team.grow(w.coldThreads);
+                w.team.share(worker);
             }
-            continue;
         }
-        SpaceNodePtr node = finishFolder(f);
-        const size_t slot = f.slot;
-        stack.pop_back();
-        if (stack.empty()) return node;
-        stack.back().subnodes[slot] = std::move(node);
+        if (!more) {
+            completeFolder(f);
+            return;
+        }
+        const auto n = uint32_t(f->subfolders.size());
+        f->subnodes.resize(n);
+        f->subAccs.resize(n);
+        f->left.store(n, std::memory_order_relaxed);
+        // The first subfolder next on this thread; the others for whichever thread is free,
+        // at once near the top or when the walk waits on the disk.
+        const bool shared = f->depth < parallelDepth || w.fromDisk.load(std::memory_order_relaxed);
+        for (uint32_t k = n; k-- > 1;) w.team.push(worker, {f, k, folderTask}, shared);
+        up = f;
+        index = 0;
     }
 }
 
-int SpaceScanner::openSubfolder(std::vector<Frame>& stack, size_t i, int baseFd) {
-    Frame& f = stack.back();
-    const char* name = f.subfolders[i].c_str() + f.childOffset();
-    if (f.fd.get() >= 0) return openFolderIn(f.fd.get(), name);
-    // Down again from the nearest ancestor still open, one name at a time: a deep
-    // folder's whole path may be longer than the system takes.
-    size_t from = stack.size() - 1;
-    while (from > 0 && stack[from - 1].fd.get() < 0) --from;
-    int cur;
-    if (from > 0) {
-        cur = openFolderIn(stack[from - 1].fd.get(), stack[from].name());
-    } else {
-        cur = openFolderAt(baseFd, stack[0].path, stack[0].nameOffset);
-    }
-    for (size_t k = from + 1; k < stack.size() && cur >= 0; ++k) {
-        const int next = openFolderIn(cur, stack[k].name());
-        ::close(cur);
-        cur = next;
-    }
-    if (cur < 0) return -1;
-    // Kept for the next subfolder when the bound allows by now.
-    f.fd.take(cur);
-    f.fd.hold(heldFds_, maxHeldFolders);
-    return openFolderIn(cur, name);
+int SpaceScanner::openSubfolder(const Folder& f, const std::string& path) const {
+    const Folder* from = f.opener;
+    if (from == &f) return openFolderIn(f.fd, std::string_view(path).substr(f.childOffset()));
+    if (from) return openDown(from->fd, std::string_view(path).substr(from->childOffset()));
+    // No folder above it is held: down again from the root's own path.
+    const std::string& top = f.root->path;
+    const int topFd = ::open(top.c_str(), folderFlags);
+    if (topFd < 0) return -1;
+    const int fd = openDown(topFd, std::string_view(path).substr(childOffsetOf(top)));
+    ::close(topFd);
+    return fd;
 }
 
-bool SpaceScanner::beginFolder(Frame& f, int fd, std::string path, size_t nameOffset, const SpaceNodePtr& parent,
-                               int depth, Accum& acc) {
-    f.fd.take(fd);
-    if (cancelled.load(std::memory_order_relaxed)) return false;
+void SpaceScanner::releaseOpener(Folder& f) {
+    Folder* from = f.opener;
+    if (!from || from->fdUses.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+    ::close(from->fd);
+    from->fd = -1;
+    if (from->held) heldFds_.fetch_sub(1, std::memory_order_relaxed);
+    from->held = false;
+}
 
-    f.path = std::move(path);
+bool SpaceScanner::listFolder(Walk& w, int worker, Folder& f, int fd) {
+    if (cancelled.load(std::memory_order_relaxed)) {
+        if (fd >= 0) ::close(fd);
+        return false;
+    }
     const std::string& here = f.path;
+    const SpaceNodePtr& parent = f.up ? f.up->node : f.root->parent;
     // Below its parent folder the node's path is told by the parent's.
-    NodePath* above = nameOffset > 0 && parent ? parent->folderPath() : nullptr;
-    f.node = SpaceNode::makeFolder(nodeArena(), above, above ? std::string_view(here).substr(nameOffset) : here,
+    NodePath* above = f.nameOffset > 0 && parent ? parent->folderPath() : nullptr;
+    f.node = SpaceNode::makeFolder(nodeArena(), above, above ? std::string_view(here).substr(f.nameOffset) : here,
                                    displayName(here, lastComponent(here)));
-    f.nameOffset = nameOffset;
-    f.depth = depth;
     SpaceNode& node = *f.node;
     node.parent = parent;
-    const bool atTop = depth == 0 && (!parent || !parent->parent.lock());
+    const bool atTop = f.depth == 0 && (!parent || !parent->parent.lock());
+    WorkerState& ws = w.workers[size_t(worker)];
+    Accum& acc = ws.scratch;
 
     ScratchListing scratch;
     SpaceScanner::Listing& listing = *scratch;
     DiskReads::countListing();
     if (fd < 0 || !listInto(fd, here, listing, foldersByType_)) {
+        if (fd >= 0) ::close(fd);
         node.denied = true;
-        acc.denied += 1;
+        f.acc = std::make_unique<Accum>();
+        f.acc->topFloor = &topFloor_;
+        f.acc->denied = 1;
         return false;
     }
     // On another device without having been a known mount point (a mount made during
     // the walk): left out, as mounts are. Another subvolume of the volume's file system
     // is walked.
     if (listing.dev != 0 && !onVolumeFd(listing.dev, fd)) {
+        ::close(fd);
         f.node = nullptr;
         return false;
     }
@@ -385,12 +497,13 @@ bool SpaceScanner::beginFolder(Frame& f, int fd, std::string path, size_t nameOf
             if (!e.hasStatus && package && (!statusOf(fd, e) || !e.isDir)) continue;
             if (!onVolume(e.dev, fd, e.name.data())) continue;
             if (package) {
-                auto [size, files] = packageSize(full, f.depth + 1);
+                auto [size, files] = sizePackage(w, worker, full);
                 auto pkg =
                     SpaceNode::makeItem(nodeArena(), folder, e.name, e.name, SpaceNode::Kind::package, size, files);
                 pkg->date = spaceDate(e.mtime);
                 node.size += size;
                 node.files += files;
+                ws.floor.offer(size, topFloor_);
                 acc.addTop(e.name, [&] { return full; }, size, pkg->date);
                 node.addChild(std::move(pkg));
             } else {
@@ -403,6 +516,7 @@ bool SpaceScanner::beginFolder(Frame& f, int fd, std::string path, size_t nameOf
             latest = std::max(latest, e.mtime);
             std::string_view ext = extensionOf(e.name);
             if (!ext.empty()) acc.media.add(ext, spaceDate(e.birth), e.name, size);
+            ws.floor.offer(size, topFloor_);
             acc.addTop(e.name, [&] { return childPath(here, e.name); }, size, spaceDate(e.mtime));
             // By length, as the duplicate finder groups them: one measure for the threshold.
             // A file that occupies nothing frees nothing.
@@ -415,6 +529,11 @@ bool SpaceScanner::beginFolder(Frame& f, int fd, std::string path, size_t nameOf
     node.files += folderFiles;
     if (latest > 0) node.date = spaceDate(latest);
     addProgress(folderFiles, folderBytes);
+    if (anything(acc)) {
+        f.acc = std::make_unique<Accum>(std::move(acc));
+        acc = Accum();
+        acc.topFloor = &topFloor_;
+    }
 
     if (folderFiles > filesPerDir) {
         uint64_t keptBytes = 0;
@@ -433,56 +552,63 @@ bool SpaceScanner::beginFolder(Frame& f, int fd, std::string path, size_t nameOf
         f.fileNodes.push_back(std::move(fn));
     }
 
-    f.subnodes.resize(f.subfolders.size());
-    // A folder keeps its descriptor while it has subfolders to open from it; one that can
-    // hold none gives it back after each.
-    if (f.subfolders.empty()) {
-        f.fd.close();
-    } else if (f.subfolders.size() >= 2) {
-        f.fd.hold(heldFds_, maxHeldFolders);
+    // The descriptor stays while subfolders are to be opened from it: for a single one,
+    // opened next on this thread, always; for several, while the scan's bound allows.
+    // Past it they are opened from the nearest held ancestor.
+    const size_t n = f.subfolders.size();
+    if (n == 0) {
+        ::close(fd);
+        return false;
+    }
+    bool hold = n == 1;
+    if (!hold && heldFds_.fetch_add(1, std::memory_order_relaxed) < maxHeldFolders) {
+        hold = true;
+        f.held = true;
+    } else if (!hold) {
+        heldFds_.fetch_sub(1, std::memory_order_relaxed);
+    }
+    if (hold) {
+        f.fd = fd;
+        f.opener = &f;
+        f.fdUses.store(uint32_t(n), std::memory_order_relaxed);
+    } else {
+        ::close(fd);
+        f.opener = f.up ? f.up->opener : nullptr;
+        // Taken before this folder gives back its own use of it (walkFrom).
+        if (f.opener) f.opener->fdUses.fetch_add(uint32_t(n), std::memory_order_relaxed);
     }
     return true;
 }
 
-void SpaceScanner::fanOut(Frame& f, Accum& acc) {
-    const size_t count = f.subfolders.size();
-    const int childFd = f.fd.held() ? f.fd.get() : -1;
-    const size_t childOffset = f.childOffset();
-    std::vector<Accum> accs(count);
-    for (Accum& a : accs) a.topFloor = &topFloor_;
-    inParallel(count, [&](size_t i) {
-        f.subnodes[i] = scanFolder(childFd, std::move(f.subfolders[i]), childOffset, f.node, f.depth + 1, accs[i]);
-    });
-    f.fd.close();
-    for (Accum& a : accs) acc.merge(std::move(a));
-}
-
-bool SpaceScanner::fansOut(size_t subfolders, int depth) {
-    if (subfolders < 2) return false;
-    if (depth < parallelDepth) return true;
-    return depth < coldParallelDepth && diskReads_.coldSometimes();
-}
-
-void SpaceScanner::inParallel(size_t n, const std::function<void(size_t)>& fn) {
-    // A thread's first look in a walk only marks where it starts; taken before its first
-    // folder, that folder's reads count at the folder's own fan-out.
-    const std::function<void(size_t)> joined = [&](size_t i) {
-        diskReads_.join();
-        fn(i);
-    };
-    // Subfolders of a folder that came from the disk start at once on the blocking pool:
-    // the walk may not be known cold yet, and an iteration left waiting for a CPU thread
-    // would start only when some other whole subtree is done.
-    if (diskReads_.coldHere()) {
-        concurrentPerformBlocking(n, joined);
-    } else {
-        concurrentPerform(n, joined);
+void SpaceScanner::completeFolder(Folder* f) {
+    for (;;) {
+        SpaceNodePtr node = finishFolder(*f);
+        std::unique_ptr<Accum> acc = std::move(f->acc);
+        for (std::unique_ptr<Accum>& sub : f->subAccs) {
+            if (!sub) continue;
+            if (acc)
+                acc->merge(std::move(*sub));
+            else
+                acc = std::move(sub);
+        }
+        Folder* up = f->up;
+        const uint32_t slot = f->slot;
+        WalkRoot* root = f->root;
+        delete f;
+        if (!up) {
+            root->node = std::move(node);
+            root->acc = std::move(acc);
+            return;
+        }
+        up->subnodes[slot] = std::move(node);
+        up->subAccs[slot] = std::move(acc);
+        if (up->left.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+        f = up;
     }
 }
 
-SpaceNodePtr SpaceScanner::finishFolder(Frame& f) {
-    f.fd.close();
-    if (cancelled.load(std::memory_order_relaxed)) return nullptr;
+SpaceNodePtr SpaceScanner::finishFolder(Folder& f) {
+    if (!f.node || cancelled.load(std::memory_order_relaxed)) return nullptr;
     SpaceNode& node = *f.node;
     node.children.reserve(node.children.size() + f.subnodes.size() + (f.others ? 1 : 0) + f.fileNodes.size());
     for (SpaceNodePtr& c : f.subnodes) {
@@ -496,4 +622,84 @@ SpaceNodePtr SpaceScanner::finishFolder(Frame& f) {
     for (SpaceNodePtr& file : f.fileNodes) node.addChild(std::move(file));
     node.sortChildren();
     return std::move(f.node);
+}
+
+// ---- packages
+
+std::pair<uint64_t, int64_t> SpaceScanner::sizePackage(Walk& w, int worker, const std::string& path) {
+    auto job = std::make_shared<PackageFolder::Job>();
+    job->left.store(1);
+    // What this thread kept to itself goes to the others while it sizes the package.
+    w.team.share(worker);
+    w.team.push(worker, {new PackageFolder{job, path}, 0, packageTask}, true);
+    // Its folders are queued on top of this thread's list: it takes them itself, newest
+    // first, while others take the oldest. Meanwhile it sizes any package's folders, its
+    // own or another's (they never wait), so that two threads sizing a package each can
+    // never wait on folders the other holds; with none left it waits for the last of its own.
+    const auto anyPackage = [](const WalkTeam::Task& t) { return t.kind == packageTask; };
+    while (job->left.load(std::memory_order_acquire) != 0) {
+        if (!w.team.runAccepted(worker, anyPackage)) std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    return {job->bytes.load(), job->files.load()};
+}
+
+void SpaceScanner::sizePackageFolder(Walk& w, int worker, PackageFolder* p) {
+    std::unique_ptr<PackageFolder> own(p);
+    PackageFolder::Job& job = *p->job;
+    std::optional<Listing> listing;
+    if (!cancelled.load(std::memory_order_relaxed)) listing = listBulk(p->path);
+    if (listing) {
+        uint64_t bytes = 0;
+        int64_t files = 0;
+        for (const Entry& e : listing->entries) {
+            if (cancelled.load(std::memory_order_relaxed)) break;
+            if (e.isDir) {
+                std::string sub = childPath(p->path, e.name);
+                if (mountPoints_.count(sub) || !onVolume(e.dev, AT_FDCWD, sub.c_str())) continue;
+                job.left.fetch_add(1, std::memory_order_relaxed);
+                w.team.push(worker, {new PackageFolder{p->job, std::move(sub)}, 0, packageTask}, true);
+            } else if (e.isFile) {
+                const uint64_t s = countedSize(e);
+                bytes += s;
+                files += 1;
+            }
+        }
+        job.bytes.fetch_add(bytes, std::memory_order_relaxed);
+        job.files.fetch_add(files, std::memory_order_relaxed);
+        addProgress(files, bytes);
+    }
+    job.left.fetch_sub(1, std::memory_order_acq_rel);
+}
+
+std::pair<uint64_t, int64_t> SpaceScanner::packageSize(const std::string& path, int depth) {
+    (void)depth;
+    if (t_walk.walk && &static_cast<Walk*>(t_walk.walk)->scanner == this)
+        return sizePackage(*static_cast<Walk*>(t_walk.walk), t_walk.worker, path);
+    // Outside a walk: on this thread, with a work list rather than recursion.
+    uint64_t size = 0;
+    int64_t files = 0;
+    std::vector<std::string> pending{path};
+    while (!pending.empty() && !cancelled.load(std::memory_order_relaxed)) {
+        const std::string folder = std::move(pending.back());
+        pending.pop_back();
+        auto listing = listBulk(folder);
+        if (!listing) continue;
+        uint64_t levelBytes = 0;
+        int64_t levelFiles = 0;
+        for (const Entry& e : listing->entries) {
+            if (e.isDir) {
+                std::string sub = childPath(folder, e.name);
+                if (mountPoints_.count(sub) || !onVolume(e.dev, AT_FDCWD, sub.c_str())) continue;
+                pending.push_back(std::move(sub));
+            } else if (e.isFile) {
+                const uint64_t s = countedSize(e);
+                levelBytes += s;
+                levelFiles += 1;
+            }
+        }
+        size += levelBytes;
+        files += levelFiles;
+        addProgress(levelFiles, levelBytes);
+    }
+    return {size, files};
 }
