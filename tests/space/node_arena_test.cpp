@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -100,6 +101,27 @@ TEST(NodeArena, HugePagesOnlyFromAThreadsSecondChunk) {
         EXPECT_EQ(flags.find(" nh"), std::string::npos) << flags;
         EXPECT_NE(flags.find(" hg"), std::string::npos) << flags;
     }).join();
+    for (void* p : blocks) NodeArena::deallocate(p);
+}
+
+// The many threads of a cold walk each make a few nodes: they take slabs of the same chunk
+// rather than a chunk each, so the memory they touch stays that of the nodes they make.
+TEST(NodeArena, ThreadsMakingFewNodesShareAChunk) {
+    constexpr size_t threads = NodeArena::chunkBytes / NodeArena::slabBytes / 2;
+    std::vector<void*> blocks(threads);
+    {
+        NodeArena arena;
+        std::vector<std::thread> running;
+        for (size_t i = 0; i < threads; ++i) running.emplace_back([&, i] { blocks[i] = arena.allocate(64); });
+        for (auto& th : running) th.join();
+    }
+    std::set<uintptr_t> chunks, slabs;
+    for (void* p : blocks) {
+        chunks.insert(reinterpret_cast<uintptr_t>(p) / NodeArena::chunkBytes);
+        slabs.insert(reinterpret_cast<uintptr_t>(p) / NodeArena::slabBytes);
+    }
+    EXPECT_EQ(chunks.size(), 1u);
+    EXPECT_EQ(slabs.size(), threads) << "a slab of its own for each thread";
     for (void* p : blocks) NodeArena::deallocate(p);
 }
 

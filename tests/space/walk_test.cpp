@@ -711,6 +711,56 @@ TEST(Walk, ResultDoesNotDependOnThreadsOrACacheFoundCold) {
     setConcurrency(0);
 }
 
+// Packages are sized on the walk's own threads, the thread that found one helping until
+// it is done: many at once on few threads (each waiting while others hold some of its
+// folders) must all end, each with all of its bytes, and give one result.
+TEST(Walk, ManyPackagesAtOnceOnFewThreads) {
+    TempTree t(memoryFolder());
+    t.dir("v");
+    uint64_t packageBytes = 0;
+    int64_t packageFiles = 0;
+    for (int p = 0; p < 12; ++p) {
+        const std::string folder = "v/p" + std::to_string(p);
+        t.dir(folder);
+        t.file(folder + "/loose", 4096);
+        const std::string app = folder + "/Tool" + std::to_string(p) + ".app";
+        t.dir(app);
+        for (int s = 0; s < 5; ++s) {
+            const std::string sub = app + "/s" + std::to_string(s);
+            t.dir(sub);
+            t.dir(sub + "/deeper");
+            for (int f = 0; f < 4; ++f) {
+                const std::string name = sub + (f % 2 ? "/deeper/f" : "/f") + std::to_string(f);
+                t.file(name, 4096 * size_t(1 + (p + s + f) % 5));
+                packageBytes += onDisk(t.path(name));
+                packageFiles += 1;
+            }
+        }
+    }
+    std::vector<VolumeScanPtr> scans;
+    for (int threads : {1, 2, 3, 8}) {
+        for (int depth : {0, 1000}) {
+            SCOPED_TRACE(testing::Message() << threads << " threads, depth " << depth);
+            setConcurrency(threads);
+            scans.push_back(scanOther(t, "v", 0, 0, depth));
+            ASSERT_TRUE(scans.back());
+            uint64_t bytes = 0;
+            int64_t files = 0;
+            for (const auto& folder : scans.back()->root->children)
+                for (const auto& c : folder->children)
+                    if (c->kind == Kind::package) {
+                        bytes += c->size;
+                        files += c->files;
+                    }
+            EXPECT_EQ(bytes, packageBytes);
+            EXPECT_EQ(files, packageFiles);
+            EXPECT_EQ(scans.back()->root->files, packageFiles + 12);
+            EXPECT_TRUE(sameDump(*scans.front(), *scans.back()));
+        }
+    }
+    setConcurrency(0);
+}
+
 TEST(Walk, TopIsTheFiftyLargestAndTheTreeOutlivesItsScanner) {
     TempTree t(memoryFolder());
     makeSeededTree(t, "v");
