@@ -9,30 +9,47 @@ namespace {
 
 enum class MediaKind : uint8_t { none, photo, video, audio };
 
-// Up to 8 lower-case bytes packed into one number: every extension in the sets fits.
+// Up to 8 lower-case bytes packed into one number, the first in the lowest byte: every
+// extension in the sets fits.
 constexpr size_t maxExtension = 8;
-uint64_t packed(std::string_view lower) {
+uint64_t packedLower(std::string_view ext) {
     uint64_t key = 0;
-    std::memcpy(&key, lower.data(), lower.size());
+    for (size_t i = 0; i < ext.size(); ++i) {
+        const char c = ext[i];
+        key |= uint64_t(uint8_t(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c)) << (8 * i);
+    }
     return key;
 }
 
-// The three sets as one sorted table, so that a file costs one binary search.
-MediaKind kindOf(std::string_view lower) {
-    static const std::vector<std::pair<uint64_t, MediaKind>> table = [] {
-        std::vector<std::pair<uint64_t, MediaKind>> t;
+// The three sets as one open-addressed table of packed keys: a file costs a hash and a
+// probe or two (no key is 0, an extension is never empty).
+MediaKind kindOf(uint64_t key) {
+    constexpr size_t slots = 256;
+    struct Table {
+        std::array<uint64_t, slots> keys{};
+        std::array<MediaKind, slots> kinds{};
+    };
+    const auto slotOf = [](uint64_t k) { return size_t((k * 0x9E3779B97F4A7C15ull) >> 56); };
+    static const Table table = [&] {
+        Table t;
         for (auto [set, kind] : {std::pair{&MediaSummary::photoExtensions(), MediaKind::photo},
                                  std::pair{&MediaSummary::videoExtensions(), MediaKind::video},
                                  std::pair{&MediaSummary::audioExtensions(), MediaKind::audio}}) {
-            for (std::string_view ext : *set)
-                if (ext.size() <= maxExtension) t.emplace_back(packed(ext), kind);
+            for (std::string_view ext : *set) {
+                if (ext.size() > maxExtension) continue;
+                const uint64_t k = packedLower(ext);
+                size_t i = slotOf(k);
+                while (t.keys[i] != 0 && t.keys[i] != k) i = (i + 1) % slots;
+                t.keys[i] = k;
+                t.kinds[i] = kind;
+            }
         }
-        std::sort(t.begin(), t.end());
         return t;
     }();
-    const uint64_t key = packed(lower);
-    auto it = std::lower_bound(table.begin(), table.end(), key, [](const auto& e, uint64_t k) { return e.first < k; });
-    return it != table.end() && it->first == key ? it->second : MediaKind::none;
+    for (size_t i = slotOf(key);; i = (i + 1) % slots) {
+        if (table.keys[i] == key) return table.kinds[i];
+        if (table.keys[i] == 0) return MediaKind::none;
+    }
 }
 
 }  // namespace
@@ -61,11 +78,7 @@ void MediaSummary::add(std::string_view extension, std::optional<SpaceDate> date
                        uint64_t size) {
     // No set holds an extension longer than this; longer ones are not media.
     if (extension.empty() || extension.size() > maxExtension) return;
-    char buf[maxExtension];
-    std::transform(extension.begin(), extension.end(), buf, [](char c) {
-        return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-    });
-    switch (kindOf(std::string_view(buf, extension.size()))) {
+    switch (kindOf(packedLower(extension))) {
     case MediaKind::photo:
         photos += 1;
         photoBytes += size;

@@ -107,15 +107,20 @@ bool SpaceScanner::listInto(int dirFd, const std::string& path, Listing& out, bo
             failed = true;
             break;
         }
+        // The names of this batch take at most its bytes: room for them at once, trimmed after.
+        size_t at = out.names.size();
+        out.names.resize(at + size_t(n));
         for (long off = 0; off < n;) {
             auto* d = reinterpret_cast<LinuxDirent64*>(buffer.get() + off);
             off += d->d_reclen;
             if (isDotOrDotDot(d->d_name)) continue;
             size_t len = std::strlen(d->d_name);
             if (len == 0) continue;
-            raw.push_back({out.names.size(), len, d->d_type});
-            out.names.insert(out.names.end(), d->d_name, d->d_name + len + 1);
+            raw.push_back({at, len, d->d_type});
+            std::memcpy(out.names.data() + at, d->d_name, len + 1);
+            at += len + 1;
         }
+        out.names.resize(at);
     }
     if (failed && raw.empty()) return listReaddirInto(path, out);
 

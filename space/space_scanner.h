@@ -202,7 +202,7 @@ private:
     void releaseOpener(Folder& f);
     // `f` and everything below it are done: assembles it and, in turn, every folder above
     // it whose last subfolder it was.
-    void completeFolder(Folder* f);
+    void completeFolder(Walk& w, int worker, Folder* f);
     // The folder's node with its children, or none when cancelled.
     SpaceNodePtr finishFolder(Folder& f);
     // Package sizing on the walk's threads; this one helps until the package is done.

@@ -309,7 +309,23 @@ struct alignas(64) WorkerState {
     SizeFloor floor;
     SpaceScanner::Accum scratch;  // the folder being listed; moved into it when not empty
     int64_t listed = 0;
+    // Folders done with, kept with their lists' storage for the next ones.
+    std::vector<void*> spareFolders;
+    // The others nodes' names by the number of files they fold.
+    std::vector<std::string> othersNames;
 };
+
+constexpr size_t spareFoldersKept = 256;
+constexpr size_t spareListKept = 4096;  // entries; a larger list's storage is given back
+constexpr size_t othersNamesKept = 512;
+
+template <class T>
+void clearKeeping(std::vector<T>& v) {
+    if (v.capacity() > spareListKept)
+        std::vector<T>().swap(v);
+    else
+        v.clear();
+}
 
 }  // namespace
 
@@ -321,6 +337,39 @@ struct SpaceScanner::Walk {
           team(&SpaceScanner::runTask, this, coldThreads),
           workers(size_t(coldThreads)) {
         for (WorkerState& ws : workers) ws.scratch.topFloor = &s.topFloor_;
+    }
+    ~Walk() {
+        for (WorkerState& ws : workers)
+            for (void* f : ws.spareFolders) delete static_cast<Folder*>(f);
+    }
+    Folder* newFolder(int worker) {
+        auto& spare = workers[size_t(worker)].spareFolders;
+        if (spare.empty()) return new Folder;
+        auto* f = static_cast<Folder*>(spare.back());
+        spare.pop_back();
+        return f;
+    }
+    // Takes back a folder whose node and side results have been handed on.
+    void recycle(int worker, Folder* f) {
+        auto& spare = workers[size_t(worker)].spareFolders;
+        if (spare.size() >= spareFoldersKept) {
+            delete f;
+            return;
+        }
+        f->node.reset();
+        f->path.clear();
+        f->fd = -1;
+        f->held = false;
+        f->fdUses.store(0, std::memory_order_relaxed);
+        f->opener = nullptr;
+        clearKeeping(f->subfolders);
+        clearKeeping(f->subnodes);
+        clearKeeping(f->fileNodes);
+        f->others.reset();
+        f->acc.reset();
+        clearKeeping(f->subAccs);
+        f->left.store(0, std::memory_order_relaxed);
+        spare.push_back(f);
     }
     SpaceScanner& scanner;
     std::vector<WalkRoot>& roots;
@@ -378,7 +427,7 @@ void SpaceScanner::runTask(void* context, int worker, const WalkTeam::Task& task
 
 void SpaceScanner::walkFrom(Walk& w, int worker, Folder* up, uint32_t index) {
     for (;;) {
-        auto* f = new Folder;
+        Folder* f = w.newFolder(worker);
         f->up = up;
         f->slot = index;
         int fd = -1;
@@ -407,7 +456,7 @@ void SpaceScanner::walkFrom(Walk& w, int worker, Folder* up, uint32_t index) {
             }
         }
         if (!more) {
-            completeFolder(f);
+            completeFolder(w, worker, f);
             return;
         }
         const auto n = uint32_t(f->subfolders.size());
@@ -538,10 +587,18 @@ bool SpaceScanner::listFolder(Walk& w, int worker, Folder& f, int fd) {
     if (folderFiles > filesPerDir) {
         uint64_t keptBytes = 0;
         for (const FileItem& file : kept) keptBytes += file.size;
-        int64_t folded = folderFiles - filesPerDir;
-        QString label = L10n::format(othersFormat_, static_cast<long long>(folded));
-        f.others = SpaceNode::makeItem(nodeArena(), folder, {}, label.toStdString(), SpaceNode::Kind::others,
-                                       folderBytes - keptBytes, folded);
+        const int64_t folded = folderFiles - filesPerDir;
+        std::string label;
+        std::vector<std::string>& names = ws.othersNames;
+        if (size_t(folded) < othersNamesKept) {
+            if (names.size() <= size_t(folded)) names.resize(size_t(folded) + 1);
+            if (names[size_t(folded)].empty())
+                names[size_t(folded)] = L10n::format(othersFormat_, static_cast<long long>(folded)).toStdString();
+        } else {
+            label = L10n::format(othersFormat_, static_cast<long long>(folded)).toStdString();
+        }
+        f.others = SpaceNode::makeItem(nodeArena(), folder, {}, size_t(folded) < othersNamesKept ? names[size_t(folded)] : label,
+                                       SpaceNode::Kind::others, folderBytes - keptBytes, folded);
     }
     // Kept in listing order: the final sort by size puts equal sizes in the same order
     // as a sort of the file list would.
@@ -580,7 +637,7 @@ bool SpaceScanner::listFolder(Walk& w, int worker, Folder& f, int fd) {
     return true;
 }
 
-void SpaceScanner::completeFolder(Folder* f) {
+void SpaceScanner::completeFolder(Walk& w, int worker, Folder* f) {
     for (;;) {
         SpaceNodePtr node = finishFolder(*f);
         std::unique_ptr<Accum> acc = std::move(f->acc);
@@ -594,7 +651,7 @@ void SpaceScanner::completeFolder(Folder* f) {
         Folder* up = f->up;
         const uint32_t slot = f->slot;
         WalkRoot* root = f->root;
-        delete f;
+        w.recycle(worker, f);
         if (!up) {
             root->node = std::move(node);
             root->acc = std::move(acc);
