@@ -356,8 +356,13 @@ struct SpaceScanner::Walk {
             delete f;
             return;
         }
+        f->up = nullptr;
+        f->slot = 0;
+        f->root = nullptr;
         f->node.reset();
         f->path.clear();
+        f->nameOffset = 0;
+        f->depth = 0;
         f->fd = -1;
         f->held = false;
         f->fdUses.store(0, std::memory_order_relaxed);
@@ -441,6 +446,7 @@ void SpaceScanner::walkFrom(Walk& w, int worker, Folder* up, uint32_t index) {
             WalkRoot& r = w.roots[index];
             f->root = &r;
             f->path = r.path;
+            f->nameOffset = 0;
             f->depth = r.depth;
             if (!cancelled.load(std::memory_order_relaxed)) fd = ::open(r.path.c_str(), folderFlags);
         }

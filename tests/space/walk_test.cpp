@@ -422,6 +422,49 @@ TEST(Walk, StartupVolume) {
     }
 }
 
+// The start-up volume's roots are walked as one walk: on one thread one after another (each
+// folder taken over from one done with), on many at once; either way every node has its
+// own path and the results are one.
+TEST(Walk, StartupRootsOnOneThreadOrMany) {
+    TempTree t;
+    if (deviceOf(t.root()) != deviceOf("/")) GTEST_SKIP() << "temporary folder is not on the root file system";
+    t.dir("home");
+    t.dir("o");
+    for (const char* top : {"home/a-long-folder-name", "home/b", "o/c", "o/d-another-long-name"}) {
+        t.dir(top);
+        t.dir(std::string(top) + "/inner");
+        t.file(std::string(top) + "/f", 4096);
+        t.file(std::string(top) + "/inner/g", 8192);
+    }
+    // More folders at once in the first root than a thread keeps for reuse.
+    std::string deep = "home/deep";
+    t.dir(deep);
+    for (int i = 0; i < 300; ++i) t.dir(deep += "/d");
+    t.file(deep + "/bottom", 4096);
+    PathProfile p = linuxProfile(t.path("home"));
+    p.startupTopLevel = false;
+    p.startupRoots = {{t.path("home"), 0}, {t.path("o"), 1}};
+    std::vector<VolumeScanPtr> scans;
+    for (int threads : {1, 8}) {
+        setConcurrency(threads);
+        SpaceScanner s(p);
+        SpaceVolume v;
+        v.id = "/";
+        v.name = "Disk";
+        scans.push_back(s.scanVolume(v));
+        ASSERT_TRUE(scans.back());
+        const SpaceNode& root = *scans.back()->root;
+        const SpaceNode* o = child(root, "o");
+        ASSERT_TRUE(o && child(root, "b") && child(*o, "c"));
+        EXPECT_EQ(o->path(), t.path("o"));
+        EXPECT_EQ(child(*child(*o, "c"), "inner")->path(), t.path("o/c/inner"));
+        EXPECT_EQ(child(*child(root, "b"), "inner")->path(), t.path("home/b/inner"));
+        EXPECT_EQ(root.files, 9);
+    }
+    setConcurrency(0);
+    EXPECT_TRUE(sameDump(*scans[0], *scans[1]));
+}
+
 // The start-up volume's cells add up to total - free, so that with the free cell the map
 // is the whole disk; the blocks reserved for root are part of "System & other" and named in its note.
 TEST(Walk, StartupCellsAddUpToTotalMinusFree) {
