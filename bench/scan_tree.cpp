@@ -8,6 +8,7 @@
 // the result has the same cells for what the walk could not see.
 #include "core/sampler_volumes.h"
 #include "platform/runtime/dispatch.h"
+#include "platform/runtime/heap.h"
 #include "platform/storage/mounts.h"
 #include "space/space_scanner.h"
 
@@ -63,6 +64,8 @@ void printResident(const char* what) { std::printf("rss %s %.1f MB\n", what, dou
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The heap as the app sets it up.
+    useFixedHeapThresholds();
     std::string path;
     bool readdir = false, full = false, memory = false, wholeVolume = false;
     for (int i = 1; i < argc; ++i) {

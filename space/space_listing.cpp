@@ -14,6 +14,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -30,6 +31,10 @@ struct LinuxDirent64 {
 };
 
 constexpr size_t listBufferBytes = 65536;
+// A folder's size in bytes bounds the bytes of its names, and a tenth of it their number
+// (a directory entry takes at least its name and a few bytes more); reserved, not touched.
+constexpr size_t minEntryBytes = 10;
+constexpr uint64_t maxReservedBytes = uint64_t(64) << 20;
 // Scratch larger than this many entries is given back after the folder, not kept per thread.
 constexpr size_t scratchKeepEntries = 8192;
 constexpr unsigned statxMask =
@@ -99,6 +104,21 @@ bool SpaceScanner::listInto(int dirFd, const std::string& path, Listing& out, bo
     thread_local std::unique_ptr<char[]> buffer(new char[listBufferBytes]);
     thread_local std::vector<RawEntry> raw;
     raw.clear();
+    struct statx own;
+    if (foldersByType) {
+        // One status call on the open folder instead of one per subfolder by name; its size
+        // bounds what its listing takes, so that a large folder's lists grow once.
+        if (::statx(dirFd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_TYPE | STATX_SIZE, &own) == 0) {
+            out.dev = makedev(own.stx_dev_major, own.stx_dev_minor);
+            if ((own.stx_mask & STATX_SIZE) && own.stx_size > listBufferBytes) {
+                const size_t bytes = size_t(std::min<uint64_t>(own.stx_size, maxReservedBytes));
+                out.names.reserve(bytes);
+                raw.reserve(bytes / minEntryBytes);
+            }
+        } else {
+            foldersByType = false;
+        }
+    }
     bool failed = false;
     for (;;) {
         long n = ::syscall(SYS_getdents64, dirFd, buffer.get(), listBufferBytes);
@@ -122,17 +142,12 @@ bool SpaceScanner::listInto(int dirFd, const std::string& path, Listing& out, bo
         }
         out.names.resize(at);
     }
-    if (failed && raw.empty()) return listReaddirInto(path, out);
+    if (failed && raw.empty()) {
+        out.dev = 0;
+        return listReaddirInto(path, out);
+    }
 
     out.entries.reserve(raw.size());
-    if (foldersByType) {
-        // One status call on the open folder instead of one per subfolder by name.
-        struct statx own;
-        if (::statx(dirFd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_TYPE, &own) == 0)
-            out.dev = makedev(own.stx_dev_major, own.stx_dev_minor);
-        else
-            foldersByType = false;
-    }
     std::optional<uint64_t> ownDev;
     if (out.dev) ownDev = out.dev;
     for (const RawEntry& r : raw) {
