@@ -1,6 +1,6 @@
 // The walk: every folder into a `dir` node, on threads of the walk's own (walk_team.h).
 // A folder lives as a Folder from its listing until its last subfolder is done; then the
-// thread that finished that subfolder assembles it, and so on up. No thread ever waits for
+// thread that finished that subfolder assembles it, and so on up. No thread waits for
 // another's folder, so a walk that waits on the disk keeps every thread reading.
 #include "space/space_scanner.h"
 
@@ -304,17 +304,6 @@ struct SpaceScanner::PackageFolder {
 
 namespace {
 
-// What one thread of a walk keeps: cache lines of its own.
-struct alignas(64) WorkerState {
-    SizeFloor floor;
-    SpaceScanner::Accum scratch;  // the folder being listed; moved into it when not empty
-    int64_t listed = 0;
-    // Folders done with, kept with their lists' storage for the next ones.
-    std::vector<void*> spareFolders;
-    // The others nodes' names by the number of files they fold.
-    std::vector<std::string> othersNames;
-};
-
 constexpr size_t spareFoldersKept = 256;
 constexpr size_t spareListKept = 4096;  // entries; a larger list's storage is given back
 constexpr size_t othersNamesKept = 512;
@@ -330,22 +319,33 @@ void clearKeeping(std::vector<T>& v) {
 }  // namespace
 
 struct SpaceScanner::Walk {
+    // What one thread of a walk keeps: cache lines of its own.
+    struct alignas(64) Worker {
+        SizeFloor floor;
+        Accum scratch;  // the folder being listed; moved into it when not empty
+        int64_t listed = 0;
+        // Folders done with, kept with their lists' storage for the next ones.
+        std::vector<Folder*> spareFolders;
+        // The others nodes' names by the number of files they fold.
+        std::vector<std::string> othersNames;
+    };
+
     Walk(SpaceScanner& s, std::vector<WalkRoot>& r, int cpus)
         : scanner(s),
           roots(r),
           coldThreads(walkThreadsFor(cpus, true)),
           team(&SpaceScanner::runTask, this, coldThreads),
           workers(size_t(coldThreads)) {
-        for (WorkerState& ws : workers) ws.scratch.topFloor = &s.topFloor_;
+        for (Worker& ws : workers) ws.scratch.topFloor = &s.topFloor_;
     }
     ~Walk() {
-        for (WorkerState& ws : workers)
-            for (void* f : ws.spareFolders) delete static_cast<Folder*>(f);
+        for (Worker& ws : workers)
+            for (Folder* f : ws.spareFolders) delete f;
     }
     Folder* newFolder(int worker) {
         auto& spare = workers[size_t(worker)].spareFolders;
         if (spare.empty()) return new Folder;
-        auto* f = static_cast<Folder*>(spare.back());
+        Folder* f = spare.back();
         spare.pop_back();
         return f;
     }
@@ -380,7 +380,7 @@ struct SpaceScanner::Walk {
     std::vector<WalkRoot>& roots;
     const int coldThreads;
     WalkTeam team;
-    std::vector<WorkerState> workers;
+    std::vector<Worker> workers;
     // Found to come from the disk: more threads, and every folder's subfolders shared.
     std::atomic<bool> fromDisk{false};
 };
@@ -454,7 +454,7 @@ void SpaceScanner::walkFrom(Walk& w, int worker, Folder* up, uint32_t index) {
         if (up) releaseOpener(*up);
         if (!w.fromDisk.load(std::memory_order_relaxed)) {
             // Checked at every listing at first, then now and then.
-            WorkerState& ws = w.workers[size_t(worker)];
+            Walk::Worker& ws = w.workers[size_t(worker)];
             const bool cold = ws.listed++ < earlyLooks ? diskReads_.cold() : diskReads_.coldSometimes();
             if (cold && !w.fromDisk.exchange(true)) {
                 w.team.grow(w.coldThreads);
@@ -514,7 +514,7 @@ bool SpaceScanner::listFolder(Walk& w, int worker, Folder& f, int fd) {
     SpaceNode& node = *f.node;
     node.parent = parent;
     const bool atTop = f.depth == 0 && (!parent || !parent->parent.lock());
-    WorkerState& ws = w.workers[size_t(worker)];
+    Walk::Worker& ws = w.workers[size_t(worker)];
     Accum& acc = ws.scratch;
 
     ScratchListing scratch;

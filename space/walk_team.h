@@ -2,9 +2,9 @@
 // The threads of one folder walk, started for it and ended with it. Each thread has a list
 // of its own tasks and takes the newest itself (depth first, so that it holds few folders
 // open); one with nothing left takes the older half of another's list: the folders nearest
-// the top, the largest pieces of work. A thread with nothing to do sleeps, and no thread
-// ever waits for another's task to end, so every thread is either working or idle. The walk
-// is done when no task is queued or running. Threads can be added while it runs: a walk
+// the top, the largest pieces of work. A thread with nothing to do sleeps; a task does not
+// wait for others to end (one that must, runs what it waits for meanwhile: runAccepted), so
+// every thread is either working or idle. The walk is done when no task is queued or running. Threads can be added while it runs: a walk
 // found to wait on the disk wants more reads in flight.
 #include <atomic>
 #include <condition_variable>
