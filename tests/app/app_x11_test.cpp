@@ -28,11 +28,15 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 
+#include "core/low_space.h"
+#include "core/sampler_volumes.h"
+#include "platform/runtime/clock.h"
 #include "platform/runtime/defaults.h"
 #include "tests/core/tool_test_support.h"
 #include "tests/support/qt_app.h"
@@ -75,6 +79,18 @@ QRect windowGeometry(const QString& window) {
         if (line.startsWith("HEIGHT=")) r.setHeight(value);
     }
     return r;
+}
+
+// The host's own volumes low on space, as the app lists them. On a nearly full
+// machine the app's low-space toast about one of them is right, and its title
+// cannot be told from one about the small volume.
+QStringList hostVolumesLowOnSpace() {
+    Snapshot s;
+    VolumeReader(Clock::system()).read(s);
+    QStringList low;
+    for (const VolumeInfo& v : s.volumes)
+        if (isLowOnSpace(v, 0.05)) low << v.id;
+    return low;
 }
 
 // The first visible window whose name matches.
@@ -263,7 +279,11 @@ TEST(AppX11, TheWholeApplicationRuns) {
 
     EXPECT_TRUE(eventually([] { return !visibleWindow("^Running hot$").isEmpty(); })) << "the heat toast";
     EXPECT_TRUE(eventually([&] { return sawHeat.load(); })) << "the watch sees toasts";
-    EXPECT_FALSE(sawLowSpace) << "a small empty volume is not almost full";
+    if (const QStringList low = hostVolumesLowOnSpace(); low.isEmpty())
+        EXPECT_FALSE(sawLowSpace) << "a small empty volume is not almost full";
+    else
+        std::printf("not checked: no low-space toast, as this machine's own %s is low on space\n",
+                    qPrintable(low.join(", ")));
 
     // The toast slides in: the picture is taken once it stands still.
     const QString toast = visibleWindow("^Running hot$");

@@ -44,7 +44,7 @@ target_compile_definitions(test_single_instance PRIVATE PELORIN_EXE="$<TARGET_FI
   INSTANCE_PEER="$<TARGET_FILE:instance_peer>")
 add_dependencies(test_single_instance pelorin instance_peer)
 pelorin_test(NAME test_app_x11 LABELS x11 app_x11 needs-root app
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/app_x11_test.cpp LIBS pelorin_runtime Qt6::Widgets PkgConfig::XCB TIMEOUT 240)
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/app_x11_test.cpp LIBS pelorin_core pelorin_runtime Qt6::Widgets PkgConfig::XCB TIMEOUT 240)
 target_compile_definitions(test_app_x11 PRIVATE PELORIN_EXE="$<TARGET_FILE:pelorin>")
 add_dependencies(test_app_x11 pelorin kestrel)
 # The status item as a StatusNotifierItem: a fake watcher and the fake portal on a private bus.
