@@ -1,6 +1,7 @@
 #include "space/node_arena.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
@@ -9,6 +10,8 @@
 struct NodeArena::Chunk {
     // One per slab still in use, plus one the arena holds until it is gone.
     std::atomic<int64_t> refs{1};
+    // Set at its first slab given back: from then on no huge page may back it again.
+    std::atomic<bool> thinned{false};
 };
 
 struct NodeArena::Slab {
@@ -21,6 +24,7 @@ namespace {
 constexpr size_t headerBytes = 64;  // keeps blocks off the headers' cache line
 
 std::atomic<uint64_t> g_nextArena{1};
+std::atomic<int64_t> g_chunksMapped{0};
 
 // The slab this thread is filling, and for which arena.
 struct ThreadSlab {
@@ -39,22 +43,45 @@ uintptr_t slabHeaderOf(const void* p) {
     return slab == chunkOf(p) ? slab + headerBytes : slab;
 }
 
-// One reference of a slab's chunk let go: the chunk's memory goes with its last.
-void releaseChunk(uintptr_t chunk) noexcept {
-    auto* refs = reinterpret_cast<std::atomic<int64_t>*>(chunk);
-    if (refs->fetch_sub(1, std::memory_order_acq_rel) == 1) ::munmap(reinterpret_cast<void*>(chunk), NodeArena::chunkBytes);
-}
-
-void releaseSlab(uintptr_t header) noexcept {
-    auto* refs = reinterpret_cast<std::atomic<int64_t>*>(header);
-    if (refs->fetch_sub(1, std::memory_order_acq_rel) == 1) releaseChunk(chunkOf(reinterpret_cast<void*>(header)));
-}
-
 }  // namespace
+
+// One reference of a slab's chunk let go: the chunk's memory goes with its last.
+void NodeArena::releaseChunk(uintptr_t chunk) noexcept {
+    auto* c = reinterpret_cast<Chunk*>(chunk);
+    if (c->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        ::munmap(reinterpret_cast<void*>(chunk), chunkBytes);
+        g_chunksMapped.fetch_sub(1, std::memory_order_relaxed);
+    }
+}
+
+// A slab's last release: its pages go back at once, unless the whole chunk is about to.
+// One node kept from a closed scan (its root, a folder someone still shows) then costs
+// its slab's 64 KiB, not the 2 MiB of the chunk around it.
+void NodeArena::releaseSlab(uintptr_t header) noexcept {
+    auto* refs = reinterpret_cast<std::atomic<int64_t>*>(header);
+    if (refs->fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+    const uintptr_t chunk = chunkOf(reinterpret_cast<void*>(header));
+    auto* c = reinterpret_cast<Chunk*>(chunk);
+    if (c->refs.load(std::memory_order_acquire) > 1) {
+        // Else the system's huge-page collector would fill the chunk whole again.
+        if (!c->thinned.exchange(true, std::memory_order_relaxed))
+            ::madvise(reinterpret_cast<void*>(chunk), chunkBytes, MADV_NOHUGEPAGE);
+        // The first slab shares its first page with the chunk's header.
+        const uintptr_t slab = header & ~(uintptr_t(slabBytes) - 1);
+        const uintptr_t from = slab == chunk ? chunk + uintptr_t(::sysconf(_SC_PAGESIZE)) : slab;
+        ::madvise(reinterpret_cast<void*>(from), slab + slabBytes - from, MADV_DONTNEED);
+    }
+    releaseChunk(chunk);
+}
 
 NodeArena::NodeArena() : id_(g_nextArena.fetch_add(1)) {}
 
 NodeArena::~NodeArena() {
+    // The last chunk's slabs not yet cut: a huge page backs them at its first touch, and
+    // no slab release would ever give them back while a node keeps the chunk.
+    if (!chunks_.empty() && slabsCut_ < chunkBytes / slabBytes)
+        ::madvise(reinterpret_cast<char*>(chunks_.back()) + slabsCut_ * slabBytes, chunkBytes - slabsCut_ * slabBytes,
+                  MADV_DONTNEED);
     // Slabs first: a slab's last release lets go of its chunk.
     for (Slab* s : slabs_) releaseSlab(reinterpret_cast<uintptr_t>(s));
     for (Chunk* c : chunks_) releaseChunk(reinterpret_cast<uintptr_t>(c));
@@ -76,6 +103,7 @@ NodeArena::Chunk* NodeArena::newChunk() {
     // huge pages are off.
     ::madvise(mem, chunkBytes, chunks_.empty() ? MADV_NOHUGEPAGE : MADV_HUGEPAGE);
     Chunk* c = new (mem) Chunk;
+    g_chunksMapped.fetch_add(1, std::memory_order_relaxed);
     chunks_.push_back(c);
     slabsCut_ = 0;
     return c;
@@ -95,6 +123,8 @@ NodeArena::Slab* NodeArena::newSlab(char*& begin, char*& end) {
     end = slab + slabBytes;
     return s;
 }
+
+int64_t NodeArena::chunksMapped() noexcept { return g_chunksMapped.load(std::memory_order_relaxed); }
 
 void NodeArena::select() { t_current.selected = this; }
 

@@ -35,6 +35,9 @@ public:
     static void* allocateIn(NodeArena* arena, size_t bytes, size_t align, bool& inArena);
     static void release(void* p, bool inArena) noexcept;
 
+    // Chunks of all arenas not yet given back to the system.
+    static int64_t chunksMapped() noexcept;
+
     // Makes this the arena NodeAllocator takes from on the calling thread, until the
     // thread selects another one.
     void select();
@@ -44,6 +47,8 @@ public:
 private:
     struct Chunk;
     struct Slab;
+    static void releaseChunk(uintptr_t chunk) noexcept;
+    static void releaseSlab(uintptr_t header) noexcept;
     // A fresh slab for the calling thread, from the chunk being cut or a new one.
     Slab* newSlab(char*& begin, char*& end);
     Chunk* newChunk();

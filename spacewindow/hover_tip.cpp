@@ -56,6 +56,9 @@ void HoverTip::nodeChanged() {
         card_->setNode(node, std::nullopt);
         tipHeight_ = card_->height();
         if (asksRunning(*node, running_)) askRunning();
+    } else {
+        // A hidden card holds no node: it may be all that keeps a closed window's tree.
+        card_->setNode(nullptr, std::nullopt);
     }
     place();
 }

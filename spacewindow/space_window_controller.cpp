@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <QWindow>
@@ -11,6 +12,7 @@
 #include "core/l10n.h"
 #include "kit/palette.h"
 #include "platform/desktop/activation_policy.h"
+#include "platform/runtime/heap.h"
 #include "spacewindow/right_click.h"
 #include "spacewindow/space_view.h"
 
@@ -21,6 +23,12 @@ namespace {
 class SpaceWindow final : public QWidget {
 public:
     std::function<void()> willClose;
+
+    // The native window and its backing store: megabytes of pixels a hidden window
+    // keeps for nothing. A later show makes them again.
+    void releaseNative() {
+        if (!isVisible() && windowHandle()) destroy();
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Palette::color(Palette::bg, this)); }
@@ -66,6 +74,8 @@ void SpaceWindowController::build() {
 void SpaceWindowController::show(std::optional<QString> volumeID) {
     if (!window_) build();
     model_->select(volumeID);
+    // Made again when a close let the native window go.
+    window_->winId();
     if (!rightClickMonitor_) {
         rightClickMonitor_ = std::make_unique<RightClickMonitor>(model_->hoverModel());
         window_->windowHandle()->installEventFilter(rightClickMonitor_.get());
@@ -94,4 +104,10 @@ void SpaceWindowController::close() {
     view_->refresh();
     model_->forgetGoneFolders();
     if (onClose) onClose();
+    // Once the close has hidden the window and the replaced tab is gone; the heap
+    // trimmed again after what they held.
+    QTimer::singleShot(0, window_, [window = window_] {
+        if (auto* w = dynamic_cast<SpaceWindow*>(window.data())) w->releaseNative();
+        trimHeap();
+    });
 }

@@ -16,6 +16,12 @@ TreemapView::TreemapView(QWidget* parent) : QWidget(parent) {
 void TreemapView::setNodes(std::vector<SpaceNodePtr> nodes) {
     nodes_ = std::move(nodes);
     layoutStale_ = true;
+    // The old layout holds the old nodes: they go now, not at a paint a hidden
+    // window never gets.
+    boxes_.clear();
+    index_ = TreemapHitIndex(boxes_);
+    // The next paint draws every cell anew anyway: the old picture's pixels need not wait for it.
+    layer_ = QImage();
     update();
 }
 

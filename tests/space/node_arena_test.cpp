@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -67,6 +71,52 @@ TEST(NodeArena, SharedNodesFromTheArena) {
     EXPECT_TRUE(watch.expired());
 }
 
+// How many of the pages of [p, p + bytes) are in memory.
+size_t residentPages(const void* p, size_t bytes) {
+    const auto page = uintptr_t(::sysconf(_SC_PAGESIZE));
+    const uintptr_t from = reinterpret_cast<uintptr_t>(p) & ~(page - 1);
+    const size_t pages = (reinterpret_cast<uintptr_t>(p) + bytes - from + page - 1) / page;
+    std::vector<unsigned char> in(pages);
+    if (::mincore(reinterpret_cast<void*>(from), pages * page, in.data()) != 0) return SIZE_MAX;
+    size_t n = 0;
+    for (unsigned char c : in) n += c & 1;
+    return n;
+}
+
+// One node kept from a scan long gone holds its slab's pages, not its chunk's: the
+// other slabs' pages go back as their last blocks are freed.
+TEST(NodeArena, AFreedSlabGivesItsPagesBackWhileItsChunkIsHeld) {
+    constexpr size_t bytes = 512;
+    constexpr size_t slabs = 4;
+    std::vector<void*> blocks;
+    {
+        NodeArena arena;
+        for (size_t i = 0; i < slabs * NodeArena::slabBytes / bytes; ++i) {
+            void* p = arena.allocate(bytes);
+            std::memset(p, 0x5a, bytes);
+            blocks.push_back(p);
+        }
+    }
+    const auto slabOf = [](const void* p) {
+        return reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(p) & ~(uintptr_t(NodeArena::slabBytes) - 1));
+    };
+    void* kept = blocks.front();
+    const char* keptSlab = slabOf(kept);
+    const char* otherSlab = slabOf(blocks[blocks.size() / 2]);  // a slab written whole
+    ASSERT_NE(keptSlab, otherSlab);
+    ASSERT_EQ(residentPages(otherSlab, NodeArena::slabBytes), NodeArena::slabBytes / size_t(::sysconf(_SC_PAGESIZE)));
+    for (void* p : blocks)
+        if (p != kept) NodeArena::deallocate(p);
+    EXPECT_EQ(residentPages(otherSlab, NodeArena::slabBytes), 0u) << "a freed slab's pages";
+    EXPECT_GT(residentPages(keptSlab, NodeArena::slabBytes), 0u);
+    const auto* c = static_cast<const unsigned char*>(kept);
+    EXPECT_EQ(c[0], 0x5a);
+    EXPECT_EQ(c[bytes - 1], 0x5a);
+    const int64_t mapped = NodeArena::chunksMapped();
+    NodeArena::deallocate(kept);
+    EXPECT_EQ(NodeArena::chunksMapped(), mapped - 1) << "the chunk goes with its last block";
+}
+
 // The VmFlags line of the mapping that holds `p` in /proc/self/smaps.
 std::string mappingFlags(const void* p) {
     std::ifstream smaps("/proc/self/smaps");
@@ -82,6 +132,33 @@ std::string mappingFlags(const void* p) {
     }
     return {};
 }
+
+// The same for the part of the last chunk never cut into slabs, which a huge page backs
+// whole at the chunk's first touch (where the system gives huge pages); and a chunk with
+// slabs given back is no longer one the system may back with a huge page again.
+TEST(NodeArena, AKeptChunksUncutAndFreedPartsStayGiven) {
+    constexpr size_t bytes = 512;
+    std::vector<void*> blocks;
+    {
+        NodeArena arena;
+        // The first chunk full, then two slabs of the second.
+        const size_t count = (NodeArena::chunkBytes + 2 * NodeArena::slabBytes) / bytes;
+        for (size_t i = 0; i < count; ++i) blocks.push_back(arena.allocate(bytes));
+    }
+    void* kept = blocks.back();
+    const char* chunk =
+        reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(kept) & ~(uintptr_t(NodeArena::chunkBytes) - 1));
+    ASSERT_NE(chunk, reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(blocks.front()) &
+                                                   ~(uintptr_t(NodeArena::chunkBytes) - 1)));
+    for (void* p : blocks)
+        if (p != kept) NodeArena::deallocate(p);
+    const char* uncut = chunk + 4 * NodeArena::slabBytes;
+    EXPECT_EQ(residentPages(uncut, NodeArena::chunkBytes - 4 * NodeArena::slabBytes), 0u);
+    const std::string flags = mappingFlags(kept);
+    EXPECT_NE(flags.find(" nh"), std::string::npos) << flags;
+    NodeArena::deallocate(kept);
+}
+
 
 // A thread that makes a few nodes (one of a cold walk's many) must not have a whole huge
 // page backed for them; one that fills a chunk gets huge pages from its second on.

@@ -139,4 +139,32 @@ TEST(NodePaths, ADeepNodeOfALightenedScanKeepsItsPath) {
     EXPECT_EQ(f->name(), "f");
 }
 
+// A closed window keeps a lightened scan: its kept nodes are copies, so not one
+// chunk of the scan's node storage may stay mapped once the scanner is gone.
+TEST(NodePaths, ALightenedScanKeepsNoChunkOfItsStorage) {
+    TempTree t;
+    t.dir("v");
+    for (int d = 0; d < 40; ++d) {
+        const std::string folder = "v/d" + std::to_string(d);
+        t.dir(folder);
+        t.dir(folder + "/sub");
+        for (int f = 0; f < 250; ++f) t.file(folder + (f % 2 ? "/sub/" : "/") + "file-" + std::to_string(f), 0);
+    }
+    const int64_t before = NodeArena::chunksMapped();
+    VolumeScanPtr scan;
+    {
+        SpaceScanner scanner(linuxProfile(t.path("home")));
+        SpaceVolume v;
+        v.id = t.path("v");
+        v.name = "Vol";
+        scan = scanner.scanVolume(v);
+        ASSERT_TRUE(scan);
+        ASSERT_EQ(scan->root->files, 40 * 250);
+        EXPECT_GT(NodeArena::chunksMapped(), before);
+    }
+    scan->lighten();
+    EXPECT_EQ(scan->root->children.size(), 40u);
+    EXPECT_EQ(NodeArena::chunksMapped(), before);
+}
+
 }  // namespace

@@ -374,11 +374,26 @@ TEST_F(SpaceWindowTest, MonitorSeesPressesOnTheWindowAndPassesThemOn) {
     EXPECT_EQ(hover.hiddenAt, QPointF(140, 90));
 
     // Once closed, no monitor.
+    QPointer<QWindow> closed = handle;
     controller->window()->close();
     EXPECT_FALSE(controller->rightClickMonitor());
     hover.setTipHidden(false);
     QTest::mousePress(handle, Qt::RightButton, {}, onTab);
     EXPECT_FALSE(hover.tipHidden());
+
+    // The hidden window lets its native side go; shown again, it has one with a monitor.
+    QApplication::processEvents();
+    EXPECT_FALSE(closed) << "the native window of a closed window";
+    EXPECT_FALSE(controller->window()->windowHandle());
+    controller->show(disk.id);
+    handle = controller->window()->windowHandle();
+    ASSERT_TRUE(handle);
+    EXPECT_TRUE(controller->rightClickMonitor());
+    hover.setNode(world.store->result(volumeKey(disk.id))->root->children[0]);
+    hover.move(QPointF(120, 80));
+    QTest::mousePress(handle, Qt::RightButton, {}, onTab);
+    QTest::mouseRelease(handle, Qt::RightButton, {}, onTab);
+    EXPECT_TRUE(hover.tipHidden()) << "a right press on the window shown again";
 }
 
 TEST_F(SpaceWindowTest, CloseDropsTheTransientStateAndReopeningRescans) {
@@ -426,6 +441,39 @@ TEST_F(SpaceWindowTest, CloseDropsTheTransientStateAndReopeningRescans) {
     EXPECT_EQ(controller->view()->state(), (SpaceState{Area::result, Status::rescanning, false}));
     EXPECT_TRUE(controller->window()->isVisible());
     EXPECT_EQ(closes, 1);
+}
+
+// The deep tree is what a scan costs: once the window is closed, nothing below
+// the top folders may still be held by a tab, a model or a card.
+TEST_F(SpaceWindowTest, CloseLetsGoOfEverythingBelowTheTopFolders) {
+    world.mount({disk});
+    for (SpaceModel::Tab last : {SpaceModel::Tab::map, SpaceModel::Tab::top, SpaceModel::Tab::dups}) {
+        SCOPED_TRACE(int(last));
+        std::vector<std::weak_ptr<SpaceNode>> deep;
+        {
+            auto inner = dir("/media/disk/a/b", {file("/media/disk/a/b/x", 100), file("/media/disk/a/b/y", 100)});
+            auto outer = dir("/media/disk/a", {inner, file("/media/disk/a/z", 300)});
+            VolumeScanPtr scan = world.storeScan(disk, {outer, file("/media/disk/c", 100), file("/media/disk/d", 100)});
+            controller->show(disk.id);
+            SpaceModel& m = controller->model();
+            m.enter(outer);
+            m.enter(inner);
+            for (SpaceModel::Tab tab : {SpaceModel::Tab::map, SpaceModel::Tab::top, SpaceModel::Tab::dups, last}) {
+                m.setTab(tab);
+                QApplication::processEvents();
+            }
+            m.setChecked({inner->children[0]});
+            m.hover(inner->children[1]);
+            m.dups().start(*scan);
+            ASSERT_TRUE(testsupport::waitUntil([&] { return m.dups().done(); }));
+            QApplication::processEvents();
+            deep = {outer, inner, inner->children[0], inner->children[1], outer->children[1]};
+        }
+        controller->window()->close();
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (size_t i = 0; i < deep.size(); ++i) EXPECT_TRUE(deep[i].expired()) << "node " << i << " still held";
+    }
 }
 
 // ---- probes and pictures
