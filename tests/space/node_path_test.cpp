@@ -142,6 +142,9 @@ TEST(NodePaths, ADeepNodeOfALightenedScanKeepsItsPath) {
 // A closed window keeps a lightened scan: its kept nodes are copies, so not one
 // chunk of the scan's node storage may stay mapped once the scanner is gone.
 TEST(NodePaths, ALightenedScanKeepsNoChunkOfItsStorage) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's build makes its nodes on the general heap";
+#endif
     TempTree t;
     t.dir("v");
     for (int d = 0; d < 40; ++d) {
