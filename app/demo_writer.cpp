@@ -1,22 +1,11 @@
 #include "app/demo_writer.h"
 
 #include <dlfcn.h>
-#include <limits.h>
 #include <unistd.h>
 
-#include <mutex>
+#include "platform/runtime/paths.h"
 
 namespace {
-
-// The folder of the running program (bytes), without a trailing slash.
-std::string programFolder() {
-    char buf[PATH_MAX];
-    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return {};
-    std::string path(buf, static_cast<size_t>(n));
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
 
 struct Loaded {
     DemoWriterFactory factory = nullptr;
@@ -29,7 +18,7 @@ struct Loaded {
 const Loaded& loaded() {
     static const Loaded result = [] {
         Loaded l;
-        const std::string folder = programFolder();
+        const std::string folder = Paths::programFolder();
         if (folder.empty()) {
             l.error = "the program's folder is unknown";
             return l;

@@ -12,7 +12,6 @@
 #include "platform/storage/mounts.h"
 #include "space/space_scanner.h"
 
-#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -108,7 +107,7 @@ int main(int argc, char** argv) {
         printResident("lightened");
         // The floor: nothing kept, and every freed page handed back.
         scan.reset();
-        ::malloc_trim(0);
+        trimHeap();
         printResident("dropped");
         return 0;
     }

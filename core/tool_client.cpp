@@ -10,6 +10,7 @@
 #include "core/kestrel_digest.h"
 #include "core/l10n.h"
 #include "core/tool_scripts.h"
+#include "platform/runtime/paths.h"
 #include "platform/runtime/spawn.h"
 
 namespace {
@@ -30,14 +31,6 @@ QString strictUtf8(const std::string& bytes) {
 bool fileExists(const std::string& path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0;
-}
-
-std::string selfDir() {
-    char buf[4096];
-    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return {};
-    std::string exe(buf, static_cast<size_t>(n));
-    return exe.substr(0, exe.find_last_of('/'));
 }
 
 // What the prompt or the script said, or its status when it said nothing.
@@ -61,7 +54,7 @@ void setToolPaths(const ToolPaths& paths) {
 std::string bundledToolPath() {
     const ToolPaths paths = toolPaths();
     if (!paths.bundledTool.empty()) return fileExists(paths.bundledTool) ? paths.bundledTool : std::string();
-    const std::string dir = selfDir();
+    const std::string dir = Paths::programFolder();
     if (dir.empty()) return {};
     // Beside the app when installed, in the tool's own folder in a build tree.
     for (const char* rel : {"/kestrel", "/../libexec/pelorin/kestrel", "/../tool/kestrel"})

@@ -14,7 +14,6 @@
 #include <QString>
 
 #include <array>
-#include <functional>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -136,9 +135,6 @@ public:
     // --- listing and rules
     std::optional<Listing> listBulk(const std::string& path) const;
     std::optional<Listing> listReaddir(const std::string& path) const;
-    // Bytes and regular files inside a package at `depth` of the walk, recursively; (0, 0)
-    // when unlistable.
-    std::pair<uint64_t, int64_t> packageSize(const std::string& path, int depth);
     std::string displayName(const std::string& path, std::string_view lastComponent) const {
         return profile_.displayName(path, lastComponent);
     }

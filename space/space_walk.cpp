@@ -253,13 +253,6 @@ bool anything(const SpaceScanner::Accum& a) {
     return a.denied || !a.top.empty() || !a.dups.empty() || a.media.photos || a.media.videos || a.media.audios;
 }
 
-// The walk this thread works for, if any, and as which of its threads.
-struct WalkThread {
-    void* walk = nullptr;
-    int worker = 0;
-};
-thread_local WalkThread t_walk;
-
 }  // namespace
 
 struct SpaceScanner::Folder {
@@ -328,6 +321,16 @@ struct SpaceScanner::Walk {
         std::vector<Folder*> spareFolders;
         // The others nodes' names by the number of files they fold.
         std::vector<std::string> othersNames;
+        std::string largeOthersName;  // for a count past those kept
+
+        const std::string& othersName(int64_t folded, const QString& format) {
+            auto make = [&] { return L10n::format(format, static_cast<long long>(folded)).toStdString(); };
+            if (size_t(folded) >= othersNamesKept) return largeOthersName = make();
+            if (othersNames.size() <= size_t(folded)) othersNames.resize(size_t(folded) + 1);
+            std::string& name = othersNames[size_t(folded)];
+            if (name.empty()) name = make();
+            return name;
+        }
     };
 
     Walk(SpaceScanner& s, std::vector<WalkRoot>& r, int cpus)
@@ -412,15 +415,12 @@ void SpaceScanner::walk(std::vector<WalkRoot>& roots) {
     // A walk already known to come from the disk starts with all its threads.
     const bool cold = diskReads_.cold();
     w.fromDisk.store(cold);
-    const WalkThread outer = t_walk;
     w.team.run(tasks, cold ? w.coldThreads : walkThreadsFor(cpus, false));
-    t_walk = outer;
 }
 
 void SpaceScanner::runTask(void* context, int worker, const WalkTeam::Task& task) {
     Walk& w = *static_cast<Walk*>(context);
     SpaceScanner& s = w.scanner;
-    t_walk = {&w, worker};
     // A thread's first look in a walk only marks where it starts.
     s.diskReads_.join();
     switch (task.kind) {
@@ -594,16 +594,7 @@ bool SpaceScanner::listFolder(Walk& w, int worker, Folder& f, int fd) {
         uint64_t keptBytes = 0;
         for (const FileItem& file : kept) keptBytes += file.size;
         const int64_t folded = folderFiles - filesPerDir;
-        std::string label;
-        std::vector<std::string>& names = ws.othersNames;
-        if (size_t(folded) < othersNamesKept) {
-            if (names.size() <= size_t(folded)) names.resize(size_t(folded) + 1);
-            if (names[size_t(folded)].empty())
-                names[size_t(folded)] = L10n::format(othersFormat_, static_cast<long long>(folded)).toStdString();
-        } else {
-            label = L10n::format(othersFormat_, static_cast<long long>(folded)).toStdString();
-        }
-        f.others = SpaceNode::makeItem(nodeArena(), folder, {}, size_t(folded) < othersNamesKept ? names[size_t(folded)] : label,
+        f.others = SpaceNode::makeItem(nodeArena(), folder, {}, ws.othersName(folded, othersFormat_),
                                        SpaceNode::Kind::others, folderBytes - keptBytes, folded);
     }
     // Kept in listing order: the final sort by size puts equal sizes in the same order
@@ -732,37 +723,4 @@ void SpaceScanner::sizePackageFolder(Walk& w, int worker, PackageFolder* p) {
         addProgress(files, bytes);
     }
     job.left.fetch_sub(1, std::memory_order_acq_rel);
-}
-
-std::pair<uint64_t, int64_t> SpaceScanner::packageSize(const std::string& path, int depth) {
-    (void)depth;
-    if (t_walk.walk && &static_cast<Walk*>(t_walk.walk)->scanner == this)
-        return sizePackage(*static_cast<Walk*>(t_walk.walk), t_walk.worker, path);
-    // Outside a walk: on this thread, with a work list rather than recursion.
-    uint64_t size = 0;
-    int64_t files = 0;
-    std::vector<std::string> pending{path};
-    while (!pending.empty() && !cancelled.load(std::memory_order_relaxed)) {
-        const std::string folder = std::move(pending.back());
-        pending.pop_back();
-        auto listing = listBulk(folder);
-        if (!listing) continue;
-        uint64_t levelBytes = 0;
-        int64_t levelFiles = 0;
-        for (const Entry& e : listing->entries) {
-            if (e.isDir) {
-                std::string sub = childPath(folder, e.name);
-                if (mountPoints_.count(sub) || !onVolume(e.dev, AT_FDCWD, sub.c_str())) continue;
-                pending.push_back(std::move(sub));
-            } else if (e.isFile) {
-                const uint64_t s = countedSize(e);
-                levelBytes += s;
-                levelFiles += 1;
-            }
-        }
-        size += levelBytes;
-        files += levelFiles;
-        addProgress(levelFiles, levelBytes);
-    }
-    return {size, files};
 }

@@ -79,9 +79,7 @@ void WalkTeam::push(int worker, const Task& task, bool shared) {
     {
         std::lock_guard lock(w.lock);
         // A thread is idle: what this one kept to itself goes along.
-        count += w.own.size();
-        for (const Task& t : w.own) w.shared.push_back(t);
-        w.own.clear();
+        count += publishOwn(w);
         w.shared.push_back(task);
     }
     added(count);
@@ -93,11 +91,16 @@ void WalkTeam::share(int worker) {
     size_t count;
     {
         std::lock_guard lock(w.lock);
-        count = w.own.size();
-        for (const Task& t : w.own) w.shared.push_back(t);
-        w.own.clear();
+        count = publishOwn(w);
     }
     added(count);
+}
+
+size_t WalkTeam::publishOwn(Worker& w) {
+    const size_t count = w.own.size();
+    w.shared.insert(w.shared.end(), w.own.begin(), w.own.end());
+    w.own.clear();
+    return count;
 }
 
 void WalkTeam::added(size_t count) {

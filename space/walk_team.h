@@ -4,8 +4,9 @@
 // open); one with nothing left takes the older half of another's list: the folders nearest
 // the top, the largest pieces of work. A thread with nothing to do sleeps; a task does not
 // wait for others to end (one that must, runs what it waits for meanwhile: runAccepted), so
-// every thread is either working or idle. The walk is done when no task is queued or running. Threads can be added while it runs: a walk
-// found to wait on the disk wants more reads in flight.
+// every thread is either working or idle. The walk is done when no task is queued or
+// running. Threads can be added while it runs: a walk found to wait on the disk wants more
+// reads in flight.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -60,6 +61,8 @@ private:
     void work(int self);
     bool take(int self, Task& out);
     bool steal(int self, Task& out);
+    // Under w.lock: the tasks w kept to itself join its shared list; how many.
+    static size_t publishOwn(Worker& w);
     void added(size_t count);
     void done();
     void startThreads(int upTo);

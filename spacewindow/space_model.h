@@ -60,7 +60,7 @@ public:
     // Chooses a volume (none: the current one), resets on a change and starts a scan when needed.
     void select(const std::optional<QString>& volumeID = std::nullopt);
     // Lets go of what is kept for folders that are gone: a weak key or a weak parent link
-    // holds the memory a freed folder was made in (a whole chunk of the scan's nodes).
+    // holds the memory a freed folder was made in (a slab of the scan's nodes).
     void forgetGoneFolders();
     // The sampled volume with `volumeID`, or none.
     std::optional<VolumeInfo> volume() const;

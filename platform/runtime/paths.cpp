@@ -32,6 +32,15 @@ std::string appData() { return dataHome() + "/Pelorin"; }
 std::string logs() { return stateHome() + "/Pelorin"; }
 std::string config() { return configHome() + "/Pelorin"; }
 
+std::string programFolder() {
+    char buf[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return {};
+    const std::string exe(buf, static_cast<size_t>(n));
+    const auto slash = exe.find_last_of('/');
+    return slash == std::string::npos ? std::string() : exe.substr(0, slash);
+}
+
 bool makeDirs(const std::string& path, unsigned mode) {
     if (path.empty()) return false;
     struct stat st;

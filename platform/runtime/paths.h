@@ -13,6 +13,8 @@ std::string cacheHome();   // $XDG_CACHE_HOME or ~/.cache
 std::string appData();  // dataHome()/Pelorin
 std::string logs();     // stateHome()/Pelorin
 std::string config();   // configHome()/Pelorin
+// The folder of the running program, from its /proc/self/exe link; empty when unknown.
+std::string programFolder();
 // Creates the folder and its parents with `mode` for the ones it makes; false on failure.
 bool makeDirs(const std::string& path, unsigned mode = 0700);
 }  // namespace Paths

@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -101,8 +100,6 @@ TEST_F(Watcher, SuddenFullGpuLoadStartsOnItsTenthTick) {
     EXPECT_EQ(l[10], "判定高負載開始：melt（pid 500）");
 }
 
-// A machine at rest is not read process by process; the seconds a load climbs are, so
-// the start still names the process behind it.
 // Paced by the samples, the watcher keeps no timer: time alone ticks nothing, each sample
 // starts a tick.
 TEST_F(Watcher, PacedBySamplesTicksWithEachSampleOnly) {
@@ -114,22 +111,21 @@ TEST_F(Watcher, PacedBySamplesTicksWithEachSampleOnly) {
     for (int i = 0; i < 15; ++i) second();
     EXPECT_EQ(source->machineReads, 0);
     EXPECT_TRUE(changes.empty());
-    // A bound only so that a failure ends; a tick may hop onto this thread.
-    auto waitFor = [](const std::function<bool()>& done) {
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!done() && std::chrono::steady_clock::now() < giveUp)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    };
     // As the sudden load's test: four quiet samples, then ten at a full GPU.
     for (int i = 1; i <= 14; ++i) {
-        if (i <= 4) source->load(0.2, 0);
-        else source->load(0.2, 1.0, {}, {{500, 1.0}});
+        if (i <= 4) {
+            source->load(0.2, 0);
+        } else {
+            source->load(0.2, 1.0, {}, {{500, 1.0}});
+        }
         clock.advance(1.0);
         watcher->sampleTaken();
-        waitFor([&] { return source->machineReads == i; });
-        if (i < 14) EXPECT_TRUE(changes.empty()) << i;
+        EXPECT_TRUE(testsupport::waitUntil([&] { return source->machineReads == i; })) << i;
+        if (i < 14) {
+            EXPECT_TRUE(changes.empty()) << i;
+        }
     }
-    waitFor([&] { return !changes.empty(); });
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !changes.empty(); }));
     EXPECT_EQ(changes, std::vector<bool>{true});
     EXPECT_EQ(watcher->activeApp(), QString("melt"));
     // Back to its own pace: the timer runs again.
@@ -137,6 +133,8 @@ TEST_F(Watcher, PacedBySamplesTicksWithEachSampleOnly) {
     EXPECT_GT(clock.pendingCount(), 0u);
 }
 
+// A machine at rest is not read process by process; the seconds a load climbs are, so
+// the start still names the process behind it.
 TEST_F(Watcher, ProcessesAreReadOnlyWhileALoadMayStart) {
     source->add(500, 1, "melt");
     enable();

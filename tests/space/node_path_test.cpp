@@ -154,17 +154,10 @@ TEST(NodePaths, ALightenedScanKeepsNoChunkOfItsStorage) {
         for (int f = 0; f < 250; ++f) t.file(folder + (f % 2 ? "/sub/" : "/") + "file-" + std::to_string(f), 0);
     }
     const int64_t before = NodeArena::chunksMapped();
-    VolumeScanPtr scan;
-    {
-        SpaceScanner scanner(linuxProfile(t.path("home")));
-        SpaceVolume v;
-        v.id = t.path("v");
-        v.name = "Vol";
-        scan = scanner.scanVolume(v);
-        ASSERT_TRUE(scan);
-        ASSERT_EQ(scan->root->files, 40 * 250);
-        EXPECT_GT(NodeArena::chunksMapped(), before);
-    }
+    VolumeScanPtr scan = scanOther(t, "v");
+    ASSERT_TRUE(scan);
+    ASSERT_EQ(scan->root->files, 40 * 250);
+    EXPECT_GT(NodeArena::chunksMapped(), before);
     scan->lighten();
     EXPECT_EQ(scan->root->children.size(), 40u);
     EXPECT_EQ(NodeArena::chunksMapped(), before);

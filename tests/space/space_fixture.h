@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "space/space_scanner.h"
+
 #include <cstdlib>
 #include <string>
 #include <functional>
@@ -102,4 +104,18 @@ constexpr int skipStatus = 77;
 inline bool dropPrivileges() {
     if (::geteuid() != 0) return true;
     return ::setgid(65534) == 0 && ::setuid(65534) == 0;
+}
+
+// A scan of the folder `rel` of the tree as a volume of its own (not the start-up one),
+// with the scanner gone once it returns, as in the app.
+inline VolumeScanPtr scanOther(const TempTree& t, const std::string& rel, uint64_t total = 0, uint64_t free = 0,
+                               int depth = 6) {
+    SpaceScanner s(linuxProfile(t.path("home")));
+    s.parallelDepth = depth;
+    SpaceVolume v;
+    v.id = t.path(rel);
+    v.name = "Vol";
+    v.total = total;
+    v.free = free;
+    return s.scanVolume(v);
 }

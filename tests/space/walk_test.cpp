@@ -36,18 +36,6 @@ uint64_t onDisk(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 ? uint64_t(st.st_blocks) * 512 : 0;
 }
 
-VolumeScanPtr scanOther(const TempTree& t, const std::string& rel, uint64_t total = 0, uint64_t free = 0,
-                        int depth = 6) {
-    SpaceScanner s(linuxProfile(t.path("home")));
-    s.parallelDepth = depth;
-    SpaceVolume v;
-    v.id = t.path(rel);
-    v.name = "Vol";
-    v.total = total;
-    v.free = free;
-    return s.scanVolume(v);
-}
-
 const SpaceNode* child(const SpaceNode& n, const std::string& name) {
     for (const auto& c : n.children)
         if (c->name() == name) return c.get();
