@@ -1,7 +1,8 @@
 # pelorin_test(NAME <target> LABELS <label>... SOURCES <file>... LIBS <lib>... [ENV VAR=VALUE...] [TIMEOUT s]
 #              [LAUNCHER <command>...])
 # One test executable per unit, registered with CTest under its labels. Tests run
-# with the offscreen platform unless a label says x11. A launcher runs the test
+# with the offscreen platform unless a label says x11: those run on an X server and a
+# session bus of their own (tests/support/x11-session). A launcher runs the test
 # executable as its last argument (dbus-run-session -- for a private session bus).
 function(pelorin_test)
   cmake_parse_arguments(T "" "NAME;TIMEOUT" "LABELS;SOURCES;LIBS;ENV;LAUNCHER" ${ARGN})
@@ -11,11 +12,11 @@ function(pelorin_test)
     PELORIN_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     PELORIN_BINARY_DIR="${CMAKE_BINARY_DIR}"
     PELORIN_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures")
-  if(T_LAUNCHER)
-    add_test(NAME ${T_NAME} COMMAND ${T_LAUNCHER} $<TARGET_FILE:${T_NAME}>)
-  else()
-    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  set(launcher ${T_LAUNCHER})
+  if("x11" IN_LIST T_LABELS)
+    list(PREPEND launcher ${CMAKE_SOURCE_DIR}/tests/support/x11-session)
   endif()
+  add_test(NAME ${T_NAME} COMMAND ${launcher} $<TARGET_FILE:${T_NAME}>)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()

@@ -64,7 +64,7 @@ public:
                                         "PELORIN_SMC=file:" + root + "/smc.txt",
                                         "PATH=/usr/bin:/bin",
                                         "LANG=C.UTF-8"};
-        for (const char* pass : {"DISPLAY", "XAUTHORITY", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+        for (const char* pass : {"DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
             if (const char* v = std::getenv(pass)) env.push_back(std::string(pass) + "=" + v);
         return env;
     }

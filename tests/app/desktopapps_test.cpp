@@ -21,6 +21,7 @@
 #include "platform/system/proc_info.h"
 #include "tests/support/child_process.h"
 #include "tests/support/files.h"
+#include "tests/support/wait.h"
 
 namespace fs = std::filesystem;
 using testsupport::ChildProcess;
@@ -29,15 +30,8 @@ namespace {
 
 const std::string kProbe = PROBE_WINDOW;
 
-// Polls until `done`; the deadline only guards against a hang.
-template <class F>
-bool eventually(F done) {
-    for (int i = 0; i < 3000; ++i) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return done();
-}
+using testsupport::eventually;
+using namespace std::chrono_literals;
 
 std::optional<RunningApp> appOf(pid_t pid) {
     for (const RunningApp& app : RunningApps::list())
@@ -100,7 +94,8 @@ TEST_F(DesktopApps, ActivateGivesTheInputFocusWithoutAWindowManager) {
         auto app = appOf(target->pid());
         ASSERT_TRUE(app) << target->pid();
         EXPECT_TRUE(RunningApps::activate(*app));
-        EXPECT_EQ(focusedWindow(), target->firstLine());
+        EXPECT_TRUE(eventually([&] { return focusedWindow() == target->firstLine(); }, 50ms))
+            << "focus on " << focusedWindow() << ", not " << target->firstLine();
     }
 }
 
@@ -152,6 +147,9 @@ TEST_F(DesktopApps, ActivateAsksTheWindowManagerWhenThereIsOne) {
 
     xcb_delete_property(c, root, atom("_NET_CLIENT_LIST"));
     xcb_delete_property(c, root, atom("_NET_SUPPORTING_WM_CHECK"));
+    // Delivered before the connection goes: the server keeps the root's properties, and a
+    // later client may be given the check window's id.
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     xcb_disconnect(c);
 }
 
@@ -228,7 +226,9 @@ TEST_F(DesktopApps, OpenBackupAppActivatesLaunchesOrFails) {
         ASSERT_EQ(app->bundleIdentifier, backupAppId);
         ASSERT_TRUE(RunningApps::activate(*appOf(other.pid())));
         EXPECT_TRUE(openBackupApp());
-        EXPECT_EQ(focusedWindow(), running.firstLine());
+        // The server applies the focus request in its own time.
+        EXPECT_TRUE(eventually([&] { return focusedWindow() == running.firstLine(); }, 50ms))
+            << "focus on " << focusedWindow() << ", not " << running.firstLine();
     }
     ASSERT_TRUE(eventually([] {
         for (const RunningApp& a : RunningApps::list())

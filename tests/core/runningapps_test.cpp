@@ -13,9 +13,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "core/process_helpers.h"
 #include "platform/desktop/running_apps.h"
+#include "tests/support/wait.h"
 
 extern char** environ;
 namespace fs = std::filesystem;
@@ -105,7 +107,12 @@ TEST_F(RunningAppsX11, WithoutWindowManagerTheMappedTopLevelsCount) {
     ASSERT_GT(withPid.window, 0u);
     ASSERT_GT(viaXRes.window, 0u);
 
-    auto apps = RunningApps::listFromX11();
+    // A probe prints once it asked for its window to be mapped; the server maps it in its own time.
+    std::optional<std::vector<RunningApp>> apps;
+    EXPECT_TRUE(testsupport::eventually([&] {
+        apps = RunningApps::listFromX11();
+        return apps && findPid(*apps, withPid.pid) && findPid(*apps, viaXRes.pid);
+    }));
     ASSERT_TRUE(apps);
     expectProbe(*apps, withPid.pid);
     expectProbe(*apps, viaXRes.pid);
@@ -141,7 +148,11 @@ TEST_F(RunningAppsX11, WithAWindowManagerItsClientListDecides) {
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, root, clientList, XCB_ATOM_WINDOW, 32, 1, &managed.window);
     free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
 
-    auto apps = RunningApps::listFromX11();
+    std::optional<std::vector<RunningApp>> apps;
+    EXPECT_TRUE(testsupport::eventually([&] {
+        apps = RunningApps::listFromX11();
+        return apps && findPid(*apps, managed.pid);
+    }));
     xcb_delete_property(c, root, clientList);
     xcb_destroy_window(c, check);
     free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));

@@ -77,7 +77,7 @@ protected:
                                "PATH=/usr/bin:/bin",                  "LANG=C.UTF-8"};
 #ifdef SNAPSHOT_PLATFORM
         options.environment.push_back("QT_QPA_PLATFORM=" SNAPSHOT_PLATFORM);
-        for (const char* pass : {"DISPLAY", "XAUTHORITY"})
+        for (const char* pass : {"DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS"})
             if (const char* v = std::getenv(pass)) options.environment.push_back(std::string(pass) + "=" + v);
 #endif
         for (const char* pass : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})

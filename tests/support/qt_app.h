@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+#include "tests/support/wait.h"
+
 namespace testsupport {
 
 // Makes an `App` (QCoreApplication, QGuiApplication or QApplication) with `name`
@@ -27,7 +29,7 @@ QCoreApplication& qtApp(const char* name = "test") {
 
 // Processes main-queue work until `done` holds; the deadline only guards against a hang.
 inline bool waitUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto deadline = std::chrono::steady_clock::now() + kWaitDeadline;
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
         QCoreApplication::processEvents();
