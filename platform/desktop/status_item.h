@@ -5,8 +5,9 @@
 // - elsewhere a small frameless bar window (a dock) at the top right of the
 //   primary screen's free area that reserves its strip, is placed again on
 //   every screen change, plus a square tray icon where a tray host runs.
-// On desktops known to draw no item labels (Plasma, Xfce) the bar is shown beside
-// the item. A watcher that appears or vanishes later moves the item between the
+// Unless the desktop is known to draw item labels (GNOME's AppIndicator
+// extension, Ubuntu, Unity, Budgie, MATE) the bar is shown beside the item, so
+// that the figures are always on screen. A watcher that appears or vanishes later moves the item between the
 // forms. A left click on any of them runs the action; a right click (or the
 // host's context-menu request) opens the menu. What the bar shows is painted by
 // its owner.
@@ -47,7 +48,7 @@ public:
     ~StatusItem() override;
 
     // Whether the desktop (an XDG_CURRENT_DESKTOP value) is known to draw the
-    // labels of status notifier items.
+    // labels of status notifier items; false for an unknown or empty name.
     static bool desktopDrawsLabels(const QString& currentDesktop);
 
     // The bar becomes the content's width plus the padding on each side; the
@@ -61,7 +62,10 @@ public:
     void setLabel(const QString& label, const QString& guide);
     void setAction(std::function<void()> action);
     // The context menu's entries, asked each time it opens (texts follow the language).
+    // The same entries are the item's dbusmenu for status notifier hosts.
     void setMenu(std::function<QList<MenuEntry>()> entries);
+    // The entries' texts may have changed (the language): hosts fetch them again.
+    void menuTextsChanged();
 
     // Shows the item in the form the session allows.
     void show();
@@ -86,6 +90,7 @@ signals:
 
 private:
     class Bar;
+    class ClientListWatch;
     void setForm(Form form);
     void placeBar();
     void schedulePlace();
@@ -94,6 +99,7 @@ private:
     void fillMenu();
 
     Bar* bar_;
+    std::unique_ptr<ClientListWatch> clientList_;
     QSystemTrayIcon* tray_;
     std::unique_ptr<QMenu> menu_;
     std::unique_ptr<StatusNotifierItem> item_;

@@ -7,6 +7,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
+#include <QDBusObjectPath>
 #include <QImage>
 #include <QList>
 #include <QtEndian>
@@ -106,6 +107,7 @@ class StatusNotifierItemAdaptor final : public QDBusAbstractAdaptor {
     Q_PROPERTY(QString AttentionIconName READ emptyName)
     Q_PROPERTY(SniToolTip ToolTip READ toolTip)
     Q_PROPERTY(bool ItemIsMenu READ itemIsMenu)
+    Q_PROPERTY(QDBusObjectPath Menu READ menu)
     Q_PROPERTY(QString XAyatanaLabel READ label)
     Q_PROPERTY(QString XAyatanaLabelGuide READ guide)
     Q_PROPERTY(uint XAyatanaOrderingIndex READ orderingIndex)
@@ -133,6 +135,7 @@ public:
     SniToolTip toolTip() const { return {QString(), {}, title(), QString()}; }
     // The host sends Activate on a primary click and ContextMenu on a secondary one.
     bool itemIsMenu() const { return false; }
+    QDBusObjectPath menu() const { return QDBusObjectPath(QString::fromLatin1(DBusMenu::path)); }
     QString label() const { return item_->label(); }
     QString guide() const { return item_->guide(); }
     uint orderingIndex() const { return 0; }
@@ -169,6 +172,7 @@ StatusNotifierItem::StatusNotifierItem(QDBusConnection bus, QObject* parent)
 StatusNotifierItem::~StatusNotifierItem() {
     withdraw();
     if (objectExported_) bus_.unregisterObject(QString::fromLatin1(itemPath));
+    if (menuExported_) bus_.unregisterObject(QString::fromLatin1(DBusMenu::path));
 }
 
 bool StatusNotifierItem::watcherPresent(const QDBusConnection& bus) {
@@ -181,6 +185,8 @@ bool StatusNotifierItem::registerWithWatcher() {
     if (!objectExported_)
         objectExported_ = bus_.registerObject(QString::fromLatin1(itemPath), this, QDBusConnection::ExportAdaptors);
     if (!objectExported_) return false;
+    if (!menuExported_)
+        menuExported_ = bus_.registerObject(QString::fromLatin1(DBusMenu::path), &menu_, QDBusConnection::ExportAdaptors);
     if (!published_ && !bus_.registerService(serviceName_)) return false;
     published_ = true;
     // Not waited for: the watcher may be slow or gone, and the main thread never blocks on it.

@@ -2,12 +2,15 @@
 // Our StatusNotifierItem on the session bus (the freedesktop/KDE protocol
 // that GNOME's AppIndicator extension, Xfce, MATE, Budgie and Plasma host):
 // an icon as pixmaps, a text label (the Ayatana label properties), a tooltip,
-// and the host's clicks. It is shown once the watcher has it registered.
+// a dbusmenu menu, and the host's clicks. It is shown once the watcher has it
+// registered.
 #include <QDBusConnection>
 #include <QIcon>
 #include <QObject>
 #include <QPoint>
 #include <QString>
+
+#include "platform/desktop/dbus_menu.h"
 
 class StatusNotifierItem final : public QObject {
     Q_OBJECT
@@ -30,6 +33,8 @@ public:
     // Gives the name back: the watcher drops the item.
     void withdraw();
     bool published() const { return published_; }
+    // The menu hosts show on a secondary click (com.canonical.dbusmenu).
+    DBusMenu& menu() { return menu_; }
     QString serviceName() const { return serviceName_; }
 
     void setIcon(const QIcon& icon);
@@ -60,7 +65,9 @@ private:
 
     QDBusConnection bus_;
     QString serviceName_;
+    DBusMenu menu_;
     bool objectExported_ = false;
+    bool menuExported_ = false;
     bool published_ = false;
     QIcon icon_;
     QString label_, guide_, toolTip_;

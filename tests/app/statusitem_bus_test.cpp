@@ -112,12 +112,19 @@ Snapshot sample(double cpu) {
     return s;
 }
 
+// Desktops whose hosts draw item labels, and the rest (Xfce's status tray,
+// Plasma, LXQt, Cinnamon), unknown names and none at all: there the bar shows
+// the figures.
+const std::pair<const char*, bool> desktopCases[] = {
+    {"ubuntu:GNOME", true},  {"GNOME", true},       {"Unity:Unity7:ubuntu", true}, {"Budgie:GNOME", true},
+    {"MATE", true},          {"mate", true},        {"KDE", false},                {"kde", false},
+    {"XFCE", false},         {"X-Generic:KDE", false}, {"GNOME-Flashback:GNOME", false}, {"LXQt", false},
+    {"X-Cinnamon", false},   {"openbox", false},    {"Hyprland", false},           {"", false},
+    {":", false},
+};
+
 TEST(StatusItemDesktops, WhichDesktopsDrawLabels) {
-    const std::pair<const char*, bool> cases[] = {
-        {"KDE", false},         {"kde", false},           {"ubuntu:GNOME", true}, {"XFCE", false}, {"MATE", true},
-        {"Budgie:GNOME", true}, {"X-Generic:KDE", false}, {"Unity", true},        {"", true},
-    };
-    for (const auto& [desktop, draws] : cases) EXPECT_EQ(StatusItem::desktopDrawsLabels(desktop), draws) << desktop;
+    for (const auto& [desktop, draws] : desktopCases) EXPECT_EQ(StatusItem::desktopDrawsLabels(desktop), draws) << desktop;
 }
 
 TEST_F(StatusItemBus, AHostSeesTheItemAndItsClicksOpenThePopoverThere) {
@@ -200,6 +207,32 @@ TEST_F(StatusItemBus, AHostSeesTheItemAndItsClicksOpenThePopoverThere) {
     EXPECT_EQ(texts.first(), QString("打開面板"));
     menu->hide();
 
+    // The same entries as the item's dbusmenu, which hosts show on a right click.
+    d->prefs.setLanguage(1);
+    d->prefsChanged();
+    EXPECT_EQ(ask("layout").mid(2), (QStringList{"submenu", "1=Open panel", "2=Settings", "3=Quit"}));
+    const uint revision = ask("layout").value(1).toUInt();
+    EXPECT_EQ(ask("abouttoshow").value(1), "same");
+    EXPECT_EQ(ask("badlayout").value(1), "error");
+    // A new language: the hosts are told, and read the new texts.
+    d->prefs.setLanguage(0);
+    d->prefsChanged();
+    EXPECT_EQ(lineStarting("layoutupdated").value(1).toUInt(), revision + 1);
+    EXPECT_EQ(ask("layout"), (QStringList{"layout", QString::number(revision + 1), "submenu", "1=打開面板", "2=設定",
+                                          "3=結束"}));
+    d->prefsChanged();
+    EXPECT_EQ(ask("layout").value(1).toUInt(), revision + 1) << "unchanged texts keep the revision";
+    d->prefs.setLanguage(1);
+    d->prefsChanged();
+    d->refreshStatusItem(sample(5.4));
+    // A host's click on "Open panel" opens the popover.
+    ASSERT_FALSE(d->popover().isShown());
+    clock.advance(1);
+    EXPECT_EQ(ask("click 1").value(1), "ok");
+    ASSERT_TRUE(testsupport::waitUntil([&] { return d->popover().isShown(); }));
+    d->popover().performClose();
+    clock.advance(1);
+
     // The panel quits: the bar comes back.
     watcher->writeLine("quit");
     ASSERT_TRUE(testsupport::waitUntil([&] { return item.form() == StatusItem::Form::bar; }));
@@ -211,6 +244,30 @@ TEST_F(StatusItemBus, AHostSeesTheItemAndItsClicksOpenThePopoverThere) {
     EXPECT_EQ(item.form(), StatusItem::Form::notifierItem);
     EXPECT_FALSE(item.barShown());
     EXPECT_EQ(ask("label").value(1), text);
+}
+
+TEST_F(StatusItemBus, TheBarShowsTheFiguresWhereTheHostDrawsNoLabels) {
+    startWatcher();
+    for (const auto& [desktop, draws] : desktopCases) {
+        StatusItem item(QString::fromUtf8(desktop), nullptr);
+        item.setContent(QSizeF(40, 16), {});
+        item.show();
+        ASSERT_EQ(lineStarting("registered").value(1), item.notifierItem()->serviceName()) << desktop;
+        EXPECT_EQ(item.form(), StatusItem::Form::notifierItem) << desktop;
+        EXPECT_EQ(item.barShown(), !draws) << desktop;
+        EXPECT_FALSE(item.tray()->isVisible()) << desktop;
+    }
+    // No desktop name at all (a panel under a bare window manager).
+    const QByteArray saved = qgetenv("XDG_CURRENT_DESKTOP");
+    unsetenv("XDG_CURRENT_DESKTOP");
+    {
+        StatusItem item;
+        item.setContent(QSizeF(40, 16), {});
+        item.show();
+        ASSERT_EQ(lineStarting("registered").value(1), item.notifierItem()->serviceName());
+        EXPECT_TRUE(item.barShown());
+    }
+    setenv("XDG_CURRENT_DESKTOP", saved.constData(), 1);
 }
 
 TEST_F(StatusItemBus, WithoutLabelsTheBarStaysBesideTheItem) {
