@@ -4,6 +4,7 @@
 #   libexec/pelorin/pelorin-demo.so              the demo video encoder, loaded only to record a demo
 #   share/applications/com.tamsel.pelorin.desktop
 #   share/icons/hicolor/<size>/apps/com.tamsel.pelorin.{png,svg}
+#   share/icons/hicolor/symbolic/apps/com.tamsel.pelorin-symbolic.svg   the status item's glyph, recoloured by panels
 #   share/metainfo/com.tamsel.pelorin.metainfo.xml
 # and, only when root installs under /usr/local, the setuid tool at the path the app
 # itself installs it to. The package never holds a setuid file nor anything in /usr/local.
@@ -19,6 +20,8 @@ install(FILES ${CMAKE_SOURCE_DIR}/data/com.tamsel.pelorin.desktop DESTINATION ${
 install(FILES ${CMAKE_SOURCE_DIR}/data/com.tamsel.pelorin.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${CMAKE_SOURCE_DIR}/data/icons/com.tamsel.pelorin.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+install(FILES ${CMAKE_SOURCE_DIR}/data/icons/com.tamsel.pelorin-symbolic.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/symbolic/apps)
 foreach(size ${PELORIN_ICON_SIZES})
   install(FILES ${CMAKE_SOURCE_DIR}/data/icons/hicolor/${size}x${size}/com.tamsel.pelorin.png
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)

@@ -308,9 +308,9 @@ void StatusItem::setToolTip(const QString& text) {
     item_->setToolTip(title);
 }
 
-void StatusItem::setIcon(const QIcon& icon) {
+void StatusItem::setIcon(const QIcon& icon, const QString& symbolicName, const QByteArray& symbolicSvg) {
     tray_->setIcon(icon);
-    item_->setIcon(icon);
+    item_->setIcon(icon, symbolicName, symbolicSvg);
 }
 
 void StatusItem::setLabel(const QString& label, const QString& guide) { item_->setLabel(label, guide); }

@@ -11,6 +11,7 @@
 // forms. A left click on any of them runs the action; a right click (or the
 // host's context-menu request) opens the menu. What the bar shows is painted by
 // its owner.
+#include <QByteArray>
 #include <QIcon>
 #include <QObject>
 #include <QPointer>
@@ -56,8 +57,9 @@ public:
     void setContent(QSizeF size, Painter paint);
     // The window title, the item's title and the tooltips ("Pelorin" when empty).
     void setToolTip(const QString& text);
-    // The tray icon's and the item's icon.
-    void setIcon(const QIcon& icon);
+    // The tray icon's and the item's icon; the item also offers hosts the
+    // symbolic SVG by name, which they recolour for their panel.
+    void setIcon(const QIcon& icon, const QString& symbolicName = {}, const QByteArray& symbolicSvg = {});
     // The item's label and its width guide.
     void setLabel(const QString& label, const QString& guide);
     void setAction(std::function<void()> action);

@@ -13,6 +13,13 @@
 #include <QtEndian>
 
 #include <atomic>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "platform/desktop/single_instance.h"
+#include "platform/runtime/fd_io.h"
+#include "platform/runtime/paths.h"
 
 // One icon image: width, height, ARGB32 in network byte order.
 struct SniPixmap {
@@ -102,6 +109,7 @@ class StatusNotifierItemAdaptor final : public QDBusAbstractAdaptor {
     Q_PROPERTY(QString Status READ status)
     Q_PROPERTY(int WindowId READ windowId)
     Q_PROPERTY(QString IconName READ iconName)
+    Q_PROPERTY(QString IconThemePath READ iconThemePath)
     Q_PROPERTY(SniPixmaps IconPixmap READ iconPixmap)
     Q_PROPERTY(QString OverlayIconName READ emptyName)
     Q_PROPERTY(QString AttentionIconName READ emptyName)
@@ -129,7 +137,8 @@ public:
     QString title() const { return item_->toolTip().isEmpty() ? QStringLiteral("Pelorin") : item_->toolTip(); }
     QString status() const { return QStringLiteral("Active"); }
     int windowId() const { return 0; }
-    QString iconName() const { return {}; }
+    QString iconName() const { return item_->iconName(); }
+    QString iconThemePath() const { return item_->iconThemePath(); }
     QString emptyName() const { return {}; }
     SniPixmaps iconPixmap() const { return pixmapsOf(item_->icon()); }
     SniToolTip toolTip() const { return {QString(), {}, title(), QString()}; }
@@ -189,6 +198,7 @@ bool StatusNotifierItem::registerWithWatcher() {
         menuExported_ = bus_.registerObject(QString::fromLatin1(DBusMenu::path), &menu_, QDBusConnection::ExportAdaptors);
     if (!published_ && !bus_.registerService(serviceName_)) return false;
     published_ = true;
+    writeSymbolicIcon();
     // Not waited for: the watcher may be slow or gone, and the main thread never blocks on it.
     QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(watcherService), QString::fromLatin1(watcherPath),
                                                        QString::fromLatin1(watcherService),
@@ -204,9 +214,32 @@ void StatusNotifierItem::withdraw() {
     bus_.unregisterService(serviceName_);
 }
 
-void StatusNotifierItem::setIcon(const QIcon& icon) {
+void StatusNotifierItem::setIcon(const QIcon& icon, const QString& symbolicName, const QByteArray& symbolicSvg) {
     icon_ = icon;
+    symbolicName_ = symbolicName;
+    symbolicSvg_ = symbolicSvg;
+    if (published_) writeSymbolicIcon();
     emit iconChanged();
+}
+
+void StatusNotifierItem::writeSymbolicIcon() {
+    iconName_.clear();
+    // A name is a file name here: nothing that leaves the folder.
+    if (symbolicName_.isEmpty() || symbolicSvg_.isEmpty() || symbolicName_.contains(QLatin1Char('/')) ||
+        symbolicName_.startsWith(QLatin1Char('.')))
+        return;
+    if (iconThemePath_.isEmpty()) {
+        const auto folder = SingleInstance::folder();
+        const std::string* base = std::get_if<std::string>(&folder);
+        if (!base || !Paths::makeDirs(*base + "/icons", 0700)) return;
+        iconThemePath_ = QString::fromStdString(*base + "/icons");
+    }
+    if (!written_.contains(symbolicName_)) {
+        const std::string file = (iconThemePath_ + QLatin1Char('/') + symbolicName_ + QStringLiteral(".svg")).toStdString();
+        if (replaceFile(file, std::string_view(symbolicSvg_.constData(), size_t(symbolicSvg_.size())), 0644) != 0) return;
+        written_.append(symbolicName_);
+    }
+    iconName_ = symbolicName_;
 }
 
 void StatusNotifierItem::setLabel(const QString& label, const QString& guide) {

@@ -12,12 +12,16 @@
 #include <QPainter>
 #include <QScreen>
 #include <QSystemTrayIcon>
+#include <QFile>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <memory>
 
 #include "app/app_delegate.h"
+#include "app/status_icon.h"
 #include "core/l10n.h"
 #include "kit/palette.h"
 #include "platform/desktop/popover_window.h"
@@ -41,6 +45,11 @@ protected:
         // The session bus of this process is the private one, before anything connects.
         setenv("DBUS_SESSION_BUS_ADDRESS", bus->address().toUtf8().constData(), 1);
         setenv("XDG_CURRENT_DESKTOP", "ubuntu:GNOME", 1);
+        // The item's symbolic icons go to the private runtime folder.
+        runtime = new QTemporaryDir;
+        ASSERT_TRUE(runtime->isValid());
+        ::chmod(runtime->path().toLocal8Bit().constData(), 0700);
+        setenv("XDG_RUNTIME_DIR", runtime->path().toLocal8Bit().constData(), 1);
         testsupport::guiApp("test_statusitem_bus");
         portal = new ChildProcess(FAKE_PORTAL, {bus->address(), "org.freedesktop.appearance", "color-scheme", "u", "2"});
         ASSERT_EQ(portal->nextLine(), QString("ready")) << "the fake portal did not start";
@@ -48,6 +57,7 @@ protected:
     static void TearDownTestSuite() {
         delete portal;
         delete bus;
+        delete runtime;
     }
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
@@ -76,6 +86,7 @@ protected:
 
     static inline testsupport::PrivateBus* bus = nullptr;
     static inline ChildProcess* portal = nullptr;
+    static inline QTemporaryDir* runtime = nullptr;
     std::unique_ptr<ChildProcess> watcher;
     QTemporaryDir dir;
     ManualClock clock;
@@ -174,6 +185,32 @@ TEST_F(StatusItemBus, AHostSeesTheItemAndItsClicksOpenThePopoverThere) {
     EXPECT_EQ(ask("icon").value(2), dark);
     EXPECT_EQ(saveIcon(item, Palette::Scheme::dark).name(), dark);
     EXPECT_EQ(d->statusScheme, Palette::Scheme::dark);
+
+    // A symbolic icon by name, which hosts recolour for their panel: the
+    // gauge, from a private folder named as the icon theme path.
+    const QStringList named = ask("iconname");
+    ASSERT_EQ(named.size(), 3);
+    EXPECT_EQ(named[1], "com.tamsel.pelorin-symbolic");
+    EXPECT_TRUE(named[2].startsWith(runtime->path())) << named[2].toStdString();
+    QFile svg(named[2] + "/" + named[1] + ".svg");
+    ASSERT_TRUE(svg.open(QIODevice::ReadOnly)) << svg.fileName().toStdString();
+    EXPECT_EQ(svg.readAll(), symbolicStatusIcon({StatusImage::gauge}));
+    // A battery glyph gets its own name and file.
+    d->prefs.setShowBattery(true);
+    Snapshot charged = sample(5.4);
+    charged.battery = BatteryInfo{};
+    charged.battery->percent = 64;
+    charged.battery->charging = true;
+    d->refreshStatusItem(charged);
+    ASSERT_FALSE(lineStarting("newicon").isEmpty());
+    const QStringList battery = ask("iconname");
+    EXPECT_EQ(battery.value(1), "pelorin-battery-64-true-symbolic");
+    QFile batterySvg(battery.value(2) + "/" + battery.value(1) + ".svg");
+    ASSERT_TRUE(batterySvg.open(QIODevice::ReadOnly));
+    EXPECT_EQ(batterySvg.readAll(), symbolicStatusIcon({StatusImage::battery, Charging::yes, 64}));
+    d->prefs.setShowBattery(false);
+    d->refreshStatusItem(sample(5.4));
+    EXPECT_EQ(ask("iconname").value(1), "com.tamsel.pelorin-symbolic");
 
     // A click near the bottom right (a panel at the bottom): the popover opens above that point.
     const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();

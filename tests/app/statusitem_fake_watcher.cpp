@@ -4,6 +4,7 @@
 // and for each signal of that item ("newlabel\t<label>\t<guide>", "newicon",
 // "newtooltip"). Commands on standard input read the item as a host would:
 // "label", "tooltip", "icon" (sizes and the colour of its most opaque pixel),
+// "iconname" (the symbolic icon's name and the item's icon theme path),
 // "activate X Y", "menu X Y"; the item's dbusmenu as hosts read it: "layout"
 // (the revision, then per entry its id and label), "click ID", "abouttoshow";
 // and "layoutupdated\t<revision>" when the menu says it changed; "quit" ends
@@ -72,6 +73,8 @@ public:
             say("tooltip\t" + title + "\t" + property("Title").toString());
         } else if (w[0] == "icon") {
             iconLine();
+        } else if (w[0] == "iconname") {
+            say("iconname\t" + property("IconName").toString() + "\t" + property("IconThemePath").toString());
         } else if ((w[0] == "activate" || w[0] == "menu") && w.size() == 3) {
             QDBusMessage call = QDBusMessage::createMethodCall(item_, "/StatusNotifierItem", "org.kde.StatusNotifierItem",
                                                                w[0] == "activate" ? "Activate" : "ContextMenu");
