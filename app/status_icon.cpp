@@ -131,9 +131,12 @@ QByteArray symbolicStatusIcon(const StatusImage& image) {
     const QPointF offset((side - size.width()) / 2, (side - size.height()) / 2);
     QString svg = QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%1\" height=\"%1\" viewBox=\"0 0 %1 %1\">\n")
                       .arg(number(side));
+    // GTK and GNOME Shell recolour the fills of a "-symbolic" icon; Plasma
+    // recolours the ColorScheme-Text class through this style sheet.
+    svg += QStringLiteral("  <style id=\"current-color-scheme\" type=\"text/css\">.ColorScheme-Text { color:#000000; }</style>\n");
     for (const Shape& s : glyphShapes(image)) {
         if (s.path.isEmpty()) continue;
-        svg += QStringLiteral("  <path fill=\"#000000\"");
+        svg += QStringLiteral("  <path class=\"ColorScheme-Text\" fill=\"currentColor\"");
         if (s.alpha < 1) svg += QStringLiteral(" fill-opacity=\"%1\"").arg(number(s.alpha));
         if (s.path.fillRule() == Qt::OddEvenFill) svg += QStringLiteral(" fill-rule=\"evenodd\"");
         svg += QStringLiteral(" d=\"%1\"/>\n").arg(pathData(s.path, offset));

@@ -10,5 +10,6 @@
 // The icon's name, one per look of the glyph (hosts keep icons by name); the
 // gauge, shown when there is no other image, is the app's installed symbolic icon.
 QString symbolicStatusIconName(const StatusImage& image);
-// A square SVG with the glyph centred in it, black at the glyph's alphas.
+// A square SVG with the glyph centred in it, in the current colour (black
+// unless a host sets it) at the glyph's alphas.
 QByteArray symbolicStatusIcon(const StatusImage& image);

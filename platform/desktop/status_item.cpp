@@ -371,7 +371,7 @@ void StatusItem::placeBar() {
         if (c && !managerHasInnerPanels(c))
             others = othersTopStrut(c, xcb_window_t(bar_->winId()), int(std::lround(whole.left() * dpr)),
                                     int(std::lround((whole.right() + 1) * dpr)) - 1);
-        if (others) avail.setTop(std::clamp(int(std::ceil(*others / dpr)), whole.top(), avail.top()));
+        if (others) avail.setTop(std::max(whole.top(), std::min(int(std::ceil(*others / dpr)), avail.top())));
         else avail.setTop(barTop_);
     }
     const int x = avail.x() + avail.width() - bar_->width();

@@ -224,6 +224,17 @@ TEST_F(StatusItemBus, AHostSeesTheItemAndItsClicksOpenThePopoverThere) {
     d->popover().performClose();
     clock.advance(1);
 
+    // A host's point off every screen, at the ends of the integer range: the
+    // popover still opens on the screen.
+    for (const char* far : {"activate 2147483647 -2147483648", "activate -2147483648 2147483647"}) {
+        EXPECT_EQ(ask(far).value(1), "ok");
+        ASSERT_TRUE(testsupport::waitUntil([&] { return d->popover().isShown(); })) << far;
+        const QRect g = d->popover().geometry();
+        EXPECT_TRUE(avail.contains(g.topLeft()) && avail.contains(g.topRight())) << far << ": " << g.x() << "," << g.y();
+        d->popover().performClose();
+        clock.advance(1);
+    }
+
     // The context menu at the click point: open panel, settings, quit, in the user's language.
     EXPECT_EQ(ask(QString("menu %1 %2").arg(at.x()).arg(at.y())).value(1), "ok");
     QMenu* menu = item.menu();
@@ -275,6 +286,14 @@ TEST_F(StatusItemBus, AHostSeesTheItemAndItsClicksOpenThePopoverThere) {
     ASSERT_TRUE(testsupport::waitUntil([&] { return item.form() == StatusItem::Form::bar; }));
     EXPECT_TRUE(item.barShown());
     EXPECT_EQ(item.anchor()->windowTitle(), text);
+    // The click place went with the item: the popover opens under the bar now.
+    EXPECT_EQ(item.iconPlace(), std::nullopt);
+    d->togglePanel();
+    ASSERT_TRUE(d->popover().isShown());
+    const QRect bar(item.anchor()->mapToGlobal(QPoint(0, 0)), item.anchor()->size());
+    EXPECT_EQ(d->popover().geometry().top(), bar.bottom() + 1 + 4);
+    d->popover().performClose();
+    clock.advance(1);
     // A new panel: the item registers again and the bar goes.
     startWatcher();
     EXPECT_EQ(lineStarting("registered").value(1), item.notifierItem()->serviceName());
