@@ -12,6 +12,7 @@
 
 #include <cmath>
 
+#include "app/status_icon.h"
 #include "app/panel_container.h"
 #include "app/update_dialog.h"
 #include "services/updates/update_state.h"
@@ -60,6 +61,12 @@ QIcon trayIcon(const StatusImage& image, const QColor& ink) {
         icon.addPixmap(square);
     }
     return icon;
+}
+
+// The pixmaps in the desktop's ink (the tray icon, and the item's fallback)
+// and the symbolic icon hosts recolour for their panel.
+void setStatusIcon(StatusItem& item, const StatusImage& image, const QColor& ink) {
+    item.setIcon(trayIcon(image, ink), symbolicStatusIconName(image), symbolicStatusIcon(image));
 }
 
 // As wide as the widest figures: every digit and figure space becomes an 8.
@@ -149,7 +156,7 @@ void AppDelegate::tintStatusItem(Appearance::Scheme scheme) {
     statusScheme = scheme;
     if (!statusItem_) return;
     Palette::setScheme(statusItem_->anchor(), scheme);
-    statusItem_->setIcon(trayIcon(lastImage, Palette::color(Palette::ink, scheme)));
+    setStatusIcon(*statusItem_, lastImage, Palette::color(Palette::ink, scheme));
     statusItem_->anchor()->update();
 }
 
@@ -179,7 +186,7 @@ void AppDelegate::refreshStatusItem(const Snapshot& s) {
         lastIconKey = key;
         lastImage = image;
         changed = true;
-        if (statusItem_) statusItem_->setIcon(trayIcon(image, Palette::color(Palette::ink, statusScheme)));
+        if (statusItem_) setStatusIcon(*statusItem_, image, Palette::color(Palette::ink, statusScheme));
     }
     if (changed) showStatusContent();
 }
@@ -234,7 +241,7 @@ void AppDelegate::createStatusItem() {
     lastTitle = StatusTitle{{{QStringLiteral("Pelorin"), StatusRun::value, false}}};
     showStatusContent();
     lastTitle.reset();
-    statusItem_->setIcon(trayIcon({}, Palette::color(Palette::ink, statusScheme)));
+    setStatusIcon(*statusItem_, {}, Palette::color(Palette::ink, statusScheme));
     statusItem_->show();
 }
 

@@ -25,10 +25,20 @@ bool displayUsable();
 inline constexpr const char* noDisplayMessage = "pelorin: no display (set DISPLAY to an X11 or XWayland display)";
 
 // The line a start from a terminal prints once the status item shows: where to
-// look for it and how the panel opens.
+// look for its figures and how the panel opens.
 inline constexpr const char* startedMessage =
     "pelorin: running. Its figures are in the small bar at the top right of the screen "
     "(and its glyph in the system tray where one runs); Ctrl+Alt+M opens the panel.";
-// The same where the desktop's own panel shows the item with its figures.
+// The desktop's panel shows the item, and its figures only in the bar.
+inline constexpr const char* startedBesidePanelMessage =
+    "pelorin: running. Its figures are in the small bar at the top right of the screen "
+    "and its glyph in the desktop's panel; Ctrl+Alt+M opens the panel.";
+// The desktop's panel shows the item with its figures.
 inline constexpr const char* startedInPanelMessage =
     "pelorin: running. Its figures are beside its glyph in the desktop's panel; Ctrl+Alt+M opens the panel.";
+
+// Which of the three lines is true for the item's form and whether the bar is shown.
+inline const char* startedLine(bool inDesktopPanel, bool barShown) {
+    if (!inDesktopPanel) return startedMessage;
+    return barShown ? startedBesidePanelMessage : startedInPanelMessage;
+}

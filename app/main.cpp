@@ -58,8 +58,8 @@ int main(int argc, char** argv) {
     // A start from a terminal (scripts/run) says where the app appeared.
     if (::isatty(STDOUT_FILENO)) {
         const StatusItem* item = delegate->statusItem();
-        const bool inPanel = item && item->form() == StatusItem::Form::notifierItem && !item->barShown();
-        std::printf("%s\n", inPanel ? startedInPanelMessage : startedMessage);
+        const bool inPanel = item && item->form() == StatusItem::Form::notifierItem;
+        std::printf("%s\n", startedLine(inPanel, !item || item->barShown()));
         std::fflush(stdout);
     }
     const int status = app.exec();

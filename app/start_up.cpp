@@ -118,6 +118,7 @@ void AppDelegate::applicationDidFinishLaunching() {
 
 void AppDelegate::prefsChanged() {
     refreshStatusItem(sampler().latest());
+    if (statusItem()) statusItem()->menuTextsChanged();
     if (settingsWindow() && settingsWindow()->isVisible()) {
         mainQueue().async([self = QPointer<AppDelegate>(this)] {
             if (self) self->resizeSettingsWindow(true);

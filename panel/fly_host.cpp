@@ -6,6 +6,7 @@
 
 #include "panel/fly_card.h"
 #include "platform/desktop/compositor.h"
+#include "platform/desktop/task_lists.h"
 
 FlyHost::FlyHost() : QWidget(nullptr), translucent_(Compositor::translucentWindows()) {
     // Placed exactly and above the popover; bypassing the window manager also
@@ -13,6 +14,7 @@ FlyHost::FlyHost() : QWidget(nullptr), translucent_(Compositor::translucentWindo
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus |
                    Qt::X11BypassWindowManagerHint);
     setAttribute(Qt::WA_ShowWithoutActivating);
+    keepOutOfTaskLists(this);
     setAttribute(Qt::WA_TranslucentBackground, translucent_);
     setWindowTitle(QStringLiteral("Pelorin"));
     // Presses inside the card reach its widgets first; the application's filter sees them before.

@@ -9,13 +9,23 @@
 #include <QWidget>
 
 #include <optional>
+#include <vector>
 
 // Where a popover of w × h goes: 4 px off the anchor on the side facing the
-// middle of the available area, centred on it, kept 8 px inside that area.
-// An anchor nearest the top edge (or with no area known) gets the popover
-// below it; nearest the bottom, above; nearest a side, beside it (a panel at
-// the bottom or a side of the screen).
+// middle of the available area, centred on it, and inside that area on every
+// side (8 px off its edges across, at least 4 px off the edge it hangs from),
+// so it never covers the panel the anchor is on. An anchor nearest the top
+// edge (or with no area known) gets the popover below it; nearest the bottom,
+// above; nearest a side, beside it (a panel at the bottom or a side).
 QRect popoverFrame(QRect anchor, std::optional<QRect> available, int w, int h);
+
+struct ScreenArea {
+    QRect geometry;
+    QRect available;
+};
+// The available area of the screen holding the anchor's centre, else of the
+// nearest screen; none without screens.
+std::optional<QRect> popoverArea(QRect anchor, const std::vector<ScreenArea>& screens);
 
 class PopoverWindow final : public QWidget {
     Q_OBJECT

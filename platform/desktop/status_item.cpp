@@ -1,6 +1,8 @@
 #include "platform/desktop/status_item.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusServiceWatcher>
 #include <QGuiApplication>
@@ -12,11 +14,16 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include <xcb/xcb.h>
 
@@ -59,7 +66,106 @@ void setTopStrut(QWidget* w, int bottom, int left, int right) {
     xcb_flush(c);
 }
 
+std::vector<uint32_t> cardinals(xcb_connection_t* c, xcb_get_property_cookie_t cookie) {
+    std::vector<uint32_t> out;
+    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> r(xcb_get_property_reply(c, cookie, nullptr),
+                                                                      &std::free);
+    if (r && r->format == 32) {
+        const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(r.get()));
+        out.assign(v, v + xcb_get_property_value_length(r.get()) / 4);
+    }
+    return out;
+}
+
+xcb_window_t rootOf(xcb_connection_t* c) { return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root; }
+
+// Window managers that draw their own top panel inside the shell, with no
+// window reserving its strip: the work area is all there is to know there.
+bool managerHasInnerPanels(xcb_connection_t* c) {
+    const xcb_atom_t check = internAtom(c, "_NET_SUPPORTING_WM_CHECK"), name = internAtom(c, "_NET_WM_NAME"),
+                     utf8 = internAtom(c, "UTF8_STRING");
+    if (check == XCB_ATOM_NONE || name == XCB_ATOM_NONE) return false;
+    const auto wm = cardinals(c, xcb_get_property(c, 0, rootOf(c), check, XCB_ATOM_WINDOW, 0, 1));
+    if (wm.size() != 1) return false;
+    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> r(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, wm[0], name, utf8, 0, 64), nullptr), &std::free);
+    if (!r) return false;
+    const QString n = QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(r.get())),
+                                        xcb_get_property_value_length(r.get()));
+    return n.contains(QLatin1String("GNOME Shell"), Qt::CaseInsensitive) ||
+           n.contains(QLatin1String("Mutter"), Qt::CaseInsensitive) ||
+           n.contains(QLatin1String("Muffin"), Qt::CaseInsensitive);
+}
+
+// The lowest bottom edge (root pixels) of the top strips that the window
+// manager's other clients reserve across [x0, x1]: panels, trays, docks; 0
+// when none does. None when no window manager lists its clients.
+std::optional<int> othersTopStrut(xcb_connection_t* c, xcb_window_t self, int x0, int x1) {
+    const xcb_atom_t list = internAtom(c, "_NET_CLIENT_LIST"), partial = internAtom(c, "_NET_WM_STRUT_PARTIAL"),
+                     plain = internAtom(c, "_NET_WM_STRUT");
+    if (list == XCB_ATOM_NONE) return std::nullopt;
+    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> r(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, rootOf(c), list, XCB_ATOM_WINDOW, 0, 4096), nullptr),
+        &std::free);
+    if (!r || r->format != 32 || r->type != XCB_ATOM_WINDOW) return std::nullopt;
+    const auto* ids = static_cast<const xcb_window_t*>(xcb_get_property_value(r.get()));
+    const int count = xcb_get_property_value_length(r.get()) / 4;
+    // All requests first, then the replies: one round trip.
+    std::vector<std::pair<xcb_get_property_cookie_t, xcb_get_property_cookie_t>> asked;
+    for (int i = 0; i < count; ++i) {
+        if (ids[i] == self) continue;
+        asked.push_back({xcb_get_property(c, 0, ids[i], partial, XCB_ATOM_CARDINAL, 0, 12),
+                         xcb_get_property(c, 0, ids[i], plain, XCB_ATOM_CARDINAL, 0, 4)});
+    }
+    int bottom = 0;
+    for (const auto& [p, s] : asked) {
+        const auto strip = cardinals(c, p), whole = cardinals(c, s);
+        if (strip.size() == 12) {
+            if (strip[2] > 0 && int(strip[8]) <= x1 && int(strip[9]) >= x0) bottom = std::max(bottom, int(strip[2]));
+        } else if (whole.size() == 4) {
+            bottom = std::max(bottom, int(whole[2]));
+        }
+    }
+    return bottom;
+}
+
+// Asks the server for the root's property changes (the client list) on Qt's
+// connection, keeping the events Qt asked for.
+void watchRootProperties(xcb_connection_t* c) {
+    const xcb_window_t root = rootOf(c);
+    std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> a(
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, root), nullptr), &std::free);
+    if (!a || (a->your_event_mask & XCB_EVENT_MASK_PROPERTY_CHANGE)) return;
+    const uint32_t mask = a->your_event_mask | XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(c);
+}
+
 }  // namespace
+
+// Calls back when the window manager's client list changes (a panel came or went).
+class StatusItem::ClientListWatch final : public QAbstractNativeEventFilter {
+public:
+    ClientListWatch(xcb_connection_t* c, std::function<void()> changed)
+        : root_(rootOf(c)), list_(internAtom(c, "_NET_CLIENT_LIST", true)), changed_(std::move(changed)) {
+        watchRootProperties(c);
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~ClientListWatch() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t") return false;
+        const auto* e = static_cast<const xcb_generic_event_t*>(message);
+        if ((e->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
+        const auto* p = static_cast<const xcb_property_notify_event_t*>(message);
+        if (p->window == root_ && p->atom == list_) changed_();
+        return false;
+    }
+
+private:
+    xcb_window_t root_;
+    xcb_atom_t list_;
+    std::function<void()> changed_;
+};
 
 class StatusItem::Bar final : public QWidget {
 public:
@@ -132,22 +238,33 @@ StatusItem::StatusItem(std::optional<QString> currentDesktop, QObject* parent)
     connect(qGuiApp, &QGuiApplication::screenRemoved, this, &StatusItem::schedulePlace);
     connect(qGuiApp, &QGuiApplication::primaryScreenChanged, this, &StatusItem::schedulePlace);
     for (QScreen* s : QGuiApplication::screens()) watchScreen(s);
+    if (xcb_connection_t* c = x11Connection()) clientList_ = std::make_unique<ClientListWatch>(c, [this] {
+        if (bar_->isVisible()) schedulePlace();
+    });
 }
 
 StatusItem::~StatusItem() {
+    clientList_.reset();
     tray_->setContextMenu(nullptr);
     delete bar_;
 }
 
 bool StatusItem::desktopDrawsLabels(const QString& currentDesktop) {
-    // Plasma's tray and Xfce's status tray (4.18) host items but show only their icons.
+    // Only hosts known to draw the Ayatana label count: GNOME's AppIndicator
+    // extension (the only host GNOME has; Ubuntu ships it), Unity's and
+    // Budgie's indicator applets, MATE's notification area (since 1.26). A
+    // name that also names a host without labels wins, and so does an unknown
+    // or missing name: the bar then shows the figures.
+    static const char* const drawing[] = {"GNOME", "ubuntu", "Unity", "Budgie", "MATE"};
+    static const char* const iconsOnly[] = {"GNOME-Flashback", "KDE", "XFCE", "LXQt", "LXDE", "X-Cinnamon", "Cinnamon"};
+    bool draws = false;
     for (const QString& name : currentDesktop.split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
         const QString n = name.trimmed();
-        if (n.compare(QLatin1String("KDE"), Qt::CaseInsensitive) == 0 ||
-            n.compare(QLatin1String("XFCE"), Qt::CaseInsensitive) == 0)
-            return false;
+        auto is = [&n](const char* known) { return n.compare(QLatin1String(known), Qt::CaseInsensitive) == 0; };
+        if (std::any_of(std::begin(iconsOnly), std::end(iconsOnly), is)) return false;
+        if (std::any_of(std::begin(drawing), std::end(drawing), is)) draws = true;
     }
-    return true;
+    return draws;
 }
 
 void StatusItem::watchScreen(QScreen* s) {
@@ -191,16 +308,26 @@ void StatusItem::setToolTip(const QString& text) {
     item_->setToolTip(title);
 }
 
-void StatusItem::setIcon(const QIcon& icon) {
+void StatusItem::setIcon(const QIcon& icon, const QString& symbolicName, const QByteArray& symbolicSvg) {
     tray_->setIcon(icon);
-    item_->setIcon(icon);
+    item_->setIcon(icon, symbolicName, symbolicSvg);
 }
 
 void StatusItem::setLabel(const QString& label, const QString& guide) { item_->setLabel(label, guide); }
 
 void StatusItem::setAction(std::function<void()> action) { action_ = std::move(action); }
 
-void StatusItem::setMenu(std::function<QList<MenuEntry>()> entries) { entries_ = std::move(entries); }
+void StatusItem::setMenu(std::function<QList<MenuEntry>()> entries) {
+    entries_ = std::move(entries);
+    item_->menu().setEntries([this] {
+        QList<DBusMenu::Entry> out;
+        if (entries_)
+            for (const MenuEntry& e : entries_()) out.append({e.text, e.run});
+        return out;
+    });
+}
+
+void StatusItem::menuTextsChanged() { item_->menu().refresh(); }
 
 void StatusItem::fillMenu() {
     menu_->clear();
@@ -234,16 +361,24 @@ void StatusItem::placeBar() {
     if (!screen) return;
     QRect avail = screen->availableGeometry();
     const QRect whole = screen->geometry();
+    const qreal dpr = bar_->devicePixelRatioF();
     // Our own strut moves the free area's top down to the bar's bottom: the
-    // area the bar belongs in starts where the bar is.
-    if (strutBottom_ >= 0 && avail.top() == strutBottom_ && barTop_ >= whole.top() && barTop_ < avail.top())
-        avail.setTop(barTop_);
+    // area the bar belongs in starts where the other panels' strips end, so
+    // the bar goes back up when a panel above it goes.
+    if (strutBottom_ >= 0 && avail.top() == strutBottom_ && barTop_ >= whole.top() && barTop_ < avail.top()) {
+        xcb_connection_t* c = x11Connection();
+        std::optional<int> others;
+        if (c && !managerHasInnerPanels(c))
+            others = othersTopStrut(c, xcb_window_t(bar_->winId()), int(std::lround(whole.left() * dpr)),
+                                    int(std::lround((whole.right() + 1) * dpr)) - 1);
+        if (others) avail.setTop(std::max(whole.top(), std::min(int(std::ceil(*others / dpr)), avail.top())));
+        else avail.setTop(barTop_);
+    }
     const int x = avail.x() + avail.width() - bar_->width();
     const int y = avail.y();
     bar_->move(x, y);
     barTop_ = y;
     if (!bar_->isVisible()) return;
-    const qreal dpr = bar_->devicePixelRatioF();
     const int bottom = int(std::lround((y + bar_->height()) * dpr));
     setTopStrut(bar_, bottom, int(std::lround(x * dpr)), int(std::lround((x + bar_->width()) * dpr)) - 1);
     strutBottom_ = y + bar_->height();
@@ -252,6 +387,9 @@ void StatusItem::placeBar() {
 void StatusItem::setForm(Form form) {
     if (form == Form::notifierItem && !item_->registerWithWatcher()) form = Form::bar;
     if (form == Form::bar) item_->withdraw();
+    // A click place belongs to the form it was made in: a new form opens the
+    // popover at its own place until it is clicked.
+    if (form != form_) clickPlace_.reset();
     form_ = form;
     const bool wantBar = form == Form::bar || !drawsLabels_;
     if (wantBar && !bar_->isVisible()) {

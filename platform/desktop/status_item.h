@@ -5,11 +5,13 @@
 // - elsewhere a small frameless bar window (a dock) at the top right of the
 //   primary screen's free area that reserves its strip, is placed again on
 //   every screen change, plus a square tray icon where a tray host runs.
-// On desktops known to draw no item labels (Plasma, Xfce) the bar is shown beside
-// the item. A watcher that appears or vanishes later moves the item between the
+// Unless the desktop is known to draw item labels (GNOME's AppIndicator
+// extension, Ubuntu, Unity, Budgie, MATE) the bar is shown beside the item, so
+// that the figures are always on screen. A watcher that appears or vanishes later moves the item between the
 // forms. A left click on any of them runs the action; a right click (or the
 // host's context-menu request) opens the menu. What the bar shows is painted by
 // its owner.
+#include <QByteArray>
 #include <QIcon>
 #include <QObject>
 #include <QPointer>
@@ -47,7 +49,7 @@ public:
     ~StatusItem() override;
 
     // Whether the desktop (an XDG_CURRENT_DESKTOP value) is known to draw the
-    // labels of status notifier items.
+    // labels of status notifier items; false for an unknown or empty name.
     static bool desktopDrawsLabels(const QString& currentDesktop);
 
     // The bar becomes the content's width plus the padding on each side; the
@@ -55,13 +57,17 @@ public:
     void setContent(QSizeF size, Painter paint);
     // The window title, the item's title and the tooltips ("Pelorin" when empty).
     void setToolTip(const QString& text);
-    // The tray icon's and the item's icon.
-    void setIcon(const QIcon& icon);
+    // The tray icon's and the item's icon; the item also offers hosts the
+    // symbolic SVG by name, which they recolour for their panel.
+    void setIcon(const QIcon& icon, const QString& symbolicName = {}, const QByteArray& symbolicSvg = {});
     // The item's label and its width guide.
     void setLabel(const QString& label, const QString& guide);
     void setAction(std::function<void()> action);
     // The context menu's entries, asked each time it opens (texts follow the language).
+    // The same entries are the item's dbusmenu for status notifier hosts.
     void setMenu(std::function<QList<MenuEntry>()> entries);
+    // The entries' texts may have changed (the language): hosts fetch them again.
+    void menuTextsChanged();
 
     // Shows the item in the form the session allows.
     void show();
@@ -86,6 +92,7 @@ signals:
 
 private:
     class Bar;
+    class ClientListWatch;
     void setForm(Form form);
     void placeBar();
     void schedulePlace();
@@ -94,6 +101,7 @@ private:
     void fillMenu();
 
     Bar* bar_;
+    std::unique_ptr<ClientListWatch> clientList_;
     QSystemTrayIcon* tray_;
     std::unique_ptr<QMenu> menu_;
     std::unique_ptr<StatusNotifierItem> item_;

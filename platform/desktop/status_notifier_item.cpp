@@ -7,11 +7,19 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
+#include <QDBusObjectPath>
 #include <QImage>
 #include <QList>
 #include <QtEndian>
 
 #include <atomic>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "platform/desktop/single_instance.h"
+#include "platform/runtime/fd_io.h"
+#include "platform/runtime/paths.h"
 
 // One icon image: width, height, ARGB32 in network byte order.
 struct SniPixmap {
@@ -101,11 +109,13 @@ class StatusNotifierItemAdaptor final : public QDBusAbstractAdaptor {
     Q_PROPERTY(QString Status READ status)
     Q_PROPERTY(int WindowId READ windowId)
     Q_PROPERTY(QString IconName READ iconName)
+    Q_PROPERTY(QString IconThemePath READ iconThemePath)
     Q_PROPERTY(SniPixmaps IconPixmap READ iconPixmap)
     Q_PROPERTY(QString OverlayIconName READ emptyName)
     Q_PROPERTY(QString AttentionIconName READ emptyName)
     Q_PROPERTY(SniToolTip ToolTip READ toolTip)
     Q_PROPERTY(bool ItemIsMenu READ itemIsMenu)
+    Q_PROPERTY(QDBusObjectPath Menu READ menu)
     Q_PROPERTY(QString XAyatanaLabel READ label)
     Q_PROPERTY(QString XAyatanaLabelGuide READ guide)
     Q_PROPERTY(uint XAyatanaOrderingIndex READ orderingIndex)
@@ -127,12 +137,14 @@ public:
     QString title() const { return item_->toolTip().isEmpty() ? QStringLiteral("Pelorin") : item_->toolTip(); }
     QString status() const { return QStringLiteral("Active"); }
     int windowId() const { return 0; }
-    QString iconName() const { return {}; }
+    QString iconName() const { return item_->iconName(); }
+    QString iconThemePath() const { return item_->iconThemePath(); }
     QString emptyName() const { return {}; }
     SniPixmaps iconPixmap() const { return pixmapsOf(item_->icon()); }
     SniToolTip toolTip() const { return {QString(), {}, title(), QString()}; }
     // The host sends Activate on a primary click and ContextMenu on a secondary one.
     bool itemIsMenu() const { return false; }
+    QDBusObjectPath menu() const { return QDBusObjectPath(QString::fromLatin1(DBusMenu::path)); }
     QString label() const { return item_->label(); }
     QString guide() const { return item_->guide(); }
     uint orderingIndex() const { return 0; }
@@ -169,6 +181,7 @@ StatusNotifierItem::StatusNotifierItem(QDBusConnection bus, QObject* parent)
 StatusNotifierItem::~StatusNotifierItem() {
     withdraw();
     if (objectExported_) bus_.unregisterObject(QString::fromLatin1(itemPath));
+    if (menuExported_) bus_.unregisterObject(QString::fromLatin1(DBusMenu::path));
 }
 
 bool StatusNotifierItem::watcherPresent(const QDBusConnection& bus) {
@@ -181,8 +194,11 @@ bool StatusNotifierItem::registerWithWatcher() {
     if (!objectExported_)
         objectExported_ = bus_.registerObject(QString::fromLatin1(itemPath), this, QDBusConnection::ExportAdaptors);
     if (!objectExported_) return false;
+    if (!menuExported_)
+        menuExported_ = bus_.registerObject(QString::fromLatin1(DBusMenu::path), &menu_, QDBusConnection::ExportAdaptors);
     if (!published_ && !bus_.registerService(serviceName_)) return false;
     published_ = true;
+    writeSymbolicIcon();
     // Not waited for: the watcher may be slow or gone, and the main thread never blocks on it.
     QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(watcherService), QString::fromLatin1(watcherPath),
                                                        QString::fromLatin1(watcherService),
@@ -198,9 +214,32 @@ void StatusNotifierItem::withdraw() {
     bus_.unregisterService(serviceName_);
 }
 
-void StatusNotifierItem::setIcon(const QIcon& icon) {
+void StatusNotifierItem::setIcon(const QIcon& icon, const QString& symbolicName, const QByteArray& symbolicSvg) {
     icon_ = icon;
+    symbolicName_ = symbolicName;
+    symbolicSvg_ = symbolicSvg;
+    if (published_) writeSymbolicIcon();
     emit iconChanged();
+}
+
+void StatusNotifierItem::writeSymbolicIcon() {
+    iconName_.clear();
+    // A name is a file name here: nothing that leaves the folder.
+    if (symbolicName_.isEmpty() || symbolicSvg_.isEmpty() || symbolicName_.contains(QLatin1Char('/')) ||
+        symbolicName_.startsWith(QLatin1Char('.')))
+        return;
+    if (iconThemePath_.isEmpty()) {
+        const auto folder = SingleInstance::folder();
+        const std::string* base = std::get_if<std::string>(&folder);
+        if (!base || !Paths::makeDirs(*base + "/icons", 0700)) return;
+        iconThemePath_ = QString::fromStdString(*base + "/icons");
+    }
+    if (!written_.contains(symbolicName_)) {
+        const std::string file = (iconThemePath_ + QLatin1Char('/') + symbolicName_ + QStringLiteral(".svg")).toStdString();
+        if (replaceFile(file, std::string_view(symbolicSvg_.constData(), size_t(symbolicSvg_.size())), 0644) != 0) return;
+        written_.append(symbolicName_);
+    }
+    iconName_ = symbolicName_;
 }
 
 void StatusNotifierItem::setLabel(const QString& label, const QString& guide) {

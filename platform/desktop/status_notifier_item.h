@@ -2,12 +2,17 @@
 // Our StatusNotifierItem on the session bus (the freedesktop/KDE protocol
 // that GNOME's AppIndicator extension, Xfce, MATE, Budgie and Plasma host):
 // an icon as pixmaps, a text label (the Ayatana label properties), a tooltip,
-// and the host's clicks. It is shown once the watcher has it registered.
+// a dbusmenu menu, and the host's clicks. It is shown once the watcher has it
+// registered.
+#include <QByteArray>
 #include <QDBusConnection>
 #include <QIcon>
 #include <QObject>
 #include <QPoint>
 #include <QString>
+#include <QStringList>
+
+#include "platform/desktop/dbus_menu.h"
 
 class StatusNotifierItem final : public QObject {
     Q_OBJECT
@@ -30,15 +35,23 @@ public:
     // Gives the name back: the watcher drops the item.
     void withdraw();
     bool published() const { return published_; }
+    // The menu hosts show on a secondary click (com.canonical.dbusmenu).
+    DBusMenu& menu() { return menu_; }
     QString serviceName() const { return serviceName_; }
 
-    void setIcon(const QIcon& icon);
+    // The pixmaps, and a symbolic icon by name (an SVG written to a private
+    // folder named as the item's icon theme path): hosts recolour a symbolic
+    // icon for their panel and fall back to the pixmaps when they find none.
+    void setIcon(const QIcon& icon, const QString& symbolicName = {}, const QByteArray& symbolicSvg = {});
     // `guide` is as wide as the widest label, so hosts keep the width steady.
     void setLabel(const QString& label, const QString& guide);
     void setToolTip(const QString& title);
 
     // What the adaptor reads.
     const QIcon& icon() const { return icon_; }
+    // Empty until a symbolic icon was written for a published item.
+    const QString& iconName() const { return iconName_; }
+    const QString& iconThemePath() const { return iconThemePath_; }
     const QString& label() const { return label_; }
     const QString& guide() const { return guide_; }
     const QString& toolTip() const { return toolTip_; }
@@ -57,11 +70,17 @@ signals:
 private:
     friend class StatusNotifierItemAdaptor;
     void hostClicked(int x, int y, bool menu);
+    void writeSymbolicIcon();
 
     QDBusConnection bus_;
     QString serviceName_;
+    DBusMenu menu_;
     bool objectExported_ = false;
+    bool menuExported_ = false;
     bool published_ = false;
     QIcon icon_;
+    QString symbolicName_, iconName_, iconThemePath_;
+    QByteArray symbolicSvg_;
+    QStringList written_;
     QString label_, guide_, toolTip_;
 };

@@ -15,6 +15,7 @@
 #include "services/alerts/alert_toast.h"
 #include "kit/fonts.h"
 #include "platform/desktop/compositor.h"
+#include "platform/desktop/task_lists.h"
 #include "platform/runtime/dispatch.h"
 
 namespace {
@@ -91,6 +92,7 @@ void AlertCenter::show(const QString& symbol, const QString& title, const QStrin
     toast->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                           Qt::WindowDoesNotAcceptFocus);
     toast->setAttribute(Qt::WA_ShowWithoutActivating);
+    keepOutOfTaskLists(toast);
     toast->setWindowTitle(title);
     const bool translucent = Compositor::translucentWindows();
     toast->setAttribute(Qt::WA_TranslucentBackground, translucent);

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <limits>
+#include <vector>
 
 #include "app/app_delegate.h"
 #include "app/panel_container.h"
@@ -144,22 +148,75 @@ TEST_F(PopoverTest, SlowFactorStretchesTheShrink) {
 
 TEST_F(PopoverTest, PopoverFrameTable) {
     const QRect screen(0, 0, 1600, 1000);
+    constexpr int big = std::numeric_limits<int>::max(), small = std::numeric_limits<int>::min();
     struct Case { QRect anchor; std::optional<QRect> avail; QRect expected; };
     const Case cases[] = {
         {QRect(700, 0, 200, 24), screen, QRect(650, 28, 300, 500)},
         {QRect(1500, 0, 100, 24), screen, QRect(1292, 28, 300, 500)},
         {QRect(0, 0, 40, 24), screen, QRect(8, 28, 300, 500)},
         {QRect(700, 30, 200, 24), std::nullopt, QRect(650, 58, 300, 500)},
-        // A tray icon in a top panel's corner: still below it.
-        {QRect(1576, 2, 24, 24), QRect(0, 28, 1600, 972), QRect(1292, 30, 300, 500)},
+        // A tray icon in a top panel's corner: below the panel's edge, not over it.
+        {QRect(1576, 2, 24, 24), QRect(0, 28, 1600, 972), QRect(1292, 32, 300, 500)},
+        // The point a host was clicked at inside a top panel: below the panel.
+        {QRect(1500, 10, 1, 1), QRect(0, 28, 1600, 972), QRect(1292, 32, 300, 500)},
         // A panel at the bottom (icon or the point a host was clicked at): above it.
-        {QRect(1500, 973, 24, 24), QRect(0, 0, 1600, 970), QRect(1292, 469, 300, 500)},
-        {QRect(700, 990, 1, 1), QRect(0, 0, 1600, 970), QRect(551, 486, 300, 500)},
-        // Panels at the sides: beside the icon, kept inside the free area.
-        {QRect(8, 400, 24, 24), QRect(40, 0, 1560, 1000), QRect(36, 162, 300, 500)},
-        {QRect(1568, 900, 24, 24), QRect(0, 0, 1560, 1000), QRect(1264, 492, 300, 500)},
+        {QRect(1500, 973, 24, 24), QRect(0, 0, 1600, 970), QRect(1292, 466, 300, 500)},
+        {QRect(700, 990, 1, 1), QRect(0, 0, 1600, 970), QRect(551, 466, 300, 500)},
+        // Panels at the sides: beside the panel, kept inside the free area.
+        {QRect(8, 400, 24, 24), QRect(40, 0, 1560, 1000), QRect(44, 162, 300, 500)},
+        {QRect(1568, 900, 24, 24), QRect(0, 0, 1560, 1000), QRect(1256, 492, 300, 500)},
+        // An area lower than the popover: it starts at the area's top.
+        {QRect(700, 0, 200, 24), QRect(0, 28, 1600, 300), QRect(650, 32, 300, 500)},
+        // Points at the ends of the integer range stay on the area, without overflow.
+        {QRect(QPoint(big, big), QSize(1, 1)), screen, QRect(1292, 496, 300, 500)},
+        {QRect(QPoint(small, small), QSize(1, 1)), screen, QRect(8, 4, 300, 500)},
+        {QRect(QPoint(small, big), QSize(1, 1)), screen, QRect(4, 492, 300, 500)},
+        {QRect(QPoint(big - 1, big - 1), QSize(1, 1)), std::nullopt, QRect(big - 300, big - 500, 300, 500)},
     };
-    for (const Case& c : cases) EXPECT_EQ(popoverFrame(c.anchor, c.avail, 300, 500), c.expected);
+    for (const Case& c : cases) {
+        const QRect got = popoverFrame(c.anchor, c.avail, 300, 500);
+        EXPECT_EQ(got, c.expected) << c.anchor.x() << "," << c.anchor.y() << " -> " << got.x() << "," << got.y();
+        if (c.avail && c.avail->height() >= 508) {
+            EXPECT_TRUE(c.avail->contains(got));
+        }
+    }
+}
+
+TEST_F(PopoverTest, AreaOfTheNearestScreen) {
+    constexpr int big = std::numeric_limits<int>::max(), small = std::numeric_limits<int>::min();
+    // Two screens side by side, the right one lower, each with a panel on top.
+    const std::vector<ScreenArea> screens = {
+        {QRect(0, 0, 1600, 1000), QRect(0, 28, 1600, 972)},
+        {QRect(1600, 200, 1280, 800), QRect(1600, 224, 1280, 776)},
+    };
+    struct Case { QPoint at; int screen; };
+    const Case cases[] = {
+        {{10, 10}, 0},       {{1700, 300}, 1},  {{1700, 100}, 1},  // above the right screen: still its area
+        {{-500, 500}, 0},    {{5000, 500}, 1},  {{big, big}, 1},   {{small, small}, 0},
+        {{small, big}, 0},   {{big, small}, 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(popoverArea(QRect(c.at, QSize(1, 1)), screens), screens[size_t(c.screen)].available)
+            << c.at.x() << "," << c.at.y();
+    EXPECT_EQ(popoverArea(QRect(0, 0, 1, 1), {}), std::nullopt);
+}
+
+TEST_F(PopoverTest, AClickOffEveryScreenOpensThePopoverOnAScreen) {
+    constexpr int big = std::numeric_limits<int>::max(), small = std::numeric_limits<int>::min();
+    for (const QPoint at : {QPoint(big, big), QPoint(small, small), QPoint(small, big), QPoint(-4000, 300)}) {
+        PopoverWindow& p = d->popover();
+        p.showAt(QRect(at, QSize(1, 1)));
+        ASSERT_TRUE(p.isShown());
+        // Its top and its whole width on a screen's free area (a tall panel may reach below it).
+        const QRect g = p.geometry();
+        bool onAScreen = false;
+        for (QScreen* s : QGuiApplication::screens()) {
+            const QRect area = s->availableGeometry();
+            onAScreen |= area.contains(g.topLeft()) && area.contains(g.topRight());
+        }
+        EXPECT_TRUE(onAScreen) << at.x() << "," << at.y() << " -> " << p.x() << "," << p.y();
+        p.performClose();
+    }
 }
 
 TEST_F(PopoverTest, Pictures) {

@@ -6,6 +6,9 @@ pelorin_test(NAME test_title LABELS title app
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/title_test.cpp LIBS pelorin_app)
 pelorin_test(NAME test_glyph LABELS glyph app
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/glyph_test.cpp LIBS pelorin_app)
+pelorin_test(NAME test_status_icon LABELS glyph app
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/status_icon_test.cpp LIBS pelorin_app)
+target_compile_definitions(test_status_icon PRIVATE PELORIN_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 pelorin_test(NAME test_statusitem LABELS statusitem app
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/statusitem_test.cpp LIBS pelorin_app)
 # RandR changes the screen's size as a display settings tool would.

@@ -12,12 +12,16 @@
 #include <QPainter>
 #include <QScreen>
 #include <QSystemTrayIcon>
+#include <QFile>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <memory>
 
 #include "app/app_delegate.h"
+#include "app/status_icon.h"
 #include "core/l10n.h"
 #include "kit/palette.h"
 #include "platform/desktop/popover_window.h"
@@ -41,6 +45,11 @@ protected:
         // The session bus of this process is the private one, before anything connects.
         setenv("DBUS_SESSION_BUS_ADDRESS", bus->address().toUtf8().constData(), 1);
         setenv("XDG_CURRENT_DESKTOP", "ubuntu:GNOME", 1);
+        // The item's symbolic icons go to the private runtime folder.
+        runtime = new QTemporaryDir;
+        ASSERT_TRUE(runtime->isValid());
+        ::chmod(runtime->path().toLocal8Bit().constData(), 0700);
+        setenv("XDG_RUNTIME_DIR", runtime->path().toLocal8Bit().constData(), 1);
         testsupport::guiApp("test_statusitem_bus");
         portal = new ChildProcess(FAKE_PORTAL, {bus->address(), "org.freedesktop.appearance", "color-scheme", "u", "2"});
         ASSERT_EQ(portal->nextLine(), QString("ready")) << "the fake portal did not start";
@@ -48,6 +57,7 @@ protected:
     static void TearDownTestSuite() {
         delete portal;
         delete bus;
+        delete runtime;
     }
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
@@ -76,6 +86,7 @@ protected:
 
     static inline testsupport::PrivateBus* bus = nullptr;
     static inline ChildProcess* portal = nullptr;
+    static inline QTemporaryDir* runtime = nullptr;
     std::unique_ptr<ChildProcess> watcher;
     QTemporaryDir dir;
     ManualClock clock;
@@ -112,12 +123,19 @@ Snapshot sample(double cpu) {
     return s;
 }
 
+// Desktops whose hosts draw item labels, and the rest (Xfce's status tray,
+// Plasma, LXQt, Cinnamon), unknown names and none at all: there the bar shows
+// the figures.
+const std::pair<const char*, bool> desktopCases[] = {
+    {"ubuntu:GNOME", true},  {"GNOME", true},       {"Unity:Unity7:ubuntu", true}, {"Budgie:GNOME", true},
+    {"MATE", true},          {"mate", true},        {"KDE", false},                {"kde", false},
+    {"XFCE", false},         {"X-Generic:KDE", false}, {"GNOME-Flashback:GNOME", false}, {"LXQt", false},
+    {"X-Cinnamon", false},   {"openbox", false},    {"Hyprland", false},           {"", false},
+    {":", false},
+};
+
 TEST(StatusItemDesktops, WhichDesktopsDrawLabels) {
-    const std::pair<const char*, bool> cases[] = {
-        {"KDE", false},         {"kde", false},           {"ubuntu:GNOME", true}, {"XFCE", false}, {"MATE", true},
-        {"Budgie:GNOME", true}, {"X-Generic:KDE", false}, {"Unity", true},        {"", true},
-    };
-    for (const auto& [desktop, draws] : cases) EXPECT_EQ(StatusItem::desktopDrawsLabels(desktop), draws) << desktop;
+    for (const auto& [desktop, draws] : desktopCases) EXPECT_EQ(StatusItem::desktopDrawsLabels(desktop), draws) << desktop;
 }
 
 TEST_F(StatusItemBus, AHostSeesTheItemAndItsClicksOpenThePopoverThere) {
@@ -168,6 +186,32 @@ TEST_F(StatusItemBus, AHostSeesTheItemAndItsClicksOpenThePopoverThere) {
     EXPECT_EQ(saveIcon(item, Palette::Scheme::dark).name(), dark);
     EXPECT_EQ(d->statusScheme, Palette::Scheme::dark);
 
+    // A symbolic icon by name, which hosts recolour for their panel: the
+    // gauge, from a private folder named as the icon theme path.
+    const QStringList named = ask("iconname");
+    ASSERT_EQ(named.size(), 3);
+    EXPECT_EQ(named[1], "com.tamsel.pelorin-symbolic");
+    EXPECT_TRUE(named[2].startsWith(runtime->path())) << named[2].toStdString();
+    QFile svg(named[2] + "/" + named[1] + ".svg");
+    ASSERT_TRUE(svg.open(QIODevice::ReadOnly)) << svg.fileName().toStdString();
+    EXPECT_EQ(svg.readAll(), symbolicStatusIcon({StatusImage::gauge}));
+    // A battery glyph gets its own name and file.
+    d->prefs.setShowBattery(true);
+    Snapshot charged = sample(5.4);
+    charged.battery = BatteryInfo{};
+    charged.battery->percent = 64;
+    charged.battery->charging = true;
+    d->refreshStatusItem(charged);
+    ASSERT_FALSE(lineStarting("newicon").isEmpty());
+    const QStringList battery = ask("iconname");
+    EXPECT_EQ(battery.value(1), "pelorin-battery-64-true-symbolic");
+    QFile batterySvg(battery.value(2) + "/" + battery.value(1) + ".svg");
+    ASSERT_TRUE(batterySvg.open(QIODevice::ReadOnly));
+    EXPECT_EQ(batterySvg.readAll(), symbolicStatusIcon({StatusImage::battery, Charging::yes, 64}));
+    d->prefs.setShowBattery(false);
+    d->refreshStatusItem(sample(5.4));
+    EXPECT_EQ(ask("iconname").value(1), "com.tamsel.pelorin-symbolic");
+
     // A click near the bottom right (a panel at the bottom): the popover opens above that point.
     const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
     const QPoint at(avail.right() - 40, avail.bottom() - 6);
@@ -179,6 +223,17 @@ TEST_F(StatusItemBus, AHostSeesTheItemAndItsClicksOpenThePopoverThere) {
     EXPECT_TRUE(avail.contains(frame));
     d->popover().performClose();
     clock.advance(1);
+
+    // A host's point off every screen, at the ends of the integer range: the
+    // popover still opens on the screen.
+    for (const char* far : {"activate 2147483647 -2147483648", "activate -2147483648 2147483647"}) {
+        EXPECT_EQ(ask(far).value(1), "ok");
+        ASSERT_TRUE(testsupport::waitUntil([&] { return d->popover().isShown(); })) << far;
+        const QRect g = d->popover().geometry();
+        EXPECT_TRUE(avail.contains(g.topLeft()) && avail.contains(g.topRight())) << far << ": " << g.x() << "," << g.y();
+        d->popover().performClose();
+        clock.advance(1);
+    }
 
     // The context menu at the click point: open panel, settings, quit, in the user's language.
     EXPECT_EQ(ask(QString("menu %1 %2").arg(at.x()).arg(at.y())).value(1), "ok");
@@ -200,17 +255,75 @@ TEST_F(StatusItemBus, AHostSeesTheItemAndItsClicksOpenThePopoverThere) {
     EXPECT_EQ(texts.first(), QString("打開面板"));
     menu->hide();
 
+    // The same entries as the item's dbusmenu, which hosts show on a right click.
+    d->prefs.setLanguage(1);
+    d->prefsChanged();
+    EXPECT_EQ(ask("layout").mid(2), (QStringList{"submenu", "1=Open panel", "2=Settings", "3=Quit"}));
+    const uint revision = ask("layout").value(1).toUInt();
+    EXPECT_EQ(ask("abouttoshow").value(1), "same");
+    EXPECT_EQ(ask("badlayout").value(1), "error");
+    // A new language: the hosts are told, and read the new texts.
+    d->prefs.setLanguage(0);
+    d->prefsChanged();
+    EXPECT_EQ(lineStarting("layoutupdated").value(1).toUInt(), revision + 1);
+    EXPECT_EQ(ask("layout"), (QStringList{"layout", QString::number(revision + 1), "submenu", "1=打開面板", "2=設定",
+                                          "3=結束"}));
+    d->prefsChanged();
+    EXPECT_EQ(ask("layout").value(1).toUInt(), revision + 1) << "unchanged texts keep the revision";
+    d->prefs.setLanguage(1);
+    d->prefsChanged();
+    d->refreshStatusItem(sample(5.4));
+    // A host's click on "Open panel" opens the popover.
+    ASSERT_FALSE(d->popover().isShown());
+    clock.advance(1);
+    EXPECT_EQ(ask("click 1").value(1), "ok");
+    ASSERT_TRUE(testsupport::waitUntil([&] { return d->popover().isShown(); }));
+    d->popover().performClose();
+    clock.advance(1);
+
     // The panel quits: the bar comes back.
     watcher->writeLine("quit");
     ASSERT_TRUE(testsupport::waitUntil([&] { return item.form() == StatusItem::Form::bar; }));
     EXPECT_TRUE(item.barShown());
     EXPECT_EQ(item.anchor()->windowTitle(), text);
+    // The click place went with the item: the popover opens under the bar now.
+    EXPECT_EQ(item.iconPlace(), std::nullopt);
+    d->togglePanel();
+    ASSERT_TRUE(d->popover().isShown());
+    const QRect bar(item.anchor()->mapToGlobal(QPoint(0, 0)), item.anchor()->size());
+    EXPECT_EQ(d->popover().geometry().top(), bar.bottom() + 1 + 4);
+    d->popover().performClose();
+    clock.advance(1);
     // A new panel: the item registers again and the bar goes.
     startWatcher();
     EXPECT_EQ(lineStarting("registered").value(1), item.notifierItem()->serviceName());
     EXPECT_EQ(item.form(), StatusItem::Form::notifierItem);
     EXPECT_FALSE(item.barShown());
     EXPECT_EQ(ask("label").value(1), text);
+}
+
+TEST_F(StatusItemBus, TheBarShowsTheFiguresWhereTheHostDrawsNoLabels) {
+    startWatcher();
+    for (const auto& [desktop, draws] : desktopCases) {
+        StatusItem item(QString::fromUtf8(desktop), nullptr);
+        item.setContent(QSizeF(40, 16), {});
+        item.show();
+        ASSERT_EQ(lineStarting("registered").value(1), item.notifierItem()->serviceName()) << desktop;
+        EXPECT_EQ(item.form(), StatusItem::Form::notifierItem) << desktop;
+        EXPECT_EQ(item.barShown(), !draws) << desktop;
+        EXPECT_FALSE(item.tray()->isVisible()) << desktop;
+    }
+    // No desktop name at all (a panel under a bare window manager).
+    const QByteArray saved = qgetenv("XDG_CURRENT_DESKTOP");
+    unsetenv("XDG_CURRENT_DESKTOP");
+    {
+        StatusItem item;
+        item.setContent(QSizeF(40, 16), {});
+        item.show();
+        ASSERT_EQ(lineStarting("registered").value(1), item.notifierItem()->serviceName());
+        EXPECT_TRUE(item.barShown());
+    }
+    setenv("XDG_CURRENT_DESKTOP", saved.constData(), 1);
 }
 
 TEST_F(StatusItemBus, WithoutLabelsTheBarStaysBesideTheItem) {

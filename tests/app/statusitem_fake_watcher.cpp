@@ -4,12 +4,17 @@
 // and for each signal of that item ("newlabel\t<label>\t<guide>", "newicon",
 // "newtooltip"). Commands on standard input read the item as a host would:
 // "label", "tooltip", "icon" (sizes and the colour of its most opaque pixel),
-// "activate X Y", "menu X Y"; "quit" ends it, which takes the name away.
+// "iconname" (the symbolic icon's name and the item's icon theme path),
+// "activate X Y", "menu X Y"; the item's dbusmenu as hosts read it: "layout"
+// (the revision, then per entry its id and label), "click ID", "abouttoshow";
+// and "layoutupdated\t<revision>" when the menu says it changed; "quit" ends
+// it, which takes the name away.
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QImage>
 #include <QSocketNotifier>
@@ -68,12 +73,32 @@ public:
             say("tooltip\t" + title + "\t" + property("Title").toString());
         } else if (w[0] == "icon") {
             iconLine();
+        } else if (w[0] == "iconname") {
+            say("iconname\t" + property("IconName").toString() + "\t" + property("IconThemePath").toString());
         } else if ((w[0] == "activate" || w[0] == "menu") && w.size() == 3) {
             QDBusMessage call = QDBusMessage::createMethodCall(item_, "/StatusNotifierItem", "org.kde.StatusNotifierItem",
                                                                w[0] == "activate" ? "Activate" : "ContextMenu");
             call << w[1].toInt() << w[2].toInt();
             const QDBusMessage reply = bus_.call(call);
             say(w[0] + (reply.type() == QDBusMessage::ReplyMessage ? "\tok" : "\tfailed"));
+        } else if (w[0] == "layout") {
+            layoutLine();
+        } else if (w[0] == "click" && w.size() == 2) {
+            QDBusMessage call = menuCall("Event");
+            call << w[1].toInt() << QStringLiteral("clicked") << QVariant::fromValue(QDBusVariant(0)) << 0u;
+            const QDBusMessage reply = bus_.call(call);
+            say(QStringLiteral("click\t") + (reply.type() == QDBusMessage::ReplyMessage ? "ok" : "failed"));
+        } else if (w[0] == "abouttoshow") {
+            QDBusMessage call = menuCall("AboutToShow");
+            call << 0;
+            const QDBusMessage reply = bus_.call(call);
+            say(QStringLiteral("abouttoshow\t") +
+                (reply.arguments().value(0).toBool() ? "update" : "same"));
+        } else if (w[0] == "badlayout") {
+            QDBusMessage call = menuCall("GetLayout");
+            call << 99 << -1 << QStringList();
+            const QDBusMessage reply = bus_.call(call);
+            say(QStringLiteral("badlayout\t") + (reply.type() == QDBusMessage::ErrorMessage ? "error" : "answered"));
         }
     }
 
@@ -85,6 +110,8 @@ public slots:
         bus_.connect(item_, path, iface, "XAyatanaNewLabel", this, SLOT(newLabel(QString, QString)));
         bus_.connect(item_, path, iface, "NewIcon", this, SLOT(newIcon()));
         bus_.connect(item_, path, iface, "NewToolTip", this, SLOT(newToolTip()));
+        menuPath_ = property("Menu").value<QDBusObjectPath>().path();
+        bus_.connect(item_, menuPath_, "com.canonical.dbusmenu", "LayoutUpdated", this, SLOT(layoutUpdated(uint, int)));
         say("registered\t" + item_);
     }
     Q_SCRIPTABLE void RegisterStatusNotifierHost(const QString&) {}
@@ -93,6 +120,7 @@ private slots:
     void newLabel(const QString& label, const QString& guide) { say("newlabel\t" + label + "\t" + guide); }
     void newIcon() { say("newicon"); }
     void newToolTip() { say("newtooltip"); }
+    void layoutUpdated(uint revision, int) { say("layoutupdated\t" + QString::number(revision)); }
 
 private:
     QVariant property(const char* name) {
@@ -101,6 +129,55 @@ private:
         const QDBusMessage reply = bus_.call(get);
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
         return reply.arguments().first().value<QDBusVariant>().variant();
+    }
+
+    QDBusMessage menuCall(const char* method) {
+        return QDBusMessage::createMethodCall(item_, menuPath_, "com.canonical.dbusmenu", QString::fromLatin1(method));
+    }
+
+    // GetLayout(0, -1, []) -> (u(ia{sv}av)): "layout", the revision, the
+    // root's children-display, then "<id>=<label>" per child.
+    void layoutLine() {
+        QDBusMessage call = menuCall("GetLayout");
+        call << 0 << -1 << QStringList();
+        const QDBusMessage reply = bus_.call(call);
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 2 ||
+            reply.signature() != QLatin1String("u(ia{sv}av)")) {
+            say("layout\tfailed\t" + reply.signature() + reply.errorMessage());
+            return;
+        }
+        QStringList out{"layout", QString::number(reply.arguments()[0].toUInt())};
+        const QDBusArgument root = reply.arguments()[1].value<QDBusArgument>();
+        int id = -1;
+        QVariantMap props;
+        root.beginStructure();
+        root >> id >> props;
+        out << props.value("children-display").toString();
+        root.beginArray();
+        while (!root.atEnd()) {
+            QDBusVariant v;
+            root >> v;
+            const QDBusArgument child = v.variant().value<QDBusArgument>();
+            int cid = -1;
+            QVariantMap cprops;
+            child.beginStructure();
+            child >> cid;
+            child >> cprops;
+            child.beginArray();
+            int grandchildren = 0;
+            while (!child.atEnd()) {
+                QDBusVariant g;
+                child >> g;
+                ++grandchildren;
+            }
+            child.endArray();
+            child.endStructure();
+            out << QStringLiteral("%1=%2%3").arg(cid).arg(cprops.value("label").toString(),
+                                                     grandchildren ? QStringLiteral("+") : QString());
+        }
+        root.endArray();
+        root.endStructure();
+        say(out.join('\t'));
     }
 
     void iconLine() {
@@ -136,6 +213,7 @@ private:
 
     QDBusConnection bus_;
     QString item_;
+    QString menuPath_;
     QStringList items_;
 };
 

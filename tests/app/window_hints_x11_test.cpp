@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QScreen>
+#include <QWindow>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -17,6 +19,8 @@
 #include <vector>
 
 #include "app/app_delegate.h"
+#include "platform/desktop/popover_window.h"
+#include "platform/desktop/status_item.h"
 #include "settings/onboarding_window_controller.h"
 #include "tests/app/delegate_components.h"
 #include "tests/support/child_process.h"
@@ -28,7 +32,7 @@ namespace {
 xcb_atom_t atom(const char* name) {
     xcb_connection_t* c = testsupport::qtConnection();
     auto* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
-    const xcb_atom_t a = r ? r->atom : XCB_ATOM_NONE;
+    const xcb_atom_t a = r ? r->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
     free(r);
     return a;
 }
@@ -170,6 +174,88 @@ TEST_F(WindowHintsX11, OnboardingWindowHasAFixedSizeAndATitleBarOfItsOwn) {
     ASSERT_TRUE(testsupport::waitUntil([&] { return w->isVisible() && w->windowHandle()->isExposed(); }));
     expectFixedWithCloseOnly(w, "onboarding");
     w->close();
+}
+
+// The atoms of a window's _NET_WM_STATE, by name.
+std::set<std::string> wmStates(xcb_window_t window) {
+    std::set<std::string> names;
+    xcb_connection_t* c = testsupport::qtConnection();
+    for (uint32_t a : cardinals(window, "_NET_WM_STATE", XCB_ATOM_ATOM)) {
+        auto* r = xcb_get_atom_name_reply(c, xcb_get_atom_name(c, a), nullptr);
+        if (r) names.insert(std::string(xcb_get_atom_name_name(r), size_t(xcb_get_atom_name_name_length(r))));
+        free(r);
+    }
+    return names;
+}
+
+bool outOfTaskLists(QWidget* w) {
+    const auto states = wmStates(xcb_window_t(w->winId()));
+    return states.count("_NET_WM_STATE_SKIP_TASKBAR") && states.count("_NET_WM_STATE_SKIP_PAGER");
+}
+
+TEST_F(WindowHintsX11, PopoverAndToastsAreNoTaskbarOrPagerEntries) {
+    PopoverWindow& p = d->popover();
+    // Twice: the manager may drop a withdrawn window's states.
+    for (int round = 0; round < 2; ++round) {
+        p.showAt(QRect(700, 10, 1, 1));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return p.windowHandle() && p.windowHandle()->isExposed(); }));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return outOfTaskLists(&p); })) << "round " << round;
+        // The manager keeps its own states beside ours.
+        EXPECT_TRUE(wmStates(xcb_window_t(p.winId())).count("_NET_WM_STATE_ABOVE")) << "round " << round;
+        p.performClose();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !p.isVisible(); }));
+        settle();
+    }
+    d->alerts.show(QStringLiteral("bell"), QStringLiteral("Title"), QStringLiteral("Detail"), false, 5, {});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return d->alerts.panel() && d->alerts.panel()->isVisible(); }));
+    QWidget* toast = d->alerts.panel();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return outOfTaskLists(toast); }));
+    d->alerts.hide();
+}
+
+// A panel at the top of the screen that reserves its strip (trayer as a dock).
+class TopPanel {
+public:
+    explicit TopPanel(int height)
+        : process_({"/bin/sh", "-c",
+                    "echo up; exec /usr/bin/trayer --edge top --align left --widthtype pixel --width 300 --height " +
+                        std::to_string(height) + " --SetDockType true --SetPartialStrut true >/dev/null 2>&1"}) {}
+    bool started() const { return process_.pid() > 0; }
+
+private:
+    testsupport::ChildProcess process_;
+};
+
+TEST_F(WindowHintsX11, TheBarFollowsTopPanelsComingAndGoing) {
+    ASSERT_EQ(access("/usr/bin/trayer", X_OK), 0) << "trayer (scripts/packages.txt) is missing";
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const int top = screen->geometry().top();
+    StatusItem item(QStringLiteral("GNOME"), nullptr);
+    item.setContent(QSizeF(120, 16), {});
+    item.show();
+    ASSERT_EQ(item.form(), StatusItem::Form::bar);
+    QWidget* bar = item.anchor();
+    auto barAt = [&](int y) {
+        return bar->isVisible() && bar->frameGeometry().top() == y && screen->availableGeometry().top() == y + bar->height();
+    };
+    ASSERT_TRUE(testsupport::waitUntil([&] { return barAt(top); }))
+        << "bar at " << bar->frameGeometry().y() << ", area from " << screen->availableGeometry().top();
+
+    // A panel comes: the bar goes below it; the panel goes: the bar is back at the top.
+    auto panel = std::make_unique<TopPanel>(28);
+    ASSERT_TRUE(panel->started());
+    EXPECT_TRUE(testsupport::waitUntil([&] { return barAt(top + 28); }))
+        << "bar at " << bar->frameGeometry().y() << ", area from " << screen->availableGeometry().top();
+    panel.reset();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return barAt(top); }))
+        << "bar at " << bar->frameGeometry().y() << ", area from " << screen->availableGeometry().top();
+    // And once more, a taller one.
+    panel = std::make_unique<TopPanel>(40);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return barAt(top + 40); }))
+        << "bar at " << bar->frameGeometry().y() << ", area from " << screen->availableGeometry().top();
+    panel.reset();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return barAt(top); }))
+        << "bar at " << bar->frameGeometry().y() << ", area from " << screen->availableGeometry().top();
 }
 
 }  // namespace

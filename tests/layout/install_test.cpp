@@ -62,6 +62,7 @@ std::vector<std::pair<QString, int>> laidOut() {
         {"share/applications/" + entryName, 0644},
         {"share/metainfo/com.tamsel.pelorin.metainfo.xml", 0644},
         {"share/icons/hicolor/scalable/apps/com.tamsel.pelorin.svg", 0644},
+        {"share/icons/hicolor/symbolic/apps/com.tamsel.pelorin-symbolic.svg", 0644},
     };
     for (const QString& size : QStringLiteral(ICON_SIZES).split(QLatin1Char(',')))
         files.push_back({QStringLiteral("share/icons/hicolor/%1x%1/apps/com.tamsel.pelorin.png").arg(size), 0644});
@@ -142,23 +143,41 @@ TEST(DebianPackage, UnpacksIntoARootWhosePelorinRunsItsSelfTest) {
     const QStringList debs = QDir(tmp.path() + "/out").entryList({"pelorin_*.deb"}, QDir::Files);
     ASSERT_EQ(debs.size(), 1);
     const QString deb = tmp.path() + "/out/" + debs.front();
+    const QStringList demos = QDir(tmp.path() + "/out").entryList({"pelorin-demo-video_*.deb"}, QDir::Files);
+    ASSERT_EQ(demos.size(), 1);
+    const QString demo = tmp.path() + "/out/" + demos.front();
+    const QString demoModule = QStringLiteral("libexec/pelorin/pelorin-demo.so");
 
-    // Dependencies computed from the programs' libraries, and the ones they cannot name.
+    // Dependencies computed from the programs' libraries, and the ones they cannot
+    // name; the demo encoder's FFmpeg libraries only in its own package.
     r = run(QStringLiteral("/usr/bin/dpkg-deb"), {"-f", deb, "Depends"});
     ASSERT_EQ(r.status, 0) << r.out.toStdString();
-    for (const char* dep : {"libqt6widgets6", "libqt6dbus6", "libtbb12", "libssl3", "libavcodec", "qt6-qpa-plugins",
-                            "fonts-material-design-icons-iconfont"})
+    for (const char* dep : {"libqt6widgets6", "libqt6dbus6", "libtbb12", "libssl3", "qt6-qpa-plugins",
+                            "fonts-material-design-icons-iconfont", "fonts-noto-cjk"})
+        EXPECT_TRUE(r.out.contains(QLatin1String(dep))) << dep << " in " << r.out.toStdString();
+    for (const char* absent : {"libavcodec", "libavformat", "libswscale", "fonts-wqy-microhei"})
+        EXPECT_FALSE(r.out.contains(QLatin1String(absent))) << absent << " in " << r.out.toStdString();
+    EXPECT_EQ(run(QStringLiteral("/usr/bin/dpkg-deb"), {"-f", deb, "Suggests"}).out.trimmed(), "pelorin-demo-video");
+    r = run(QStringLiteral("/usr/bin/dpkg-deb"), {"-f", demo, "Depends"});
+    ASSERT_EQ(r.status, 0) << r.out.toStdString();
+    for (const char* dep : {"libavcodec", "libavformat", "pelorin (= "})
         EXPECT_TRUE(r.out.contains(QLatin1String(dep))) << dep << " in " << r.out.toStdString();
 
     const QString root = tmp.path() + "/root";
     r = run(QStringLiteral("/usr/bin/dpkg-deb"), {"-x", deb, root});
     ASSERT_EQ(r.status, 0) << r.out.toStdString();
-    for (const auto& [file, mode] : laidOut()) EXPECT_EQ(modeOf(root + "/usr/" + file), mode) << file.toStdString();
+    for (const auto& [file, mode] : laidOut())
+        EXPECT_EQ(modeOf(root + "/usr/" + file), file == demoModule ? -1 : mode) << file.toStdString();
     EXPECT_EQ(sha256(root + "/usr/libexec/pelorin/kestrel"), QString::fromLatin1(kestrelSha256));
     // No setuid file and nothing outside /usr: the app installs the tool itself when asked.
     EXPECT_EQ(run(QStringLiteral("/usr/bin/find"), {root, "-perm", "/6000"}).out.trimmed(), QString());
     EXPECT_EQ(QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"usr"});
     EXPECT_FALSE(QFileInfo::exists(root + "/usr/local"));
+    // The demo package holds the encoder alone.
+    const QString demoRoot = tmp.path() + "/demo-root";
+    ASSERT_EQ(run(QStringLiteral("/usr/bin/dpkg-deb"), {"-x", demo, demoRoot}).status, 0);
+    EXPECT_EQ(modeOf(demoRoot + "/usr/" + demoModule), 0644);
+    EXPECT_EQ(run(QStringLiteral("/usr/bin/find"), {demoRoot, "-type", "f"}).out.trimmed(), demoRoot + "/usr/" + demoModule);
 
     // The installed program, with a home and temporary folder of its own.
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
