@@ -224,6 +224,26 @@ TEST_F(SpaceViewTest, RescanKeepsThePlaceWhileItRunsAndEndsInTheSameFolder) {
     EXPECT_EQ(model->selectedID(), nullptr);
 }
 
+TEST_F(SpaceViewTest, TheLargestFilesFollowWhatLeftTheResult) {
+    world.mount({disk});
+    const VolumeScanPtr scan = world.storeScan(disk, {file("/media/disk/a.iso", 300), file("/media/disk/b.iso", 200)});
+    for (const char* p : {"/media/disk/a.iso", "/media/disk/b.iso"})
+        scan->top.push_back(BigFile::make(std::string(p).substr(12), p, 1, std::nullopt));
+    model->select(disk.id);
+    SpaceView& v = makeView();
+    model->setTab(SpaceModel::Tab::top);
+    auto* top = dynamic_cast<TopTab*>(v.content());
+    ASSERT_TRUE(top);
+    ASSERT_EQ(top->rows().size(), 2u);
+
+    // Moved from another tab: the same result, trimmed; the open list follows at once.
+    model->forgetMoved({{"/media/disk/a.iso", 300}});
+    EXPECT_EQ(v.content(), top);
+    ASSERT_EQ(top->rows().size(), 1u);
+    EXPECT_EQ(top->rows()[0].file.path, "/media/disk/b.iso");
+    EXPECT_EQ(scan->root->size, 200u);
+}
+
 TEST_F(SpaceViewTest, VolumeMenuListsAndSelects) {
     VolumeInfo card = volume("/media/card", 32'000'000'000);
     card.name = "CARD";
