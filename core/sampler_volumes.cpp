@@ -97,7 +97,7 @@ void VolumeReader::read(Snapshot& s) {
         if (!cache.card) cache.card = *cache.ejectable && isMemoryCard(path);
 
         VolumeInfo v{*cache.id, *cache.name, total, free, cache.finderAvail, cache.purgeable, 0,
-                     *cache.ejectable, *cache.card, 0, 0, 0};
+                     *cache.ejectable, *cache.card, 0, 0, 0, volumeUsedBytes(*stats)};
         if (*cache.ejectable && m.device) {
             if (auto rates = readVolumeIO(cache, *m.device)) {
                 v.readBps = rates->read;

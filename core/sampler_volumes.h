@@ -27,6 +27,11 @@ inline QString volumeId(const std::string& mountPath) { return QString::fromUtf8
 QString volumeName(const std::string& mountPath, const std::optional<BlockDevice>& device);
 inline uint64_t volumeTotalBytes(const FsStats& s) { return s.blockSize * s.blocks; }
 inline uint64_t volumeFreeBytes(const FsStats& s) { return s.blockSize * s.availableBlocks; }
+// df's Used: the blocks handed out, without those the file system keeps for root.
+inline std::optional<uint64_t> volumeUsedBytes(const FsStats& s) {
+    if (!s.freeBlocks || *s.freeBlocks > s.blocks) return std::nullopt;
+    return s.blockSize * (s.blocks - *s.freeBlocks);
+}
 
 class VolumeReader {
 public:

@@ -36,6 +36,9 @@ struct VolumeInfo {
     double readBps = 0;
     double writeBps = 0;
     int ioErrors = 0;
+    // df's Used, read with `free` at the same moment: the blocks handed out, which leaves
+    // out the blocks the file system reserves for root. None: total - free.
+    std::optional<uint64_t> used = std::nullopt;
 
     bool operator==(const VolumeInfo&) const = default;
 };

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "core/sampler.h"
 #include "kit/fonts.h"
 #include "kit/paint_rules.h"
 #include "space/scan_store.h"
@@ -162,6 +163,18 @@ void DiskFlyout::refresh(bool evenIfSame) {
     addRow(new CardText(model_.footer, Palette::ink3, false, Fonts::ui(10)), 2);
     updateGeometry();
     adjustSize();
+}
+
+void DiskFlyout::followSamples(const Sampler& sampler) {
+    connect(&sampler, &Sampler::snapChanged, this, [this, s = &sampler] {
+        for (const VolumeInfo& v : s->snap().volumes) {
+            if (v.id != volume_.id) continue;
+            if (v.free == volume_.free && v.total == volume_.total && v.used == volume_.used) return;
+            volume_ = v;
+            refresh(false);
+            return;
+        }
+    });
 }
 
 QList<QRect> DiskFlyout::swatchRects() const {

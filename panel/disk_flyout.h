@@ -15,10 +15,15 @@ class QVBoxLayout;
 class ScanStore;
 class TreemapView;
 
+class Sampler;
+
 class DiskFlyout final : public FlyCard {
 public:
     // `store` none: ScanStore::shared(). `onClick`: the row's click action.
     DiskFlyout(VolumeInfo volume, std::function<void()> onClick, ScanStore* store = nullptr, QWidget* parent = nullptr);
+
+    // The free space of every later sample: the card and the row show one reading.
+    void followSamples(const Sampler& sampler);
 
     const DiskCardModel& model() const { return model_; }
     // The mini map while the body shows one.

@@ -91,7 +91,9 @@ PanelView::PanelView(Fields fields, QWidget* parent)
     storageActions_.region = [this](VolumeRow* row) {
         new FlyoutHover(row, QStringLiteral("disk-") + row->model().id, true, [this, row] {
             const VolumeInfo volume = row->volume();
-            return new DiskFlyout(volume, [this, id = volume.id] { openSpaceWindow(id); });
+            auto* card = new DiskFlyout(volume, [this, id = volume.id] { openSpaceWindow(id); });
+            card->followSamples(f_.sampler);
+            return card;
         });
     };
 

@@ -385,6 +385,12 @@ public:
     }
 
     void sync(const QList<VolumeRowModel>& models, const std::vector<VolumeInfo>& volumes, const EjectView& eject) {
+        // Where each row stood before: a leaving row keeps its place among its old neighbours.
+        std::vector<QString> before;
+        for (const Entry& e : entries_) before.push_back(e.id);
+        const auto oldIndex = [&](const QString& id) {
+            return size_t(std::find(before.begin(), before.end(), id) - before.begin());
+        };
         std::vector<Entry> next;
         for (qsizetype i = 0; i < models.size(); ++i) {
             const VolumeRowModel& m = models[i];
@@ -404,11 +410,15 @@ public:
             next.push_back(entry);
         }
         // The rows of volumes that went slide away where they were.
-        for (size_t i = 0; i < entries_.size(); ++i) {
-            Entry e = entries_[i];
+        for (Entry e : entries_) {
             e.leaving = true;
             e.presence->setTarget(0, &Motion::spring());
-            next.insert(next.begin() + std::min(i, next.size()), e);
+            // Right after the last row that stood above it (a new row has no old place).
+            const size_t at = oldIndex(e.id);
+            size_t pos = 0;
+            for (size_t j = 0; j < next.size(); ++j)
+                if (const size_t k = oldIndex(next[j].id); k < before.size() && k < at) pos = j + 1;
+            next.insert(next.begin() + pos, e);
         }
         entries_ = std::move(next);
         // A hidden block's rows have jumped to the end of their slide. drop()

@@ -32,7 +32,8 @@ VolumeRowModel volumeRowModel(const VolumeInfo& v, const QSet<QString>& expanded
     m.ejectable = v.ejectable;
     m.expanded = !v.ejectable || expandedDisks.contains(v.id) || v.ioErrors > 0;
 
-    m.used = v.free < v.total ? v.total - v.free : 0;
+    // df's figure where the sample has it: the blocks reserved for root are not in use.
+    m.used = v.used ? std::min(*v.used, v.total) : (v.free < v.total ? v.total - v.free : 0);
     m.usage = v.total == 0 ? 0 : double(m.used) / double(v.total);
     const uint64_t counted = std::min(v.total, saturatingAdd(v.free, v.purgeable));
     m.fullness = double(v.total - counted) / double(v.total == 0 ? 1 : v.total) * 100;

@@ -17,6 +17,10 @@ struct BigFile {
     std::string path;  // absolute path (bytes)
     uint64_t size = 0;
     std::optional<SpaceDate> date;
+    // The regular file the scan saw at the path (0: unknown): a move to the Trash moves
+    // only that file, never one put in its place since.
+    uint64_t device = 0;
+    uint64_t inode = 0;
 
     // A record with a new id.
     static BigFile make(std::string name, std::string path, uint64_t size, std::optional<SpaceDate> date) {

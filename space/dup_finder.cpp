@@ -260,7 +260,12 @@ void DupFinder::publishResult(const std::shared_ptr<Search>& search, std::vector
 void DupFinder::remove(const std::set<std::string>& paths) {
     std::vector<DupGroup> kept;
     for (auto& group : groups_) {
-        std::erase_if(group.files, [&](const BigFile& f) { return paths.count(f.path) > 0; });
+        // A moved folder takes the copies inside it along.
+        std::erase_if(group.files, [&](const BigFile& f) {
+            return std::any_of(paths.begin(), paths.end(), [&](const std::string& p) {
+                return f.path == p || (f.path.size() > p.size() && f.path.starts_with(p) && f.path[p.size()] == '/');
+            });
+        });
         if (group.files.size() >= 2) kept.push_back(std::move(group));
     }
     groups_ = std::move(kept);

@@ -1,10 +1,15 @@
 #include "space/node_path.h"
 
+#include <sys/sysmacros.h>
+
 #include "space/node_arena.h"
 
 #include <cstring>
 #include <new>
 #include <vector>
+
+// A scan holds one per folder: the device number lives in what would be padding.
+static_assert(sizeof(NodePath) <= 24);
 
 NodePath* NodePath::make(NodePath* up, std::string_view name, NodeArena* arena) {
     const size_t bytes = sizeof(NodePath) + name.size();
@@ -50,4 +55,15 @@ std::string NodePath::textWith(std::string_view name) const {
     appendTo(out);
     appendPathPart(out, name);
     return out;
+}
+
+uint64_t NodePath::device() const {
+    if (device_ == 0) return 0;
+    return makedev(device_ >> 20, device_ & 0xFFFFF);
+}
+
+void NodePath::setDevice(uint64_t device) {
+    const uint64_t major = ::major(device), minor = ::minor(device);
+    // A number beyond the kernel's 12-bit major and 20-bit minor is kept as unknown.
+    device_ = (major < (1u << 12) && minor < (1u << 20)) ? uint32_t(major << 20 | minor) : 0;
 }

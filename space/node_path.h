@@ -24,6 +24,10 @@ public:
     std::string textWith(std::string_view name) const;
     // The last part: the entry name, or the whole path at the top.
     std::string_view name() const { return {reinterpret_cast<const char*>(this + 1), length_}; }
+    // The file system the folder and the items directly in it lie on, as the scan saw it
+    // (0: unknown). Set once by the scan that lists the folder.
+    uint64_t device() const;
+    void setDevice(uint64_t device);
 
     NodePath(const NodePath&) = delete;
     NodePath& operator=(const NodePath&) = delete;
@@ -33,6 +37,8 @@ private:
     void appendTo(std::string& out) const;
 
     std::atomic<uint32_t> refs_{1};
+    // Major and minor number in the kernel's 32-bit form: room the layout has anyway.
+    uint32_t device_ = 0;
     NodePath* const up_;
     const uint32_t length_;
     const bool inArena_;

@@ -156,16 +156,26 @@ SafetyRules SafetyRules::forLinux(const PathProfile& profile) {
     for (const char* folder : {"/usr/lib/modules", "/lib/modules"})
         add(folder, system(Safety::keep, "核心模組說明", "sudo apt autoremove"));
     add("/boot", system(Safety::keep, "開機檔說明", "sudo apt autoremove"));
-    add("/var/cache/apt", system(Safety::auto_, "apt 快取說明", "sudo apt-get clean"));
+    // apt keeps what it downloaded until told otherwise: cleared through apt, as the card says.
+    add("/var/cache/apt", system(Safety::app, "apt 快取說明", "sudo apt-get clean"));
     add("/var/log/journal", system(Safety::maybe, "系統日誌說明", "sudo journalctl --vacuum-size=500M"));
     add("/var/log", system(Safety::auto_, "系統記錄說明"));
     add("/var/lib/docker", system(Safety::keep, "容器說明", "docker system prune"));
-    add("/var/lib/containers", system(Safety::keep, "容器說明", "podman system prune"));
-    add("/var/lib/flatpak", system(Safety::maybe, "Flatpak 說明", "flatpak uninstall --unused"));
+    // Root's storage: a user's own podman prunes only the user's.
+    add("/var/lib/containers", system(Safety::keep, "容器說明", "sudo podman system prune"));
+    add("/var/lib/flatpak", system(Safety::maybe, "Flatpak 說明", "flatpak uninstall --system --unused"));
     for (const char* folder : {"/var/lib/dpkg", "/var/lib/apt"})
         add(folder, system(Safety::keep, "套件資料庫說明", "sudo apt remove PACKAGE"));
-    for (const char* folder : {"/tmp", "/var/tmp"})
-        add(folder, system(Safety::maybe, "暫存檔說明", "sudo systemd-tmpfiles --clean"));
+    // No command: systemd-tmpfiles --clean only ages out what a tmpfiles.d line gives an
+    // age, and Debian gives neither folder one (/tmp is emptied at start-up instead).
+    add("/tmp", system(Safety::maybe, "暫存檔說明"));
+    add("/var/tmp", system(Safety::maybe, "長期暫存檔說明"));
+    // Installed by hand, outside the package manager: apt never puts anything here, so
+    // the card says how it goes instead of naming an apt command. Shown whole, as a how-to.
+    SafetyInfo byHand = system(Safety::keep, "手動安裝說明");
+    byHand.how = byHand.note + QLatin1Char(' ') + L10n::text("手動安裝刪法");
+    add("/usr/local", std::move(byHand));
+    add("/root", system(Safety::keep, "root 家目錄說明"));
     for (const char* folder : {"/usr", "/etc", "/bin", "/sbin", "/lib", "/lib32", "/lib64", "/libx32"})
         add(folder, system(Safety::keep, "系統檔說明", "sudo apt remove PACKAGE"));
     for (const char* folder : {"/usr", "/etc", "/boot", "/var", "/tmp", "/opt", "/srv", "/root", "/home", "/snap", "/bin",

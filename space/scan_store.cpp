@@ -145,29 +145,97 @@ void ScanStore::lighten() {
     }
 }
 
+namespace {
+
+bool isUnderPath(const std::string& p, const std::string& r) {
+    return !r.empty() && (p == r || (p.size() > r.size() && p.starts_with(r) && (r.back() == '/' || p[r.size()] == '/')));
+}
+
+// Takes `size` bytes and `files` files off `from` and every folder above it.
+void subtractUp(const SpaceNodePtr& from, uint64_t size, int64_t files) {
+    for (SpaceNodePtr up = from; up; up = up->parent.lock()) {
+        up->size = up->size > size ? up->size - size : 0;
+        up->files = std::max<int64_t>(up->files - files, 0);
+    }
+}
+
+// Drops the side lists' entries that lie at or below any of `paths`.
+void dropListed(VolumeScan& scan, const std::vector<std::string>& paths) {
+    const auto removed = [&](const BigFile& f) {
+        return std::any_of(paths.begin(), paths.end(), [&](const std::string& p) { return isUnderPath(f.path, p); });
+    };
+    std::erase_if(scan.top, removed);
+    // A later duplicate search must not offer a file that went to the Trash.
+    std::erase_if(scan.dupCandidates, removed);
+}
+
+}  // namespace
+
 void ScanStore::remove(const std::vector<SpaceNodePtr>& nodes, const std::string& volumeID) {
     for (const SpaceNodePtr& node : nodes) {
-        for (SpaceNodePtr up = node->parent.lock(); up; up = up->parent.lock()) {
-            up->size = up->size > node->size ? up->size - node->size : 0;
-            up->files = std::max<int64_t>(up->files - node->files, 0);
-        }
-        if (SpaceNodePtr parent = node->parent.lock()) std::erase(parent->children, node);
+        SpaceNodePtr parent = node->parent.lock();
+        if (parent) subtractUp(parent, node->size, node->files);
+        if (parent) std::erase(parent->children, node);
     }
     if (VolumeScanPtr scan = result(volumeID)) {
         std::vector<std::string> paths;
         paths.reserve(nodes.size());
-        for (const SpaceNodePtr& n : nodes) paths.push_back(n->path());
-        const auto removed = [&](const BigFile& f) {
-            return std::any_of(paths.begin(), paths.end(), [&](const std::string& p) {
-                // A synthetic node has no path and stands for no file.
-                return !p.empty() && (f.path == p || (f.path.size() > p.size() && f.path.starts_with(p) &&
-                                                      f.path[p.size()] == '/'));
-            });
-        };
-        std::erase_if(scan->top, removed);
-        // A later duplicate search must not offer a file that went to the Trash.
-        std::erase_if(scan->dupCandidates, removed);
+        // A synthetic node has no path and stands for no file.
+        for (const SpaceNodePtr& n : nodes)
+            if (std::string p = n->path(); !p.empty()) paths.push_back(std::move(p));
+        dropListed(*scan, paths);
     }
+    emit resultsChanged();
+}
+
+void ScanStore::removeMoved(const std::map<std::string, uint64_t>& moved, const std::string& volumeID) {
+    const VolumeScanPtr scan = result(volumeID);
+    if (!scan || moved.empty()) return;
+    std::vector<std::string> paths;
+    for (const auto& [path, size] : moved) {
+        if (path.empty()) continue;
+        paths.push_back(path);
+        // Down the tree to the node with the path, or to the deepest folder holding it.
+        SpaceNodePtr at = scan->root;
+        if (!at || path == at->path()) continue;
+        SpaceNodePtr found;
+        while (!found) {
+            SpaceNodePtr next;
+            for (const SpaceNodePtr& child : at->children) {
+                if (child->kind == SpaceNode::Kind::others) continue;
+                const std::string p = child->path();
+                if (p == path) {
+                    found = child;
+                    break;
+                }
+                if (isUnderPath(path, p)) {
+                    next = child;
+                    break;
+                }
+            }
+            if (found || !next) break;
+            at = next;
+        }
+        if (found) {
+            subtractUp(at, found->size, found->files);
+            std::erase(at->children, found);
+            continue;
+        }
+        // Folded into the rest of its own folder: only a file straight inside `at`.
+        const std::string folder = at->path();
+        if (!isUnderPath(path, folder)) continue;
+        const std::string name = path.substr(std::min(path.size(), folder.size() + (folder.back() == '/' ? 0 : 1)));
+        if (name.empty() || name.find('/') != std::string::npos) continue;
+        for (const SpaceNodePtr& child : at->children) {
+            if (child->kind != SpaceNode::Kind::others) continue;
+            const uint64_t taken = std::min(child->size, size);
+            child->size -= taken;
+            child->files = std::max<int64_t>(child->files - 1, 0);
+            subtractUp(at, taken, 1);
+            break;
+        }
+    }
+    dropListed(*scan, paths);
     emit resultsChanged();
 }
 

@@ -68,6 +68,10 @@ public:
     void lighten();
     // Takes trashed nodes out of the volume's stored tree and side lists.
     void remove(const std::vector<SpaceNodePtr>& nodes, const std::string& volumeID);
+    // The same by path, for items gone from the disk (path to size in the tree's measure):
+    // the node with that path, or, for a file folded into its folder's rest, its size
+    // taken off that rest and the folders above it. Paths the tree lacks change nothing.
+    void removeMoved(const std::map<std::string, uint64_t>& moved, const std::string& volumeID);
     // Drops results and cancels scans of every volume not in `keep`.
     void prune(const std::set<std::string>& keep);
     // The same, for the volumes of a sample.

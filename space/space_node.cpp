@@ -5,9 +5,10 @@
 #include <algorithm>
 #include <cstring>
 
-// Node and reference counts take 128 bytes of the arena; each byte here costs a scan
-// of a large volume a good part of a megabyte.
-static_assert(sizeof(SpaceNode) <= 112);
+// Node and reference counts take 136 bytes of the arena; each byte here costs a scan
+// of a large volume a good part of a megabyte. The inode is what a move to the Trash
+// needs to refuse an item put in the scanned one's place.
+static_assert(sizeof(SpaceNode) <= 120);
 
 SpaceNode::SpaceNode(const Parts& parts, Kind kind_, uint64_t size_, int64_t files_)
     : kind(kind_), size(size_), files(files_) {

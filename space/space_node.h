@@ -55,6 +55,8 @@ public:
     std::string path() const;
     // A folder's own path, which its items share; none for other nodes.
     NodePath* folderPath() const { return ownPath() ? path_ : nullptr; }
+    // The file system the scan found the item on (its folder's), 0 when unknown.
+    uint64_t device() const { return path_ ? path_->device() : 0; }
 
     const Kind kind;
     bool denied = false;
@@ -70,6 +72,9 @@ public:
     uint64_t size = 0;
     int64_t files = 0;
     NodeDate date;
+    // The item's inode when the scan saw it (0: unknown, as for synthetic nodes): with
+    // the device and the kind, what a move to the Trash checks the path still names.
+    uint64_t inode = 0;
     std::vector<SpaceNodePtr> children;
     std::weak_ptr<SpaceNode> parent;
 

@@ -4,6 +4,8 @@
 // another's folder, so a walk that waits on the disk keeps every thread reading.
 #include "space/space_scanner.h"
 
+#include <sys/stat.h>
+
 #include "core/l10n.h"
 #include "platform/runtime/dispatch.h"
 
@@ -38,6 +40,7 @@ struct FileItem {
     std::string_view name;
     uint64_t size;
     int64_t mtime;
+    uint64_t ino;
 };
 
 // The filesPerDir largest files of a folder in listing order: the head of a stable sort
@@ -46,15 +49,15 @@ class KeptFiles {
 public:
     static constexpr int capacity = SpaceScanner::filesPerDir;
 
-    void offer(std::string_view name, uint64_t size, int64_t mtime) {
+    void offer(std::string_view name, uint64_t size, int64_t mtime, uint64_t ino) {
         if (count_ < capacity) {
-            items_[count_++] = {name, size, mtime};
+            items_[count_++] = {name, size, mtime, ino};
             if (count_ == capacity) findSmallest();
             return;
         }
         if (size <= items_[smallest_].size) return;
         std::move(items_ + smallest_ + 1, items_ + count_, items_ + smallest_);
-        items_[count_ - 1] = {name, size, mtime};
+        items_[count_ - 1] = {name, size, mtime, ino};
         findSmallest();
     }
     const FileItem* begin() const { return items_; }
@@ -538,6 +541,11 @@ bool SpaceScanner::listFolder(Walk& w, int worker, Folder& f, int fd) {
     }
     // The items' paths are told by the folder's, which is not empty: it was opened.
     NodePath& folder = *node.folderPath();
+    // What the folder and its items are, for a move to the Trash to check later.
+    if (struct stat own {}; ::fstat(fd, &own) == 0) {
+        folder.setDevice(uint64_t(own.st_dev));
+        node.inode = uint64_t(own.st_ino);
+    }
     KeptFiles kept;
     uint64_t folderBytes = 0;
     int64_t folderFiles = 0;
@@ -556,6 +564,7 @@ bool SpaceScanner::listFolder(Walk& w, int worker, Folder& f, int fd) {
                 auto pkg =
                     SpaceNode::makeItem(nodeArena(), folder, e.name, e.name, SpaceNode::Kind::package, size, files);
                 pkg->date = spaceDate(e.mtime);
+                pkg->inode = e.ino;
                 node.size += size;
                 node.files += files;
                 ws.floor.offer(size, topFloor_);
@@ -575,9 +584,12 @@ bool SpaceScanner::listFolder(Walk& w, int worker, Folder& f, int fd) {
             acc.addTop(e.name, [&] { return childPath(here, e.name); }, size, spaceDate(e.mtime));
             // By length, as the duplicate finder groups them: one measure for the threshold.
             // A file that occupies nothing frees nothing.
-            if (e.length >= dupMinBytes && size > 0)
+            if (e.length >= dupMinBytes && size > 0) {
                 acc.dups.push_back(BigFile::make(std::string(e.name), childPath(here, e.name), size, spaceDate(e.birth)));
-            kept.offer(e.name, size, e.mtime);
+                acc.dups.back().device = e.dev;
+                acc.dups.back().inode = e.ino;
+            }
+            kept.offer(e.name, size, e.mtime, e.ino);
         }
     }
     node.size += folderBytes;
@@ -603,6 +615,7 @@ bool SpaceScanner::listFolder(Walk& w, int worker, Folder& f, int fd) {
     for (const FileItem& file : kept) {
         auto fn = SpaceNode::makeItem(nodeArena(), folder, file.name, file.name, SpaceNode::Kind::file, file.size, 1);
         fn->date = spaceDate(file.mtime);
+        fn->inode = file.ino;
         f.fileNodes.push_back(std::move(fn));
     }
 

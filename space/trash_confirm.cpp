@@ -8,6 +8,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cerrno>
+
+#include <sys/stat.h>
 
 #include <QStringList>
 
@@ -25,6 +28,12 @@ QString fixed(double value, int decimals) {
 // neither forge a line of the list nor reorder the text around it.
 QString displayName(const std::string& name) {
     return escapeForList(QString::fromUtf8(name.data(), qsizetype(name.size())));
+}
+
+// Nothing at the path any more, nor at a folder above it (not merely unreadable).
+bool isGone(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
 }
 
 Prompter::Alert confirmation(const std::vector<TrashItem>& items) {
@@ -57,7 +66,8 @@ QString trashSizeText(uint64_t bytes) {
     return fixed(b / 1e12, 2) + QStringLiteral(" TB");
 }
 
-std::set<std::string> confirmAndTrash(const std::vector<TrashItem>& listed, Prompter& prompter) {
+std::set<std::string> confirmAndTrash(const std::vector<TrashItem>& listed, Prompter& prompter,
+                                      std::set<std::string>* gone) {
     std::set<std::string> moved;
     if (listed.empty()) return moved;
     std::vector<TrashItem> items = listed;
@@ -69,13 +79,17 @@ std::set<std::string> confirmAndTrash(const std::vector<TrashItem>& listed, Prom
     for (const auto& item : items) {
         // Nothing was there when listed: whatever is there now was not confirmed.
         const Trash::Result r = item.identity ? Trash::moveToTrash(item.path, item.identity)
-                                              : Trash::Result{std::string("no longer exists")};
-        if (r.ok())
+                                              : Trash::Result{std::string("no longer exists"), {}, {}};
+        if (r.ok()) {
             moved.insert(item.path);
-        else if (r.changed || (!item.identity && Trash::identify(item.path)))
+        } else if (r.changed || (!item.identity && Trash::identify(item.path))) {
             failures << L10n::format(L10n::text("項目已被換掉"), displayName(item.name));
-        else
+        } else if (isGone(item.path)) {
+            failures << L10n::format(L10n::text("項目已不在"), displayName(item.name));
+            if (gone) gone->insert(item.path);
+        } else {
             failures << displayName(item.name);
+        }
     }
     if (!failures.isEmpty()) {
         Prompter::Alert alert;

@@ -39,7 +39,10 @@ public:
 
 // Main thread; blocks in the prompter's alerts. Names are shown with control and
 // bidirectional characters escaped.
-std::set<std::string> confirmAndTrash(const std::vector<TrashItem>& items, Prompter& prompter);
+// `gone`, when given, receives the paths found gone (nothing there any more): reported
+// as gone, and no longer on the disk for the caller's views either.
+std::set<std::string> confirmAndTrash(const std::vector<TrashItem>& items, Prompter& prompter,
+                                      std::set<std::string>* gone = nullptr);
 
 // An item's size in its confirmation line: "%.0f KB", "%.0f MB", "%.1f GB" or "%.2f TB".
 QString trashSizeText(uint64_t bytes);

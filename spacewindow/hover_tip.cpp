@@ -96,9 +96,12 @@ QRect HoverTip::shadowRect(const QRect& card) const {
 }
 
 void HoverTip::place() {
-    const QRect before = card_->isVisible() ? shadowRect(card_->geometry()) : QRect();
+    // The card may have changed its size before this call: what was drawn is cleared
+    // from where it was drawn, not from the card's new geometry.
+    const QRect before = shadowShown_;
     if (!showsCard()) {
         card_->hide();
+        shadowShown_ = QRect();
         update(before);
         return;
     }
@@ -107,6 +110,7 @@ void HoverTip::place() {
     card_->move(at);
     card_->show();
     const QRect after = shadowRect(card_->geometry());
+    shadowShown_ = after;
     if (after != before) update(before | after);
 }
 

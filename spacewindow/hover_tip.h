@@ -51,4 +51,5 @@ private:
     uint64_t generation_ = 0;  // of the hovered node
     bool asking_ = false;
     QImage shadow_;  // for the card's current size and pixel ratio
+    QRect shadowShown_;  // where the shadow was last placed; empty while no card shows
 };

@@ -92,10 +92,23 @@ const MapSide& MapTab::side() {
 void MapTab::folderChanged() {
     treemap_->setNodes(scan_ ? mapTreemapNodes(model_, *scan_) : std::vector<SpaceNodePtr>{});
     sideChanged();
-    // A result of another volume, or a move to the Trash, leaves the list where it was.
+    // A rescan of the same folder, or a move to the Trash, leaves the list where it was.
     const SpaceNodePtr folder = scan_ ? mapCurrentFolder(model_, *scan_) : nullptr;
-    if (folder != shownFolder_.lock()) panel_->scrollToTop();
+    const std::string folderPath = folder ? folder->path() : std::string();
+    if (folder != shownFolder_.lock() && (!folder || folderPath != shownFolderPath_)) panel_->scrollToTop();
     shownFolder_ = folder;
+    shownFolderPath_ = folderPath;
+    followPointer();
+}
+
+void MapTab::followPointer() {
+    // The cells moved under a still pointer (a rescan, a move to the Trash, another
+    // folder): the card shows the cell the pointer is on now, not the item it was on.
+    const std::optional<QPointF> at = treemap_->pointer();
+    if (!at) return;
+    HoverModel& hover = model_.hoverModel();
+    hover.setNode(treemap_->nodeAt(*at));
+    hover.move(*at);
 }
 
 void MapTab::changeEvent(QEvent* event) {

@@ -58,6 +58,8 @@ protected:
 private:
     void folderChanged();
     void sideChanged();
+    // The hover card shows the cell under a still pointer after the cells changed.
+    void followPointer();
 
     SpaceModel& model_;
     VolumeScanPtr scan_;
@@ -65,6 +67,7 @@ private:
     Prompter* prompter_ = nullptr;
 
     std::weak_ptr<SpaceNode> shownFolder_;
+    std::string shownFolderPath_;
     MapSide side_;
     bool sideStale_ = true;
     bool refreshQueued_ = false;

@@ -203,6 +203,36 @@ std::vector<SpaceNodePtr> SpaceModel::checkedChildren() const {
     return out;
 }
 
+void SpaceModel::forgetMoved(const std::map<std::string, uint64_t>& moved) {
+    if (moved.empty()) return;
+    const auto gone = [&](const std::string& p) {
+        if (p.empty()) return false;
+        return std::any_of(moved.begin(), moved.end(), [&](const auto& m) {
+            const std::string& r = m.first;
+            return !r.empty() && (p == r || (p.size() > r.size() && p.starts_with(r) && p[r.size()] == '/'));
+        });
+    };
+    // The view state first, so that the views see it consistent with the trimmed tree.
+    for (size_t i = 0; i < path_.size(); ++i) {
+        if (!gone(path_[i]->path())) continue;
+        setPath(std::vector<SpaceNodePtr>(path_.begin(), path_.begin() + i));
+        break;
+    }
+    std::set<SpaceNodePtr> checked = checked_;
+    std::erase_if(checked, [&](const SpaceNodePtr& n) { return gone(n->path()); });
+    if (checked != checked_) setChecked(std::move(checked));
+    std::set<std::string> dupChecked = dupChecked_;
+    std::erase_if(dupChecked, gone);
+    if (dupChecked != dupChecked_) setDupChecked(std::move(dupChecked));
+    if (const SpaceNodePtr& n = hoverModel_.node(); n && gone(n->path())) hoverModel_.setNode(nullptr);
+    if (selectedID_ && gone(selectedID_->path())) setSelectedID(nullptr);
+
+    std::set<std::string> paths;
+    for (const auto& [p, size] : moved) paths.insert(p);
+    if (!dups_.groups().empty()) dups_.remove(paths);
+    store_.removeMoved(moved, volumeKey(volumeID_));
+}
+
 const std::unordered_set<std::string>& SpaceModel::protectedPaths() {
     static const std::unordered_set<std::string> paths = linuxProfile(Paths::home()).protectedPaths;
     return paths;
@@ -214,6 +244,7 @@ void SpaceModel::followResult() {
     if (sameObject(shown_, now)) return;
     shown_ = now;
     const SpaceNodePtr hovered = hoverModel_.node();
+    const SpaceNodePtr selected = selectedID_;
     std::vector<SpaceNodePtr> carried;
     if (now) {
         const SpaceNode* at = now->root.get();
@@ -230,5 +261,11 @@ void SpaceModel::followResult() {
     if (hovered && now) {
         const SpaceNodePtr folder = path_.empty() ? now->root : path_.back();
         if (SpaceNodePtr again = sameItem(*folder, *hovered)) hoverModel_.setNode(again);
+    }
+    // The selection keeps its place: the same item of the new tree, or the free space.
+    if (selected && now) {
+        const SpaceNodePtr folder = path_.empty() ? now->root : path_.back();
+        if (selected->kind == SpaceNode::Kind::free) setSelectedID(selected);
+        else if (SpaceNodePtr again = sameItem(*folder, *selected)) setSelectedID(again);
     }
 }

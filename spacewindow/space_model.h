@@ -83,6 +83,12 @@ public:
     // The ticked children of the current folder, in child order.
     std::vector<SpaceNodePtr> checkedChildren() const;
 
+    // Items gone from the disk (moved to the Trash, or found gone), path to size in the
+    // tree's measure: they leave the one result every tab shows (tree, folder totals,
+    // largest files, duplicate candidates), the duplicate groups, both tick sets, the
+    // hover card, the selection and the path.
+    void forgetMoved(const std::map<std::string, uint64_t>& moved);
+
     // Never trashable; the app's protected folders, built once.
     static const std::unordered_set<std::string>& protectedPaths();
 

@@ -30,7 +30,11 @@ SpaceView::SpaceView(SpaceModel& model, ScanStore& store, DupFinder& dups, QWidg
 
     connect(&model_, &SpaceModel::volumeIDChanged, this, &SpaceView::refresh);
     connect(&model_, &SpaceModel::tabChanged, this, &SpaceView::refresh);
-    connect(&store_, &ScanStore::resultsChanged, this, &SpaceView::refresh);
+    connect(&store_, &ScanStore::resultsChanged, this, [this] {
+        refresh();
+        // The same result, trimmed by a move to the Trash: the largest files follow it.
+        if (auto* top = dynamic_cast<TopTab*>(content_); top && shown_.result) top->setScan(shown_.result);
+    });
     connect(&store_, &ScanStore::scanningChanged, this, &SpaceView::refresh);
     refresh();
 }
@@ -110,7 +114,8 @@ void SpaceView::build(const Shown& shown) {
 void SpaceView::startScan() {
     const std::optional<VolumeInfo> v = model_.volume();
     if (!v) return;
-    model_.setPath({});
+    // The path stays: the old result is shown while the scan runs, and the new one
+    // takes the path over by path. The ticks go, as on any other navigation.
     model_.setChecked({});
     dups_.reset();
     store_.scan(*v);

@@ -154,6 +154,13 @@ TopTab::TopTab(VolumeScanPtr scan, QWidget* parent) : QWidget(parent), scan_(std
     refreshRows();
 }
 
+void TopTab::setScan(VolumeScanPtr scan) {
+    if (!scan) return;
+    scan_ = std::move(scan);
+    refreshRows();
+    list_->update();
+}
+
 QWidget* TopTab::list() const { return list_; }
 QRect TopTab::rowRect(size_t row) const { return list_->rowRect(row); }
 

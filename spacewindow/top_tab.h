@@ -55,6 +55,8 @@ public:
     explicit TopTab(VolumeScanPtr scan, QWidget* parent = nullptr);
 
     const std::vector<TopRow>& rows() const { return rows_; }
+    // The volume's result again, or a new one: a move to the Trash trims the list in place.
+    void setScan(VolumeScanPtr scan);
     // The scrolled list and a row's rectangle in its coordinates.
     QWidget* list() const;
     QRect rowRect(size_t row) const;

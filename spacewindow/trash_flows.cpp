@@ -11,6 +11,8 @@
 
 #include <QStringList>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <map>
 #include <optional>
@@ -46,22 +48,15 @@ Prompter::Alert caution(const std::vector<SpaceNodePtr>& maybes) {
     return alert;
 }
 
-// The node at `path` in the tree under `root`, or none.
-SpaceNodePtr findByPath(const SpaceNodePtr& root, const std::string& path) {
-    SpaceNodePtr at = root;
-    while (at && at->path() != path) {
-        SpaceNodePtr next;
-        for (const SpaceNodePtr& child : at->children) {
-            const std::string p = child->path();
-            if (p.empty()) continue;
-            if (p == path || (path.size() > p.size() && path.starts_with(p) && path[p.size()] == '/')) {
-                next = child;
-                break;
-            }
-        }
-        at = next;
+// The item the scan saw at the node's path: its file system, inode and type.
+std::optional<Trash::Identity> scannedIdentity(const SpaceNode& n) {
+    if (n.inode == 0 || n.device() == 0) return std::nullopt;
+    switch (n.kind) {
+    case SpaceNode::Kind::file: return Trash::Identity{n.device(), n.inode, S_IFREG};
+    case SpaceNode::Kind::dir:
+    case SpaceNode::Kind::package: return Trash::Identity{n.device(), n.inode, S_IFDIR};
+    default: return std::nullopt;
     }
-    return at;
 }
 
 bool trashablePlace(std::string_view path, SpaceNode::Kind kind, const std::unordered_set<std::string>& protectedPaths) {
@@ -98,14 +93,14 @@ std::vector<std::string> runningBundleIds() {
 }
 
 void trashChecked(SpaceModel& model, Prompter& prompter, const RunningBundleIds& running) {
-    // The alerts run the event loop: a scan may replace the tree meanwhile.
-    const std::string volume = volumeKey(model.volumeID());
-    const VolumeScanPtr before = model.store().result(volume);
     std::vector<SpaceNodePtr> items = model.checkedChildren();
     std::erase_if(items, [](const SpaceNodePtr& n) { return !canTrash(*n); });
-    // What each path names now, before any alert: only that is moved once confirmed.
+    // What each path named at the scan (else now, before any alert): only that is moved.
     std::map<std::string, std::optional<Trash::Identity>> listed;
-    for (const SpaceNodePtr& n : items) listed[n->path()] = Trash::identify(n->path());
+    for (const SpaceNodePtr& n : items) {
+        std::optional<Trash::Identity> atScan = scannedIdentity(*n);
+        listed[n->path()] = atScan ? atScan : Trash::identify(n->path());
+    }
 
     std::vector<SpaceNodePtr> maybes;
     std::copy_if(items.begin(), items.end(), std::back_inserter(maybes),
@@ -124,27 +119,17 @@ void trashChecked(SpaceModel& model, Prompter& prompter, const RunningBundleIds&
 
     std::vector<TrashItem> records;
     for (const SpaceNodePtr& n : items) records.push_back({std::string(n->name()), n->path(), n->size, listed[n->path()]});
-    const std::set<std::string> moved = confirmAndTrash(records, prompter);
-    if (moved.empty()) return;
+    std::set<std::string> gone;
+    const std::set<std::string> moved = confirmAndTrash(records, prompter, &gone);
+    if (moved.empty() && gone.empty()) return;
 
-    const VolumeScanPtr now = model.store().result(volume);
-    std::vector<SpaceNodePtr> movedNodes;
-    for (const SpaceNodePtr& n : items) {
-        if (!moved.count(n->path())) continue;
-        if (now == before) {
-            movedNodes.push_back(n);
-        } else if (now) {
-            // The moved item's node in the tree shown now; a path the new tree lacks needs nothing.
-            if (SpaceNodePtr current = findByPath(now->root, n->path())) movedNodes.push_back(current);
-        }
-    }
-    if (!movedNodes.empty()) model.store().remove(movedNodes, volume);
-
-    // Only what moved leaves the ticks; what failed stays ticked and on the map.
-    std::set<SpaceNodePtr> checked = model.checked();
-    std::erase_if(checked, [&](const SpaceNodePtr& n) { return moved.count(n->path()) > 0; });
-    model.setChecked(std::move(checked));
-    model.sampler().refreshNow();
+    // What moved, and what was found gone, leaves every view; what failed stays ticked and
+    // on the map. By path: a scan may have replaced the tree while an alert was open.
+    std::map<std::string, uint64_t> left;
+    for (const TrashItem& r : records)
+        if (moved.count(r.path) || gone.count(r.path)) left.emplace(r.path, r.size);
+    model.forgetMoved(left);
+    if (!moved.empty()) model.sampler().refreshNow();
 }
 
 void trashCheckedDuplicates(SpaceModel& model, Prompter& prompter) {
@@ -152,15 +137,22 @@ void trashCheckedDuplicates(SpaceModel& model, Prompter& prompter) {
     for (const DupGroup& group : model.dups().groups()) {
         for (size_t i = 1; i < group.files.size(); ++i) {
             const BigFile& f = group.files[i];
-            if (model.dupChecked().count(f.path)) files.push_back({f.name, f.path, f.size});
+            if (!model.dupChecked().count(f.path)) continue;
+            // The file the scan saw, when it recorded it; else read when the list is built.
+            std::optional<Trash::Identity> atScan;
+            if (f.device != 0 && f.inode != 0) atScan = Trash::Identity{f.device, f.inode, S_IFREG};
+            files.push_back({f.name, f.path, f.size, atScan});
         }
     }
-    const std::set<std::string> moved = confirmAndTrash(files, prompter);
-    if (moved.empty()) return;
+    std::set<std::string> gone;
+    const std::set<std::string> moved = confirmAndTrash(files, prompter, &gone);
+    if (moved.empty() && gone.empty()) return;
 
-    model.dups().remove(moved);
-    std::set<std::string> ticked = model.dupChecked();
-    for (const std::string& p : moved) ticked.erase(p);
-    model.setDupChecked(std::move(ticked));
-    model.sampler().refreshNow();
+    // The copies leave the one result of the window: the map, its folder totals, the
+    // largest files and the duplicate candidates follow, not only this tab.
+    std::map<std::string, uint64_t> left;
+    for (const TrashItem& f : files)
+        if (moved.count(f.path) || gone.count(f.path)) left.emplace(f.path, f.size);
+    model.forgetMoved(left);
+    if (!moved.empty()) model.sampler().refreshNow();
 }

@@ -1,6 +1,7 @@
 #include "spacewindow/treemap_view.h"
 
 #include <QContextMenuEvent>
+#include <QEnterEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -91,13 +92,20 @@ void TreemapView::paintEvent(QPaintEvent*) {
 }
 
 void TreemapView::mouseMoveEvent(QMouseEvent* event) {
-    if (!onHover_) return;
     const QPointF at = event->position();
+    pointer_ = at;
+    if (!onHover_) return;
     if (const SpaceNodePtr node = nodeAt(at)) onHover_(node);
     if (hover_) hover_->move(at);
 }
 
+void TreemapView::enterEvent(QEnterEvent* event) {
+    pointer_ = event->position();
+    QWidget::enterEvent(event);
+}
+
 void TreemapView::leaveEvent(QEvent* event) {
+    pointer_.reset();
     if (onHover_) onHover_(nullptr);
     QWidget::leaveEvent(event);
 }

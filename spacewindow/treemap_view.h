@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -45,6 +46,8 @@ public:
     const std::vector<Treemap::Box>& boxes();
     // The node under `point` (widget coordinates), or none.
     SpaceNodePtr nodeAt(QPointF point);
+    // Where the pointer is over the view, or none while it is elsewhere.
+    std::optional<QPointF> pointer() const { return pointer_; }
     // How many times the cell image was painted.
     int cellLayerBuilds() const { return builds_; }
 
@@ -53,6 +56,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -84,6 +88,7 @@ private:
     Palette::Scheme layerScheme_ = Palette::Scheme::light;
     int builds_ = 0;
 
+    std::optional<QPointF> pointer_;
     SpaceNodePtr pressed_;
     bool pressValid_ = false;
 };

@@ -94,5 +94,5 @@ std::optional<FsStats> fsStats(const std::string& mountPath) {
     struct statvfs st;
     if (::statvfs(mountPath.c_str(), &st) != 0) return std::nullopt;
     const uint64_t blockSize = st.f_frsize ? st.f_frsize : st.f_bsize;
-    return FsStats{blockSize, st.f_blocks, st.f_bavail};
+    return FsStats{blockSize, st.f_blocks, st.f_bavail, uint64_t(st.f_bfree)};
 }

@@ -29,5 +29,6 @@ struct FsStats {
     uint64_t blockSize = 0;
     uint64_t blocks = 0;
     uint64_t availableBlocks = 0;  // for unprivileged users
+    std::optional<uint64_t> freeBlocks = std::nullopt;  // for root too (f_bfree); none when unknown
 };
 std::optional<FsStats> fsStats(const std::string& mountPath);

@@ -283,7 +283,7 @@ std::string encodePath(const std::string& path) {
 std::optional<Identity> identify(const std::string& path) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
-    return Identity{uint64_t(st.st_dev), uint64_t(st.st_ino)};
+    return Identity{uint64_t(st.st_dev), uint64_t(st.st_ino), uint32_t(st.st_mode & S_IFMT)};
 }
 
 Result moveToTrash(const std::string& path, const std::optional<Identity>& expected) {
@@ -309,7 +309,8 @@ Result moveToTrash(const std::string& path, const std::optional<Identity>& expec
     if (!lookup(src.parent.get(), src.name.c_str(), src.st))
         return failure(errno == ENOENT ? "no longer exists" : errnoText("cannot read", errno));
     if (expected && (uint64_t(makedev(src.st.stx_dev_major, src.st.stx_dev_minor)) != expected->device ||
-                     src.st.stx_ino != expected->inode)) {
+                     src.st.stx_ino != expected->inode ||
+                     (expected->type != 0 && (src.st.stx_mode & S_IFMT) != expected->type))) {
         Result changed = failure("is not the item that was listed");
         changed.changed = true;
         return changed;

@@ -18,10 +18,11 @@ struct Result {
     bool ok() const { return !error; }
 };
 
-// The item a path names: its file system and inode.
+// The item a path names: its file system, inode and type (S_IFMT bits; 0: any type).
 struct Identity {
     uint64_t device = 0;
     uint64_t inode = 0;
+    uint32_t type = 0;
     bool operator==(const Identity&) const = default;
 };
 

@@ -3,6 +3,10 @@
 // elided where the view does not mean to elide, and no two texts overlap.
 #include <gtest/gtest.h>
 
+#include "space/path_profile.h"
+#include "space/safety_rules.h"
+#include "spacewindow/node_tip.h"
+
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -235,6 +239,23 @@ TEST_F(TextFit, SpaceWindow) {
             view->show();
             settle();
             return view;
+        });
+    }
+    expectAllFit();
+}
+
+// The hover cards of the system's places whose verdicts explain themselves at length.
+TEST_F(TextFit, SystemPlaceCards) {
+    for (const char* path : {"/usr/local", "/var/cache/apt", "/root", "/var/lib/containers"}) {
+        check(QStringLiteral("node-tip%1").arg(QString::fromUtf8(path)).replace('/', '-'), [&]() -> std::unique_ptr<QWidget> {
+            auto tip = std::make_unique<NodeTip>();
+            // Made anew in each language, with a user's verdict whoever runs the test.
+            const std::string_view name = std::string_view(path).substr(std::string_view(path).rfind('/') + 1);
+            SpaceNodePtr node = SpaceNode::make(name, path, SpaceNode::Kind::dir, 2'900'000'000, 120);
+            node->presetSafety(SafetyRules::forLinux(linuxProfile("/home/ann")).info(path, name));
+            tip->setNode(node, std::nullopt);
+            tip->show();
+            return tip;
         });
     }
     expectAllFit();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/statvfs.h>
+
 #include <filesystem>
 #include <map>
 
@@ -318,6 +320,26 @@ TEST(Volumes, RealSampleListsTheRootVolume) {
     ASSERT_FALSE(s.volumes.empty());
     EXPECT_EQ(s.volumes[0].id, "/");
     EXPECT_GT(s.volumes[0].total, 0u);
+    // The used figure is df's Used: the blocks handed out, less than total - free by the
+    // blocks kept for root, read from the same statvfs call as the free space.
+    struct statvfs st {};
+    ASSERT_EQ(::statvfs("/", &st), 0);
+    ASSERT_TRUE(s.volumes[0].used.has_value());
+    const uint64_t block = st.f_frsize ? st.f_frsize : st.f_bsize;
+    const uint64_t used = *s.volumes[0].used, free = s.volumes[0].free;
+    EXPECT_EQ(used % block, 0u);
+    EXPECT_EQ(free % block, 0u);
+    EXPECT_LE(used + free, s.volumes[0].total);
+    const uint64_t reserved = s.volumes[0].total - used - free;  // f_bfree - f_bavail blocks
+    EXPECT_NEAR(double(reserved), double(uint64_t(st.f_bfree - st.f_bavail) * block), 1e9);
+}
+
+TEST(Volumes, UsedLeavesOutTheBlocksKeptForRoot) {
+    const FsStats s{4096, 1000, 250, 300};
+    EXPECT_EQ(volumeUsedBytes(s), 700u * 4096);
+    EXPECT_EQ(volumeFreeBytes(s), 250u * 4096);
+    EXPECT_EQ(volumeUsedBytes(FsStats{4096, 1000, 250}), std::nullopt) << "unknown: the row falls back to total - free";
+    EXPECT_EQ(volumeUsedBytes(FsStats{4096, 10, 5, 20}), std::nullopt);
 }
 
 TEST(Mounts, OctalEscapesAreDecoded) {

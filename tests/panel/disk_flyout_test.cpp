@@ -15,7 +15,10 @@
 #include <map>
 #include <memory>
 
+#include "core/formatters.h"
 #include "core/l10n.h"
+#include "core/sampler.h"
+#include "core/sampler_readers.h"
 #include "diagnostics/snapshot_samples.h"
 #include "panel/disk_flyout.h"
 #include "panel/flyout.h"
@@ -183,6 +186,32 @@ TEST_F(DiskFlyoutTest, LegendSwatchesShowTheirCellsColours) {
                 << i << " " << testsupport::schemeName(look.scheme);
         }
     }
+}
+
+// The card shown beside a row reads the free space of every later sample, as the row
+// does: the two never show two readings.
+TEST_F(DiskFlyoutTest, TheFreeFigureFollowsEverySample) {
+    VolumeInfo v = startupVolume();
+    auto root = SpaceNode::make("Debian", "/", K::dir, 0, 0);
+    for (auto c : {node("影片", K::dir, 300), node("圖片", K::dir, 150)}) {
+        root->size += c->size;
+        root->addChild(c);
+    }
+    ScanStore store;
+    store.setResult(VolumeScan::make("/", "Debian", root));
+    Sampler sampler(1.0, std::make_unique<SamplerReaders>());
+    DiskFlyout card(v, [] {}, &store);
+    card.followSamples(sampler);
+    ASSERT_EQ(card.model().body, Body::map);
+    ASSERT_EQ(card.model().legend.back().value, formatBytes(v.free));
+
+    Snapshot s = Snapshot::empty();
+    v.free -= 600'000'000;
+    s.volumes = {v};
+    sampler.record(s);
+    sampler.publish();
+    EXPECT_EQ(card.model().legend.back().value, formatBytes(v.free));
+    EXPECT_EQ(card.model().mapItems.back()->size, v.free);
 }
 
 // The store publishes every progress step of any scan; the card makes its rows

@@ -94,6 +94,18 @@ TEST_F(StorageModels, EdgesOfTheRules) {
     EXPECT_EQ(m.barRole, Palette::graph);
     EXPECT_EQ(m.usedLine, "已用 0 KB / 共 0 KB");
 
+    // df's Used where the sample has it: the blocks the file system keeps for root are
+    // neither free for the user nor in use (here 167.9 GB of them).
+    VolumeInfo reserved = volume("/", 270'600'000'000, 67'700'000'000);
+    reserved.used = 35'000'000'000;
+    m = volumeRowModel(reserved, {}, {});
+    EXPECT_EQ(m.used, 35'000'000'000u);
+    EXPECT_EQ(m.usedLine, "已用 35.0 GB / 共 270.6 GB");
+    EXPECT_DOUBLE_EQ(m.usage, 35.0 / 270.6);
+    EXPECT_EQ(m.free, formatBytes(67'700'000'000));
+    reserved.used = 300'000'000'000;  // never above the total
+    EXPECT_EQ(volumeRowModel(reserved, {}, {}).used, 270'600'000'000u);
+
     // Free above total: nothing used.
     m = volumeRowModel(volume("/media/odd", 100'000'000'000, 120'000'000'000), {}, {});
     EXPECT_EQ(m.used, 0u);

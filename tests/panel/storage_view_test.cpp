@@ -133,8 +133,20 @@ TEST_F(StorageView, RowsComeAndGoKeyedByID) {
     const int fullHeight = block->height();
 
     // The editing drive goes: its row slides away and is dropped; the others stay.
+    VolumeRow* editing = block->row("/media/T7 剪輯用");
+    ASSERT_TRUE(editing);
+    const int editingY = editing->y();
     volumes.erase(volumes.begin() + 2);
     show(*block, snapshotOf(volumes));
+    {
+        // While it slides out it stays where it was, between its old neighbours.
+        const QList<VolumeRow*> during = block->rows();
+        ASSERT_EQ(during.size(), 4);
+        EXPECT_EQ(during[0], startup);
+        EXPECT_EQ(during[2], editing);
+        EXPECT_EQ(during[3], card);
+        EXPECT_EQ(editing->y(), editingY);
+    }
     ASSERT_TRUE(waitUntil([&] { return block->rows().size() == 3; }));
     EXPECT_EQ(block->row("/media/T7 剪輯用"), nullptr);
     EXPECT_EQ(block->row("/"), startup);

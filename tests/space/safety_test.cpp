@@ -7,6 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QStringList>
+
+#include <optional>
+
 #include <string>
 #include <vector>
 
@@ -189,7 +197,7 @@ TEST(SafetyLinux, RowsOfTheLinuxTables) {
         {h + "/.local/share/flatpak/app", "app", Safety::maybe, "Flatpak 說明", nullptr, {}, nullptr,
          "flatpak uninstall --user --unused"},
         {"/var/lib/flatpak/runtime", "runtime", Safety::maybe, "Flatpak 說明", nullptr, {}, nullptr,
-         "flatpak uninstall --unused"},
+         "flatpak uninstall --system --unused"},
         {"/var/lib/snapd/snaps/core.snap", "core.snap", Safety::app, "應用程式說明"},
         {"/snap/core/1", "1", Safety::app, "應用程式說明"},
         {"/var/lib/docker/overlay2", "overlay2", Safety::keep, "容器說明", nullptr, {}, nullptr, "docker system prune"},
@@ -210,13 +218,16 @@ TEST(SafetyLinux, RowsOfTheLinuxTables) {
         {"/var/log/syslog", "syslog", Safety::auto_, "系統記錄說明"},
         {"/var/log/journal/abc", "abc", Safety::maybe, "系統日誌說明", nullptr, {}, nullptr,
          "sudo journalctl --vacuum-size=500M"},
-        {"/var/cache/apt/archives", "archives", Safety::auto_, "apt 快取說明", nullptr, {}, nullptr, "sudo apt-get clean"},
+        {"/var/cache/apt/archives", "archives", Safety::app, "apt 快取說明", nullptr, {}, nullptr, "sudo apt-get clean"},
+        {"/var/lib/containers/storage", "storage", Safety::keep, "容器說明", nullptr, {}, nullptr, "sudo podman system prune"},
         {"/var/lib/dpkg/status", "status", Safety::keep, "套件資料庫說明", nullptr, {}, nullptr, "sudo apt remove PACKAGE"},
-        {"/var/tmp/x", "x", Safety::maybe, "暫存檔說明", nullptr, {}, nullptr, "sudo systemd-tmpfiles --clean"},
-        {"/tmp/x", "x", Safety::maybe, "暫存檔說明", nullptr, {}, nullptr, "sudo systemd-tmpfiles --clean"},
+        {"/var/tmp/x", "x", Safety::maybe, "長期暫存檔說明"},
+        {"/tmp/x", "x", Safety::maybe, "暫存檔說明"},
+        {"/usr/localized", "localized", Safety::keep, "系統檔說明", nullptr, {}, nullptr, "sudo apt remove PACKAGE"},
         {"/var/mail/ann", "ann", Safety::keep, "系統資料說明"},
         {"/boot/vmlinuz", "vmlinuz", Safety::keep, "開機檔說明", nullptr, {}, nullptr, "sudo apt autoremove"},
-        {"/root/x", "x", Safety::keep, "系統資料說明"},
+        {"/root", "root", Safety::keep, "root 家目錄說明"},
+        {"/root/x", "x", Safety::keep, "root 家目錄說明"},
         // maybe: developer data, by place or by folder name alone (never ok).
         {h + "/.rustup/toolchains", "toolchains", Safety::maybe, "開發工具說明"},
         {h + "/.cargo/bin", "bin", Safety::maybe, "開發工具說明"},
@@ -243,6 +254,87 @@ TEST(SafetyLinux, RowsOfTheLinuxTables) {
     const SafetyRules rootRules = SafetyRules::forLinux(linuxProfile("/root"));
     expectVerdict(rootRules.info("/root/Videos/a.mkv", "a.mkv"), {"/root/Videos/a.mkv", "", Safety::maybe, "使用者檔案說明"});
     expectVerdict(rootRules.info("/root/.cache/x", "x"), {"/root/.cache/x", "", Safety::ok, "一般快取說明"});
+}
+
+// The output of a tool of this machine, or none when it is not installed.
+std::optional<QString> toolOutput(const QStringList& argv) {
+    const QString program = QStandardPaths::findExecutable(argv.front());
+    if (program.isEmpty()) return std::nullopt;
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, argv.mid(1));
+    if (!p.waitForFinished(30'000)) return std::nullopt;
+    return QString::fromUtf8(p.readAll());
+}
+
+// Each verdict that names a command: the command is in the card, and, where the tool is
+// installed here, the tool takes every subcommand and option of it.
+TEST(SafetyLinux, EveryCommandIsOneTheToolTakes) {
+    const std::string h = "/home/ann";
+    const SafetyRules linux = SafetyRules::forLinux(linuxProfile(h));
+    const struct {
+        std::string place;
+        const char* command;
+    } cases[] = {
+        {"/var/cache/apt", "sudo apt-get clean"},
+        {"/var/log/journal", "sudo journalctl --vacuum-size=500M"},
+        {"/boot", "sudo apt autoremove"},
+        {"/usr/lib/modules", "sudo apt autoremove"},
+        {"/var/lib/dpkg", "sudo apt remove PACKAGE"},
+        {"/usr/share", "sudo apt remove PACKAGE"},
+        {"/var/lib/docker", "docker system prune"},
+        {"/var/lib/containers", "sudo podman system prune"},
+        {"/var/lib/flatpak", "flatpak uninstall --system --unused"},
+        {h + "/.local/share/flatpak", "flatpak uninstall --user --unused"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.place);
+        const SafetyInfo info = linux.info(c.place + "/x", "x");
+        ASSERT_TRUE(info.how.has_value());
+        EXPECT_TRUE(info.how->contains(QString::fromUtf8(c.command))) << info.how->toStdString();
+
+        QStringList words = QString::fromUtf8(c.command).split(' ');
+        if (words.front() == "sudo") words.pop_front();
+        QStringList argv{words.front()}, options;
+        for (const QString& w : words.mid(1)) {
+            if (w.startsWith('-')) options << w.section('=', 0, 0);
+            else if (w != w.toUpper()) argv << w;  // PACKAGE is a placeholder
+        }
+        const std::optional<QString> help = toolOutput(argv + QStringList{"--help"});
+        if (!help) continue;  // not installed here
+        for (const QString& w : argv.mid(1) + options) EXPECT_TRUE(help->contains(w)) << w.toStdString();
+    }
+
+    // apt's own cache folder is the one the apt-get clean verdict covers.
+    if (const std::optional<QString> dump = toolOutput({"apt-config", "dump", "Dir::Cache"})) {
+        const QRegularExpressionMatch m = QRegularExpression("^Dir::Cache \"([^\"]*)\";", QRegularExpression::MultilineOption).match(*dump);
+        ASSERT_TRUE(m.hasMatch()) << dump->toStdString();
+        std::string cache = "/" + m.captured(1).toStdString();
+        if (cache.size() > 1 && cache.back() == '/') cache.pop_back();
+        EXPECT_EQ(cache, "/var/cache/apt");
+    }
+    // The /tmp card says start-up empties it: a tmpfiles.d line that removes its
+    // contents at boot ("D"), or a tmpfs, both of which a restart empties.
+    if (const std::optional<QString> config = toolOutput({"systemd-tmpfiles", "--cat-config"})) {
+        const bool removedAtBoot = QRegularExpression("^D!?\\s+/tmp\\s", QRegularExpression::MultilineOption).match(*config).hasMatch();
+        QFile mounts("/proc/self/mounts");
+        const bool tmpfs = mounts.open(QIODevice::ReadOnly) && QString::fromUtf8(mounts.readAll()).contains(" /tmp tmpfs ");
+        EXPECT_TRUE(removedAtBoot || tmpfs);
+    }
+    // Installed by hand: no apt command can remove it, so the card says how it goes.
+    for (const char* p : {"/usr/local", "/usr/local/bin/docker", "/usr/local/lib/python3.11/dist-packages/x"}) {
+        SCOPED_TRACE(p);
+        const SafetyInfo info = linux.info(p, "");
+        EXPECT_EQ(int(info.safety), int(Safety::keep));
+        EXPECT_EQ(info.note, L10n::text("手動安裝說明"));
+        ASSERT_TRUE(info.how.has_value());
+        EXPECT_EQ(*info.how, info.note + ' ' + L10n::text("手動安裝刪法"));
+        EXPECT_FALSE(info.how->contains("sudo")) << "no command";
+    }
+    // No verdict of the temporary folders names a command: systemd-tmpfiles --clean
+    // ages out only what a configuration line gives an age.
+    EXPECT_FALSE(linux.info("/tmp/x", "x").how.has_value());
+    EXPECT_FALSE(linux.info("/var/tmp/x", "x").how.has_value());
 }
 
 // The Linux caches whose owner must be quit first: matched by desktop-file id or process name.

@@ -340,6 +340,38 @@ TEST_F(ScanStoreTest, RemovingAFolderDropsEverythingListedInsideIt) {
     EXPECT_EQ(resultsAnnounced, before + 1);
 }
 
+// What left the disk, by path: a node of the tree, a file folded into its folder's rest,
+// a file the tree never held as a node, a path it lacks.
+TEST_F(ScanStoreTest, RemoveMovedGoesByPathIntoTheTreeAndTheFoldedRest) {
+    Tree t;
+    t.ab->size = 400;
+    t.ab->files = 6;
+    SpaceNodePtr rest = SpaceNode::make("3 more", "/v/ab/", SpaceNode::Kind::others, 150, 3);
+    t.ab->addChild(rest);
+    auto scan = t.scan();
+    store->setResult(scan);
+    const int before = resultsAnnounced;
+
+    store->removeMoved({{"/v/ab/x", 999}, {"/v/ab/folded.bin", 100}, {"/v/a/sub/deep", 1}, {"/v/gone/y", 5}}, "/v");
+    EXPECT_EQ(t.ab->children, std::vector<SpaceNodePtr>{rest});
+    EXPECT_EQ(rest->size, 50u);
+    EXPECT_EQ(rest->files, 2);
+    EXPECT_EQ(t.ab->size, 100u);  // less the node's own size (200), not the one given, and the folded 100
+    EXPECT_EQ(t.ab->files, 3);
+    EXPECT_EQ(t.root->size, 700u);
+    EXPECT_EQ(t.root->files, 7);
+    EXPECT_EQ(t.a->size, 300u);
+    EXPECT_EQ(t.sub->size, 100u);
+    EXPECT_EQ(paths(scan->top), (std::vector<std::string>{"/v/a/big", "/v/a", "/v/abc"}));
+    EXPECT_TRUE(scan->dupCandidates.empty());
+    EXPECT_EQ(resultsAnnounced, before + 1);
+
+    // Another volume's result, or none, is left alone.
+    store->removeMoved({{"/v/a", 1}}, "/w");
+    EXPECT_EQ(t.root->children.size(), 3u);
+    EXPECT_EQ(resultsAnnounced, before + 1);
+}
+
 TEST_F(ScanStoreTest, RemoveWithoutAStoredResultStillUpdatesTheTreeAndAnnounces) {
     Tree t;
     store->remove({t.x}, "/v");

@@ -115,14 +115,18 @@ TEST_F(ConfirmTest, FailuresAreListedAndTheRestStillMove) {
     auto items = makeItems(5);
     std::filesystem::remove(items[1].path);
     std::filesystem::remove(items[3].path);
+    ::symlink("f0", items[3].path.c_str());  // the Trash refuses links
     ScriptedPrompter prompter({0, 0});
-    auto moved = confirmAndTrash(items, prompter);
+    std::set<std::string> gone;
+    auto moved = confirmAndTrash(items, prompter, &gone);
     EXPECT_EQ(moved, (std::set<std::string>{items[0].path, items[2].path, items[4].path}));
+    EXPECT_EQ(gone, std::set<std::string>{items[1].path});
     ASSERT_EQ(prompter.shown.size(), 2u);
     const auto& failure = prompter.shown[1];
     EXPECT_EQ(failure.style, Prompter::Style::plain);
     EXPECT_EQ(failure.message, L10n::text("有些項目沒移成功"));
-    EXPECT_EQ(failure.informativeText, QStringLiteral("f1\nf3"));
+    // One already gone says so; the other failure names the item.
+    EXPECT_EQ(failure.informativeText, L10n::format(L10n::text("項目已不在"), QStringLiteral("f1")) + "\nf3");
     EXPECT_TRUE(failure.buttons.empty());
 }
 
@@ -132,7 +136,9 @@ TEST_F(ConfirmTest, TwelveFailuresListTheFirstEight) {
     ScriptedPrompter prompter({0, 0});
     EXPECT_TRUE(confirmAndTrash(items, prompter).empty());
     ASSERT_EQ(prompter.shown.size(), 2u);
-    EXPECT_EQ(prompter.shown[1].informativeText, "gone0\ngone1\ngone2\ngone3\ngone4\ngone5\ngone6\ngone7");
+    QStringList eight;
+    for (int i = 0; i < 8; ++i) eight << L10n::format(L10n::text("項目已不在"), QStringLiteral("gone%1").arg(i));
+    EXPECT_EQ(prompter.shown[1].informativeText, eight.join('\n'));
 }
 
 // A name's line break, other control characters and direction overrides are shown
@@ -161,7 +167,7 @@ TEST_F(ConfirmTest, NamesAreShownWithControlsEscaped) {
         const QStringList body = lines(info.left(info.indexOf(QStringLiteral("\n\n"))));
         EXPECT_EQ(body, (QStringList{QStringLiteral("・") + c.shown + QStringLiteral("（1 KB）"),
                                      QStringLiteral("・") + c.shown + QStringLiteral("（1 KB）")}));
-        EXPECT_EQ(prompter.shown[1].informativeText, c.shown);
+        EXPECT_EQ(prompter.shown[1].informativeText, L10n::format(L10n::text("項目已不在"), c.shown));
     }
 }
 

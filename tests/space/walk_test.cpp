@@ -555,7 +555,7 @@ TEST(Walk, WholeRootFileSystemWithSystemVerdicts) {
         {"etc", Safety::keep, "系統檔說明", "sudo apt remove PACKAGE"},
         {"boot", Safety::keep, "開機檔說明", "sudo apt autoremove"},
         {"var", Safety::keep, "系統資料說明", nullptr},
-        {"tmp", Safety::maybe, "暫存檔說明", "sudo systemd-tmpfiles --clean"},
+        {"tmp", Safety::maybe, "暫存檔說明", nullptr},
         {"opt", Safety::keep, "應用程式說明", nullptr},
         {"srv", Safety::maybe, "使用者檔案說明", nullptr},
         {"home", Safety::maybe, "使用者檔案說明", nullptr},
@@ -595,14 +595,14 @@ TEST(Walk, WholeRootFileSystemWithSystemVerdicts) {
     } inner[] = {
         {"usr/lib/modules/6.1.0-9", Safety::keep, "核心模組說明", "sudo apt autoremove"},
         {"usr/bin", Safety::keep, "系統檔說明", "sudo apt remove PACKAGE"},
-        {"var/cache/apt", Safety::auto_, "apt 快取說明", "sudo apt-get clean"},
+        {"var/cache/apt", Safety::app, "apt 快取說明", "sudo apt-get clean"},
         {"var/log/journal", Safety::maybe, "系統日誌說明", "sudo journalctl --vacuum-size=500M"},
         {"var/log", Safety::auto_, "系統記錄說明", nullptr},
         {"var/lib/docker", Safety::keep, "容器說明", "docker system prune"},
-        {"var/lib/containers", Safety::keep, "容器說明", "podman system prune"},
-        {"var/lib/flatpak", Safety::maybe, "Flatpak 說明", "flatpak uninstall --unused"},
+        {"var/lib/containers", Safety::keep, "容器說明", "sudo podman system prune"},
+        {"var/lib/flatpak", Safety::maybe, "Flatpak 說明", "flatpak uninstall --system --unused"},
         {"var/lib/dpkg", Safety::keep, "套件資料庫說明", "sudo apt remove PACKAGE"},
-        {"var/tmp", Safety::maybe, "暫存檔說明", "sudo systemd-tmpfiles --clean"},
+        {"var/tmp", Safety::maybe, "長期暫存檔說明", nullptr},
     };
     for (const auto& row : inner) {
         const std::string path = r + "/" + row.rel;

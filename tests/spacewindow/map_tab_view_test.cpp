@@ -8,6 +8,9 @@
 #include "kit/paint_rules.h"
 #include "platform/runtime/paths.h"
 #include "spacewindow/hover_tip.h"
+#include "spacewindow/node_tip.h"
+#include "space/path_profile.h"
+#include "space/safety_rules.h"
 #include "spacewindow/map_row_list.h"
 #include "spacewindow/map_side_panel.h"
 #include "spacewindow/right_click.h"
@@ -21,6 +24,8 @@
 #include "tests/support/text_fit.h"
 
 #include <gtest/gtest.h>
+#include <QRegion>
+#include <QPaintEvent>
 
 #include <atomic>
 
@@ -376,6 +381,67 @@ TEST_F(MapTabTest, ProbesPanelWidthAndSelectedRow) {
 
 // The card asks for the running applications only when the hovered node changes,
 // and only for an item whose blocker could matter, off the main thread; a move only places it.
+TEST_F(MapTabTest, TheCardShowsTheCellUnderAStillPointerAfterARescan) {
+    showTab();
+    TreemapView* map = tab->treemap();
+    HoverModel& hover = model.hoverModel();
+    const QPoint at = cellCentre(tree.usr);
+    QTest::mouseMove(map, at);
+    ASSERT_EQ(hover.node(), tree.usr);
+
+    // The new tree has /usr too, elsewhere: a new folder now lies under the pointer.
+    Tree again;
+    SpaceNodePtr big = dir("/srv", {file("/srv/disk.img", 400'000'000'000)});
+    std::vector<SpaceNodePtr> items = again.top();
+    items.insert(items.begin(), big);
+    const VolumeScanPtr second = world.storeScan(vol, items);
+    second->root->sortChildren();
+    tab->setScan(second);
+    const SpaceNodePtr under = map->nodeAt(at);
+    ASSERT_TRUE(under);
+    ASSERT_NE(under->path(), "/usr") << "the fixture must move /usr away from the pointer";
+    EXPECT_EQ(hover.node(), under);
+    EXPECT_EQ(hover.point(), QPointF(at));
+    EXPECT_TRUE(tab->hoverTip()->showsCard());
+    EXPECT_EQ(tab->hoverTip()->card()->content().name, QString::fromUtf8(under->name()));
+}
+
+TEST_F(MapTabTest, AShrinkingCardRepaintsWhereItsShadowWas) {
+    HoverModel hover;
+    HoverTip tip(hover, MapTab::initialTipHeight);
+    tip.setRunningApps({});
+    tip.resize(700, 500);
+    tip.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tip));
+    // Paint regions the tip asks for, collected from its paint events.
+    struct Regions : QObject {
+        QRegion painted;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(e)->region();
+            return false;
+        }
+    } regions;
+    tip.installEventFilter(&regions);
+
+    const SpaceNodePtr tall = file(Paths::home() + "/Videos/edit.fcpbundle", 9'000'000'000);  // a how-to: a tall card
+    hover.move(QPointF(300, 200));
+    hover.setNode(tall);
+    hover.move(QPointF(300, 200));
+    QCoreApplication::processEvents();
+    const QRect tallCard = tip.card()->geometry();
+    regions.painted = QRegion();
+    hover.setNode(file(Paths::home() + "/plain.bin", 1'000));  // no date, no detail: two lines
+    QCoreApplication::processEvents();
+    ASSERT_LT(tip.card()->height(), tallCard.height()) << "the fixture must shrink the card";
+    // The old card's area below the new one, shadow included, is painted over.
+    // (past the new card's own shadow: its offset and blur reach 15 points below it)
+    const int from = tip.card()->geometry().bottom() + 16;
+    const QRect below(tallCard.left(), from, tallCard.width(), tallCard.bottom() + 1 - from);
+    ASSERT_TRUE(below.isValid());
+    EXPECT_TRUE(regions.painted.contains(below)) << "stale shadow left";
+    tip.removeEventFilter(&regions);
+}
+
 TEST_F(MapTabTest, HoverCardContentFollowsTheNodeAndItsPlaceThePointer) {
     HoverModel hover;
     HoverTip tip(hover, MapTab::initialTipHeight);
@@ -426,6 +492,36 @@ TEST_F(MapTabTest, HoverCardContentFollowsTheNodeAndItsPlaceThePointer) {
     EXPECT_EQ(asked, 4);
     hover.setNode(nullptr);
     EXPECT_FALSE(tip.card()->isVisibleTo(&tip));
+}
+
+// The system's places whose advice changed: each card says what the place is, and a
+// command only where one works.
+TEST_F(MapTabTest, SystemPlaceCardPictures) {
+    const struct {
+        const char* name;
+        SpaceNodePtr node;
+        const char* noteKey;
+    } cards[] = {
+        {"hovercard-usr-local", dir("/usr/local", {file("/usr/local/bin/docker", 2'900'000'000)}), "手動安裝說明"},
+        {"hovercard-apt-cache", dir("/var/cache/apt", {file("/var/cache/apt/archives/a.deb", 900'000'000)}), "apt 快取說明"},
+        {"hovercard-root", dir("/root", {file("/root/.bash_history", 40'000)}), "root 家目錄說明"},
+    };
+    for (const Look look : testsupport::allLooks) {
+        L10n::language = look.language;
+        // A user's verdicts, whoever runs the test (root's own /root is its home folder).
+        const SafetyRules rules = SafetyRules::forLinux(linuxProfile("/home/ann"));
+        for (const auto& c : cards) {
+            const SafetyInfo info = rules.info(c.node->path(), c.node->name());
+            c.node->presetSafety(info);
+            NodeTip tip;
+            tip.setNode(c.node, std::nullopt);
+            EXPECT_TRUE(info.note.startsWith(L10n::text(c.noteKey))) << c.name;
+            ASSERT_TRUE(tip.content().detail) << c.name;
+            EXPECT_TRUE(tip.content().detail->text.contains(L10n::text(c.noteKey))) << c.name;
+            EXPECT_FALSE(testsupport::savePicture(renderOverBackground(tip, look, 2), "spacewindow", c.name, look).empty());
+            EXPECT_TRUE(testsupport::textsFit(tip, c.name, look.language));
+        }
+    }
 }
 
 TEST_F(MapTabTest, Pictures) {

@@ -229,7 +229,7 @@ TEST_F(NavigationTest, HoverOfTheFreeNodeSelectsItWithoutHoveringIt) {
     EXPECT_EQ(model.selectedID(), free);
 }
 
-TEST_F(NavigationTest, ReplacedResultKeepsThePathByPathAndDropsTheViewState) {
+TEST_F(NavigationTest, ReplacedResultKeepsThePathAndTheSelectionByPathAndDropsTheTicks) {
     model.enter(photos);
     model.enter(inner);
     tickAndHover(inner->children[0]);
@@ -246,7 +246,7 @@ TEST_F(NavigationTest, ReplacedResultKeepsThePathByPathAndDropsTheViewState) {
     EXPECT_TRUE(model.checked().empty());
     // The card stays on the item under the pointer: its counterpart in the new tree.
     EXPECT_EQ(model.hoverModel().node(), inner2->children[0]);
-    EXPECT_FALSE(model.selectedID());
+    EXPECT_EQ(model.selectedID(), inner2->children[0]) << "the selection keeps its place";
 
     // Trash removals republish the same result: nothing is dropped.
     tickAndHover(inner2->children[1]);

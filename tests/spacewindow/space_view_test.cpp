@@ -187,7 +187,7 @@ TEST_F(SpaceViewTest, CancellingAFirstScanOrARescan) {
     EXPECT_EQ(v.state().area, Area::result);
 }
 
-TEST_F(SpaceViewTest, RescanReturnsToTheRootAtOnceAndKeepsDuplicateTicks) {
+TEST_F(SpaceViewTest, RescanKeepsThePlaceWhileItRunsAndEndsInTheSameFolder) {
     world.mount({disk});
     auto inner = dir("/media/disk/a/b", {file("/media/disk/a/b/x", 100), file("/media/disk/a/b/y", 200)});
     auto outer = dir("/media/disk/a", {inner, file("/media/disk/a/z", 300)});
@@ -195,7 +195,6 @@ TEST_F(SpaceViewTest, RescanReturnsToTheRootAtOnceAndKeepsDuplicateTicks) {
     model->select(disk.id);
     ASSERT_EQ(latches.made(), 0u) << "a fresh result";
     SpaceView& v = makeView();
-    model->setTab(SpaceModel::Tab::top);
     model->enter(outer);
     model->enter(inner);
     model->setChecked({inner->children[0]});
@@ -203,12 +202,46 @@ TEST_F(SpaceViewTest, RescanReturnsToTheRootAtOnceAndKeepsDuplicateTicks) {
     model->hover(inner->children[1]);
 
     click(v.header()->rescanButton());
-    EXPECT_TRUE(model->path().empty());
+    EXPECT_EQ(model->path(), (std::vector<SpaceNodePtr>{outer, inner})) << "the old result stays, and the place in it";
     EXPECT_TRUE(model->checked().empty());
     EXPECT_EQ(model->dupChecked(), std::set<std::string>{"/media/disk/c"});
-    EXPECT_EQ(model->selectedID(), inner->children[1]) << "the selection is left alone";
-    EXPECT_EQ(model->tab(), SpaceModel::Tab::top);
+    EXPECT_EQ(model->selectedID(), inner->children[1]);
     EXPECT_EQ(latches.made(), 1u);
+
+    // The new tree: the same folders and files as new nodes, by path.
+    auto inner2 = dir("/media/disk/a/b", {file("/media/disk/a/b/y", 250), file("/media/disk/a/b/x", 100)});
+    auto outer2 = dir("/media/disk/a", {inner2});
+    finishScan(disk, {outer2});
+    EXPECT_EQ(model->path(), (std::vector<SpaceNodePtr>{outer2, inner2})) << "two folders deep, as before";
+    EXPECT_EQ(model->selectedID(), inner2->children[0]) << "the selected item of the new tree";
+    EXPECT_EQ(model->dupChecked(), std::set<std::string>{"/media/disk/c"});
+
+    // A rescan whose tree lacks the inner folder ends in the deepest one it still has.
+    click(v.header()->rescanButton());
+    auto outer3 = dir("/media/disk/a", {file("/media/disk/a/z", 300)});
+    finishScan(disk, {outer3});
+    EXPECT_EQ(model->path(), std::vector<SpaceNodePtr>{outer3});
+    EXPECT_EQ(model->selectedID(), nullptr);
+}
+
+TEST_F(SpaceViewTest, TheLargestFilesFollowWhatLeftTheResult) {
+    world.mount({disk});
+    const VolumeScanPtr scan = world.storeScan(disk, {file("/media/disk/a.iso", 300), file("/media/disk/b.iso", 200)});
+    for (const char* p : {"/media/disk/a.iso", "/media/disk/b.iso"})
+        scan->top.push_back(BigFile::make(std::string(p).substr(12), p, 1, std::nullopt));
+    model->select(disk.id);
+    SpaceView& v = makeView();
+    model->setTab(SpaceModel::Tab::top);
+    auto* top = dynamic_cast<TopTab*>(v.content());
+    ASSERT_TRUE(top);
+    ASSERT_EQ(top->rows().size(), 2u);
+
+    // Moved from another tab: the same result, trimmed; the open list follows at once.
+    model->forgetMoved({{"/media/disk/a.iso", 300}});
+    EXPECT_EQ(v.content(), top);
+    ASSERT_EQ(top->rows().size(), 1u);
+    EXPECT_EQ(top->rows()[0].file.path, "/media/disk/b.iso");
+    EXPECT_EQ(scan->root->size, 200u);
 }
 
 TEST_F(SpaceViewTest, VolumeMenuListsAndSelects) {

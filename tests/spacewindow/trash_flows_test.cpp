@@ -5,8 +5,10 @@
 
 #include "core/formatters.h"
 #include "core/l10n.h"
+#include "core/l10n_count.h"
 #include "platform/desktop/appearance.h"
 #include "space/path_profile.h"
+#include "space/space_scanner.h"
 #include "space/trash_confirm.h"
 #include "space/trash_confirm_prompter.h"
 #include "space_window_fixture.h"
@@ -31,6 +33,8 @@
 #include <QToolTip>
 
 #include <functional>
+
+#include <sys/stat.h>
 
 using namespace spacetest;
 using namespace trashtest;
@@ -300,11 +304,44 @@ TEST_F(TrashFlowTest, OnlyMovedItemsLeaveTheTreeAndTheTicks) {
     ScriptedPrompter prompter({0, 0});
     trashChecked(model, prompter);
     ASSERT_EQ(prompter.shown.size(), 2u);  // the confirmation, then the failures
-    EXPECT_EQ(prompter.shown[1].informativeText, "p1\np3");
-    EXPECT_EQ(top->children, (std::vector<SpaceNodePtr>{files[1], files[3]}));
-    EXPECT_EQ(top->size, 3000u);
-    EXPECT_EQ(model.checked(), (std::set<SpaceNodePtr>{files[1], files[3]}));
+    // One already gone is said to be gone, and leaves the views like a moved one.
+    EXPECT_EQ(prompter.shown[1].informativeText, L10n::format(L10n::text("項目已不在"), QStringLiteral("p1")) + "\np3");
+    EXPECT_EQ(top->children, (std::vector<SpaceNodePtr>{files[3]}));
+    EXPECT_EQ(top->size, 1500u);
+    EXPECT_EQ(model.checked(), (std::set<SpaceNodePtr>{files[3]}));
     EXPECT_EQ(samples(), samplesBefore + 1);
+}
+
+TEST_F(TrashFlowTest, AnItemPutInTheScannedOnesPlaceStays) {
+    // A real scan records what each path named; the file is then replaced by another.
+    writeFile(cache + "/a.bin", "scanned");
+    writeFile(cache + "/b.bin", "scanned");
+    SpaceScanner scanner(linuxProfile(home));
+    SpaceVolume target;
+    target.id = cache;
+    target.name = "cache";
+    VolumeScanPtr scan = scanner.scanVolume(target);
+    ASSERT_TRUE(scan);
+    ASSERT_EQ(scan->root->children.size(), 2u);
+    const VolumeInfo cacheVolume = volume(cache);
+    world.mount({cacheVolume});
+    world.store->setResult(scan);
+    model.select(QString::fromStdString(cache));
+    world.settle();
+    model.setChecked({scan->root->children.begin(), scan->root->children.end()});
+    // Made before the old one goes, so that it cannot take the old inode.
+    writeFile(cache + "/a.new", "put in its place");
+    std::filesystem::rename(cache + "/a.new", cache + "/a.bin");
+
+    ScriptedPrompter prompter({0, 0});
+    trashChecked(model, prompter);
+    ASSERT_EQ(prompter.shown.size(), 2u);
+    EXPECT_EQ(prompter.shown[1].informativeText, L10n::format(L10n::text("項目已被換掉"), QStringLiteral("a.bin")));
+    EXPECT_TRUE(exists(cache + "/a.bin")) << "the file put in its place stays";
+    EXPECT_FALSE(exists(cache + "/b.bin"));
+    ASSERT_EQ(scan->root->children.size(), 1u);
+    EXPECT_EQ(scan->root->children[0]->name(), "a.bin");
+    EXPECT_EQ(model.checked().size(), 1u) << "what stayed stays ticked";
 }
 
 TEST_F(TrashFlowTest, AResultReplacedDuringAnAlertLosesTheMovedItem) {
@@ -336,13 +373,96 @@ TEST_F(TrashFlowTest, AResultReplacedDuringAnAlertLosesTheMovedItem) {
     }
 }
 
-TEST_F(TrashFlowTest, DuplicatesNeverMoveTheFirstCopyAndLeaveTheStoreAlone) {
+TEST_F(TrashFlowTest, ADuplicateMovedLeavesEveryViewAndCannotBeMovedTwice) {
     const std::string content(300'000, 'd');
     std::vector<BigFile> copies;
-    for (int i = 0; i < 3; ++i) {
+    std::vector<SpaceNodePtr> nodes;
+    for (int i = 0; i < 4; ++i) {
         const std::string path = work + "/copy" + std::to_string(i) + ".mov";
         writeFile(path, content);
         copies.push_back(BigFile::make("copy" + std::to_string(i) + ".mov", path, content.size(), spaceDate(1'000'000 + i)));
+        nodes.push_back(file(path, content.size()));
+    }
+    // The map holds three copies as cells; the fourth is folded into the folder's rest.
+    SpaceNodePtr rest = SpaceNode::make("1 more", work + "/", Kind::others, content.size(), 1);
+    auto scan = world.storeScan(vol, {nodes[0], nodes[1], nodes[2], rest});
+    scan->top = copies;
+    scan->dupCandidates = copies;
+    const uint64_t total = scan->root->size;
+    model.select(QString::fromStdString(work));
+    model.dups().start(*scan);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return model.dups().done(); }));
+    ASSERT_EQ(model.dups().groups().size(), 1u);
+    ASSERT_EQ(model.dups().groups()[0].files.size(), 4u);
+    ASSERT_EQ(model.dups().groups()[0].files[0].path, copies[0].path);
+    model.setDupChecked({copies[0].path, copies[1].path, copies[3].path, work + "/elsewhere"});
+    model.setChecked({nodes[1]});
+    const int samplesBefore = samples();
+
+    ScriptedPrompter prompter({0});
+    trashCheckedDuplicates(model, prompter);
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].message, L10n::format(L10n::textForCount("確定移到垃圾桶", 2), 2LL, formatBytes(600'000)));
+    EXPECT_TRUE(exists(copies[0].path)) << "the kept copy never moves";
+    EXPECT_FALSE(exists(copies[1].path));
+    EXPECT_FALSE(exists(copies[3].path));
+    // The groups and both tick sets.
+    EXPECT_EQ(model.dupChecked(), (std::set<std::string>{copies[0].path, work + "/elsewhere"}));
+    EXPECT_TRUE(model.checked().empty());
+    ASSERT_EQ(model.dups().groups().size(), 1u);
+    std::vector<std::string> left;
+    for (const auto& f : model.dups().groups()[0].files) left.push_back(f.path);
+    EXPECT_EQ(left, (std::vector<std::string>{copies[0].path, copies[2].path}));
+    // The one result every tab shows: the map's cells and totals, the largest files, the candidates.
+    EXPECT_EQ(world.store->result(work), scan);
+    EXPECT_EQ(scan->root->children, (std::vector<SpaceNodePtr>{nodes[0], nodes[2], rest}));
+    EXPECT_EQ(rest->size, 0u);
+    EXPECT_EQ(scan->root->size, total - 2 * content.size());
+    std::vector<std::string> top, candidates;
+    for (const auto& f : scan->top) top.push_back(f.path);
+    for (const auto& f : scan->dupCandidates) candidates.push_back(f.path);
+    EXPECT_EQ(top, (std::vector<std::string>{copies[0].path, copies[2].path}));
+    EXPECT_EQ(candidates, top);
+    EXPECT_EQ(samples(), samplesBefore + 1);
+
+    // Ticked again: it is in no list any more, so nothing is asked and nothing fails.
+    ScriptedPrompter again({0, 0});
+    model.setDupChecked({copies[1].path});
+    trashCheckedDuplicates(model, again);
+    EXPECT_TRUE(again.shown.empty());
+
+    // A copy gone from the disk since the search is reported as gone and leaves the views.
+    std::filesystem::remove(copies[2].path);
+    model.setDupChecked({copies[2].path});
+    ScriptedPrompter gone({0, 0});
+    trashCheckedDuplicates(model, gone);
+    ASSERT_EQ(gone.shown.size(), 2u);
+    EXPECT_EQ(gone.shown[1].informativeText, L10n::format(L10n::text("項目已不在"), QStringLiteral("copy2.mov")));
+    EXPECT_TRUE(model.dups().groups().empty());
+    EXPECT_TRUE(model.dupChecked().empty());
+    EXPECT_EQ(scan->root->children, (std::vector<SpaceNodePtr>{nodes[0], rest}));
+
+    // Cancelled: nothing changes.
+    ScriptedPrompter cancel({1});
+    model.setDupChecked({copies[0].path});
+    trashCheckedDuplicates(model, cancel);
+    EXPECT_TRUE(exists(copies[0].path));
+    EXPECT_EQ(model.dupChecked().size(), 1u);
+}
+
+TEST_F(TrashFlowTest, ADuplicateReplacedAfterTheScanStays) {
+    // The scan's record of the file (device and inode) decides, not the path.
+    const std::string content(300'000, 'e');
+    std::vector<BigFile> copies;
+    for (int i = 0; i < 2; ++i) {
+        const std::string path = work + "/same" + std::to_string(i) + ".iso";
+        writeFile(path, content);
+        struct stat st {};
+        ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+        BigFile f = BigFile::make("same" + std::to_string(i) + ".iso", path, content.size(), spaceDate(2'000'000 + i));
+        f.device = st.st_dev;
+        f.inode = st.st_ino;
+        copies.push_back(f);
     }
     auto scan = world.storeScan(vol, {});
     scan->dupCandidates = copies;
@@ -350,32 +470,16 @@ TEST_F(TrashFlowTest, DuplicatesNeverMoveTheFirstCopyAndLeaveTheStoreAlone) {
     model.dups().start(*scan);
     ASSERT_TRUE(testsupport::waitUntil([&] { return model.dups().done(); }));
     ASSERT_EQ(model.dups().groups().size(), 1u);
-    ASSERT_EQ(model.dups().groups()[0].files.size(), 3u);
-    ASSERT_EQ(model.dups().groups()[0].files[0].path, copies[0].path);
-    model.setDupChecked({copies[0].path, copies[1].path, work + "/elsewhere"});
-    const int samplesBefore = samples();
+    writeFile(work + "/same1.new", content);
+    std::filesystem::rename(work + "/same1.new", copies[1].path);
+    model.setDupChecked({copies[1].path});
 
-    ScriptedPrompter prompter({0});
+    ScriptedPrompter prompter({0, 0});
     trashCheckedDuplicates(model, prompter);
-    ASSERT_EQ(prompter.shown.size(), 1u);
-    EXPECT_EQ(prompter.shown[0].message, L10n::format(L10n::text("確定移到垃圾桶"), 1LL, formatBytes(300'000)));
-    EXPECT_TRUE(exists(copies[0].path));
-    EXPECT_FALSE(exists(copies[1].path));
-    EXPECT_EQ(model.dupChecked(), (std::set<std::string>{copies[0].path, work + "/elsewhere"}));
-    ASSERT_EQ(model.dups().groups().size(), 1u);
-    std::vector<std::string> left;
-    for (const auto& f : model.dups().groups()[0].files) left.push_back(f.path);
-    EXPECT_EQ(left, (std::vector<std::string>{copies[0].path, copies[2].path}));
-    EXPECT_EQ(world.store->result(work), scan);
-    EXPECT_EQ(scan->dupCandidates.size(), 3u);
-    EXPECT_EQ(samples(), samplesBefore + 1);
-
-    // Cancelled: nothing changes.
-    ScriptedPrompter cancel({1});
-    model.setDupChecked({copies[2].path});
-    trashCheckedDuplicates(model, cancel);
-    EXPECT_TRUE(exists(copies[2].path));
-    EXPECT_EQ(model.dupChecked().size(), 1u);
+    ASSERT_EQ(prompter.shown.size(), 2u);
+    EXPECT_EQ(prompter.shown[1].informativeText, L10n::format(L10n::text("項目已被換掉"), QStringLiteral("same1.iso")));
+    EXPECT_TRUE(exists(copies[1].path));
+    EXPECT_EQ(model.dupChecked(), std::set<std::string>{copies[1].path});
 }
 
 TEST(RelativeDateText, Table) {
