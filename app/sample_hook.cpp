@@ -44,6 +44,7 @@ void AppDelegate::handleSnapshot(const Snapshot& s) {
 
     QList<bool> forced;
     for (const FanInfo& f : s.fans) forced.append(f.forced);
+    fan.fansRead(forced, s.fansRead);
     fan.reassert(forced);
 
     // Fans that an earlier run left forced (it was killed, say) go back to the

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cmath>
 
+#include "core/sampler_fans.h"
+
 namespace {
 
 constexpr double defaultInterval = 1.0;
@@ -107,6 +109,7 @@ Snapshot Sampler::sample(bool force) {
         lastSlow_ = now;
         Snapshot fresh = Snapshot::empty(clock_);
         timed(QStringLiteral("SMC溫度"), [&] { readers_->readSMCTemps(fresh); });
+        fresh.fansRead = FanReader::startRead();
         timed(QStringLiteral("風扇"), [&] { readers_->readFans(fresh); });
         fresh.battery = timed(QStringLiteral("電池"), [&] { return readers_->readBattery(); });
         slow_ = std::move(fresh);
@@ -122,6 +125,7 @@ Snapshot Sampler::sample(bool force) {
     if (!s.batteryTemp) s.batteryTemp = hid_.battery;
     if (!s.batteryTemp && slow_.battery) s.batteryTemp = slow_.battery->tempC;
     s.fans = slow_.fans;
+    s.fansRead = slow_.fansRead;
     s.battery = slow_.battery;
 
     s.timestamp = clock_.wallNow();

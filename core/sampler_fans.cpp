@@ -1,13 +1,20 @@
 #include "core/sampler_fans.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace {
 
+std::atomic<uint64_t> fanReads{0};
+
 std::string fanKey(int fan, const char* suffix) { return "F" + std::to_string(fan) + suffix; }
 
 }  // namespace
+
+uint64_t FanReader::startRead() { return ++fanReads; }
+
+uint64_t FanReader::readsStarted() { return fanReads.load(); }
 
 const std::string& FanReader::modeKey(int fan) {
     if (auto it = fanModeKeys_.find(fan); it != fanModeKeys_.end()) return it->second;

@@ -1,6 +1,7 @@
 #pragma once
 // The fan list of a slow snapshot from the SMC's fan keys. Runs on the
 // sampler's queue.
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -13,6 +14,12 @@ public:
 
     // Sets `fans`: none without an open SMC or without a fan count.
     void readFans(Snapshot& s);
+
+    // Fan reads are numbered in the order they begin, across the process: a
+    // snapshot's `fansRead` above a number taken after a fan command comes
+    // from a read that began after it.
+    static uint64_t startRead();
+    static uint64_t readsStarted();
 
     // Fan keys are "F", one digit and a two-letter suffix, so only fans 0-9
     // can be addressed.

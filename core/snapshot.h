@@ -77,6 +77,7 @@ struct Snapshot {
     std::optional<double> ssdTemp;
     std::optional<double> batteryTemp;
     std::vector<FanInfo> fans;
+    uint64_t fansRead = 0;  // which fan read `fans` came from (FanReader::startRead); 0 none
     uint64_t memUsed = 0;
     uint64_t memTotal = 0;
     uint64_t swapUsed = 0;

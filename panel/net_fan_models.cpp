@@ -2,8 +2,6 @@
 
 #include <QStringList>
 
-#include <algorithm>
-
 #include "core/formatters.h"
 #include "core/l10n.h"
 #include "core/number_text.h"
@@ -17,15 +15,11 @@ NetworkTileModel networkTileModel(const Snapshot& s) {
     return m;
 }
 
-FanTileModel fanTileModel(const Snapshot& s, FanControl::Mode desired, bool busy, const QString& message,
-                          const std::optional<QString>& activeApp) {
+FanTileModel fanTileModel(const Snapshot& s, const FanTileState& fan, const std::optional<QString>& activeApp) {
     FanTileModel m;
     m.title = L10n::text("風扇");
     m.no = 0;
-    m.isMax = desired == FanControl::Mode::max;
-    const bool otherForced = !m.isMax && std::any_of(s.fans.begin(), s.fans.end(), [](const FanInfo& f) {
-                                 return f.forced;
-                             });
+    m.isMax = fan.mode == FanControl::Mode::max;
     QStringList speeds;
     for (const FanInfo& f : s.fans) speeds << fixedNumberText(f.rpm, 0);
     m.speed = s.fans.empty() ? QStringLiteral("—") : speeds.join(QStringLiteral(" / "));
@@ -35,17 +29,17 @@ FanTileModel fanTileModel(const Snapshot& s, FanControl::Mode desired, bool busy
     if (activeApp) {
         m.statusKey = L10n::format(L10n::text("高負載標記"), *activeApp);
         m.statusRole = Palette::hot;
-    } else if (otherForced) {
+    } else if (fan.heldByOther) {
         m.statusKey = L10n::text("其他軟體控制中");
         m.statusRole = Palette::hot;
     } else {
-        m.statusKey = message;
+        m.statusKey = fan.message;
         m.statusRole = Palette::ink3;
     }
     m.status = m.statusKey.isEmpty() ? QStringLiteral(" ") : m.statusKey;
 
     m.pill = L10n::text(m.isMax ? "全開" : "自動");
-    m.enabled = !busy && !s.fans.empty();
+    m.enabled = !fan.busy && !s.fans.empty();
     m.help = L10n::text("點一下切換");
     return m;
 }

@@ -42,6 +42,15 @@ struct FanTileModel {
     bool operator==(const FanTileModel&) const = default;
 };
 
+// What the fan tile reads from FanControl.
+struct FanTileState {
+    FanControl::Mode mode = FanControl::Mode::automatic;  // read back from the fans
+    bool heldByOther = false;  // forced, and not by this app
+    bool busy = false;
+    QString message;
+};
+
 NetworkTileModel networkTileModel(const Snapshot& s);
-FanTileModel fanTileModel(const Snapshot& s, FanControl::Mode desired, bool busy, const QString& message,
-                          const std::optional<QString>& activeApp);
+// The pill shows the mode the fans are in, so a click always offers the other
+// one: Auto while any fan is forced.
+FanTileModel fanTileModel(const Snapshot& s, const FanTileState& fan, const std::optional<QString>& activeApp);

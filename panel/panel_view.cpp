@@ -107,6 +107,7 @@ PanelView::PanelView(Fields fields, QWidget* parent)
     connect(&f_.fan, &FanControl::desiredChanged, this, later);
     connect(&f_.fan, &FanControl::messageChanged, this, later);
     connect(&f_.fan, &FanControl::busyChanged, this, later);
+    connect(&f_.fan, &FanControl::fansChanged, this, later);
     connect(&f_.charge, &ChargeLimiter::enabledChanged, this, later);
     connect(&f_.charge, &ChargeLimiter::limitChanged, this, later);
     connect(&f_.charge, &ChargeLimiter::topUpChanged, this, later);
@@ -204,7 +205,7 @@ void PanelView::updateBlock(PanelItem item, QWidget* block) const {
     case PanelItem::fan: {
         const std::optional<QString> activeApp = f_.render ? f_.render->activeApp() : std::nullopt;
         static_cast<FanTile*>(block)->setModel(
-            fanTileModel(snap, f_.fan.shownMode(), f_.fan.busy(), f_.fan.message(), activeApp));
+            fanTileModel(snap, {f_.fan.fansMode(), f_.fan.heldByOther(), f_.fan.busy(), f_.fan.message()}, activeApp));
         break;
     }
     case PanelItem::battery:

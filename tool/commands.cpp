@@ -61,6 +61,30 @@ int runStatus() {
     return 0;
 }
 
+namespace {
+
+// Mode 0 for every fan that has a mode key, then "Ftst" = 0. A fan counts as
+// returned when the write took or it reads automatic anyway (a fan whose mode
+// cannot be written, but is not forced); a fan without a mode key cannot be
+// forced at all, so it is under automatic control already.
+int handBack(int count) {
+    int done = 0;
+    for (int i = 0; i < std::min(count, kAddressableFans); ++i) {
+        char modeKey[5];
+        if (!fanModeKey(i, modeKey)) {
+            ++done;
+            continue;
+        }
+        double mode = -1;
+        if (smcWriteNumber(modeKey, 0) || (smcReadNumber(modeKey, &mode) && mode == 0)) ++done;
+    }
+    smcWriteNumber("Ftst", 0);
+    std::printf("auto ok=%d/%d\n", done, count);
+    return done;
+}
+
+}  // namespace
+
 int runMax() {
     const int count = fanCount();
     if (count <= 0) {
@@ -76,24 +100,29 @@ int runMax() {
         char maxKey[5], targetKey[5];
         fanKey(i, "Mx", maxKey);
         fanKey(i, "Tg", targetKey);
+        uint32_t size = 0;
+        char type[5];
+        if (!smcKeyInfo(maxKey, &size, type)) {
+            // No maximum speed known: the forced mode runs the fan at full duty,
+            // the most its driver offers.
+            if (forced) ++done;
+            continue;
+        }
         double max = 0;
         // A fan counts only when its mode took and its target was written.
         if (smcReadNumber(maxKey, &max) && max > 0 && smcWriteNumber(targetKey, max) && forced) ++done;
     }
     std::printf("max ok=%d/%d\n", done, count);
-    return done == count ? 0 : 3;
+    if (done == count) return 0;
+    // Not every fan is at maximum: none stays forced, so what the status says
+    // is what the fans do.
+    handBack(count);
+    return 3;
 }
 
 int runAuto() {
     const int count = fanCount();
-    int done = 0;
-    for (int i = 0; i < std::min(count, kAddressableFans); ++i) {
-        char modeKey[5];
-        if (fanModeKey(i, modeKey) && smcWriteNumber(modeKey, 0)) ++done;
-    }
-    smcWriteNumber("Ftst", 0);
-    std::printf("auto ok=%d/%d\n", done, count);
-    return done == count ? 0 : 3;
+    return handBack(count) == count ? 0 : 3;
 }
 
 int runCharge(bool pause) {

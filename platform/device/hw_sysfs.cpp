@@ -1,6 +1,7 @@
 #include "platform/device/hw_sysfs.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -37,7 +38,11 @@ std::optional<std::string> realPath(const std::string& absolute) {
 bool writeAttribute(const std::string& absolute, const std::string& text) {
     auto real = realPath(absolute);
     if (!real || real->rfind("/sys/devices/", 0) != 0) return false;
-    int fd = ::open((resolvedPrefix() + *real).c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    const std::string full = resolvedPrefix() + *real;
+    // An attribute with no write bit has no store: the kernel refuses it even to root.
+    struct stat st;
+    if (::stat(full.c_str(), &st) != 0 || (st.st_mode & 0222) == 0) return false;
+    int fd = ::open(full.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return false;
     bool ok = writeAll(fd, text + "\n");
     return ::close(fd) == 0 && ok;

@@ -113,7 +113,8 @@ private:
             if (!f.min.empty()) add(p + "Mn", "flt ", 4, Kind::fanMn, i);
             if (f.hasMax()) add(p + "Mx", "flt ", 4, Kind::fanMx, i);
             if (!f.target.empty() || (!f.pwm.empty() && f.hasMax())) add(p + "Tg", "flt ", 4, Kind::fanTg, i);
-            if (!f.enable.empty()) add(p + "Md", "ui8 ", 1, Kind::fanMd, i);
+            // Forcing means manual control at full duty: a fan needs its duty attribute.
+            if (!f.enable.empty() && !f.pwm.empty()) add(p + "Md", "ui8 ", 1, Kind::fanMd, i);
         }
         if (!inv_.fans.empty()) add("Ftst", "ui8 ", 1, Kind::fanTest);
         if (inv_.charge && inv_.charge->kind == HwCharge::Kind::behaviour) add("CHTE", "ui32", 4, Kind::chte);
@@ -235,19 +236,28 @@ private:
     }
 
     // 1: manual at full duty, after saving the original mode and duty; 0: back to
-    // the saved mode (automatic when nothing was saved).
+    // the saved mode (automatic when nothing was saved). A force that does not
+    // fully take is undone at once: a fan is never left manual at its old duty.
     uint8_t writeMode(const HwFan& f, uint8_t mode, const hwsys::SaveFolder& saves) {
         const std::string save = pwmSaveName(f);
         if (mode == 1) {
+            bool saved = false;
             if (!saves.exists(save)) {
                 auto enable = SysRoot::readLine(f.enable);
-                auto duty = f.pwm.empty() ? std::optional<std::string>("") : SysRoot::readLine(f.pwm);
+                auto duty = SysRoot::readLine(f.pwm);
                 if (!enable || !smallInt(*enable) || !duty) return kResultNotWritable;
                 if (!saves.create(save, *enable + " " + *duty)) return kResultNotWritable;
+                saved = true;
             }
-            if (!hwsys::writeAttribute(f.enable, "1")) return kResultNotWritable;
-            if (!f.pwm.empty() && !hwsys::writeAttribute(f.pwm, "255")) return kResultNotWritable;
-            return SysRoot::readInt(f.enable) == 1 ? kResultOk : kResultNotWritable;
+            if (!hwsys::writeAttribute(f.enable, "1")) {
+                if (saved) saves.remove(save);
+                return kResultNotWritable;
+            }
+            if (!hwsys::writeAttribute(f.pwm, "255") || SysRoot::readInt(f.enable) != 1) {
+                writeMode(f, 0, saves);
+                return kResultNotWritable;
+            }
+            return kResultOk;
         }
         if (mode != 0) return kResultBadArgument;
         std::string enable = "2", duty;
@@ -257,8 +267,14 @@ private:
             if (space != std::string::npos) duty = text->substr(space + 1);
             if (!smallInt(enable) || (!duty.empty() && !smallInt(duty))) enable = "2", duty.clear();
         }
-        if (enable == "1" && !duty.empty() && !f.pwm.empty() && !hwsys::writeAttribute(f.pwm, duty))
-            return kResultNotWritable;
+        const bool restoreDuty = enable == "1" && !duty.empty();
+        // Already so: nothing to write (an attribute the driver keeps read-only
+        // must not fail a hand-back that has nothing to do).
+        if (SysRoot::readLine(f.enable) == enable && (!restoreDuty || SysRoot::readLine(f.pwm) == duty)) {
+            saves.remove(save);
+            return kResultOk;
+        }
+        if (restoreDuty && !hwsys::writeAttribute(f.pwm, duty)) return kResultNotWritable;
         if (!hwsys::writeAttribute(f.enable, enable)) return kResultNotWritable;
         saves.remove(save);
         return kResultOk;

@@ -73,8 +73,9 @@ TEST_F(ReactionsTest, HeavyLoadTable) {
          {{"checkmark.seal.fill", settled, false, 4.5}}, 0, 0, "00", false},
         {"no fans found", Tool::kestrel, false, true, false, true,
          {{"flame.fill", started, false, 4.5}, {"checkmark.seal.fill", settled, false, 4.5}}, 0, 0, "00", false},
+        // The failed max forced nothing: there is nothing to hand back at the end.
         {"the tool cannot reach the fans", Tool::unreachable, false, true, false, false,
-         {{"flame.fill", started, false, 4.5}, {"checkmark.seal.fill", settled, false, 4.5}}, 1, 1, "00", false},
+         {{"flame.fill", started, false, 4.5}, {"checkmark.seal.fill", settled, false, 4.5}}, 1, 0, "00", false},
     };
     const QString ended1 = "Lasted about 1 min";
     for (const Case& c : cases) {
@@ -102,10 +103,10 @@ TEST_F(ReactionsTest, HeavyLoadTable) {
                 settleFans();
                 if (c.tool == Tool::kestrel && !c.fanless) {
                     EXPECT_EQ(smcKey("F0Md"), "01") << "the load forced the fans";
-                    EXPECT_EQ(d->fan.shownMode(), FanControl::Mode::max);
+                    EXPECT_EQ(d->fan.fansMode(), FanControl::Mode::max);
                 } else {
                     // Whatever was asked, the switch shows what the fans do.
-                    EXPECT_EQ(d->fan.shownMode(), FanControl::Mode::automatic);
+                    EXPECT_EQ(d->fan.fansMode(), FanControl::Mode::automatic);
                 }
             }
             const auto startedAt = *d->render->startedAt();
@@ -146,7 +147,7 @@ TEST_F(ReactionsTest, HeavyLoadTable) {
             EXPECT_EQ(toasts[0].detail, c.fansNamed ? "Fans set to Max; back to Auto when it eases off" : "");
         }
         if (c.tool == Tool::unreachable) {
-            EXPECT_EQ(fanLog().filter(QString::fromUtf8("sysfs 裡找不到風扇、溫度或充電介面")).size(), 2);
+            EXPECT_EQ(fanLog().filter(QString::fromUtf8("sysfs 裡找不到風扇、溫度或充電介面")).size(), c.maxRuns + c.autoRuns);
         }
         d.reset();
         defaults->remove("fanMode");

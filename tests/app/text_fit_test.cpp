@@ -157,6 +157,23 @@ TEST_F(TextFit, Panel) {
     expectAllFit();
 }
 
+// The charge limiter's notes in the battery block's status line, which wraps.
+TEST_F(TextFit, ChargeNotes) {
+    testsupport::PanelRig rig("textfit-charge");
+    rig.app->charge.setEnabledValue(true);
+    testsupport::feed(rig.app->sampler(), rig.clock, testsupport::laptopSnapshot());
+    check(QStringLiteral("panel-charge-unsupported"), [&]() -> std::unique_ptr<QWidget> {
+        rig.app->prefs.setLanguage(L10n::language);
+        rig.app->charge.setMessage(L10n::text("不支援充電控制"));
+        auto panel = rig.makePanel();
+        panel->reduceMotion = true;
+        settle();
+        panel->resize(panel->sizeHint());
+        return panel;
+    });
+    expectAllFit();
+}
+
 TEST_F(TextFit, Cards) {
     namespace S = SnapshotSamples;
     // The title is the volume's own name (with its size): a long name is cut at the end of its one line.

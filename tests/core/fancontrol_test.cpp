@@ -11,6 +11,7 @@
 #include "core/fan_control.h"
 #include "core/l10n.h"
 #include "core/log_writer.h"
+#include "core/sampler_fans.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/defaults.h"
 #include "platform/runtime/paths.h"
@@ -38,13 +39,15 @@ protected:
     }
     std::unique_ptr<FanControl> make() { return std::make_unique<FanControl>(*defaults, clock); }
 
-    // A tool that records each word, waits while a "hold" file exists (until
-    // "release" appears) and answers with the status and error text it is given.
+    // A tool that records each fan word, waits while a "hold" file exists (until
+    // "release" appears) and answers with the status and error text it is given;
+    // "status" prints the "fans" file (nothing when there is none).
     void installRecordingTool() {
         if (!isRoot()) GTEST_SKIP() << "a ready tool must belong to root";
         const std::string d = box.root + "/fake";
         writeFile(d + "/.keep", "");
         box.installFake("#!/bin/sh\nd='" + d + "'\n" + R"SH([ "$1" = version ] && { echo 2; exit 0; }
+[ "$1" = status ] && { [ -f "$d/fans" ] && cat "$d/fans"; exit 0; }
 echo "$1" >> "$d/calls"
 if [ -e "$d/hold" ]; then
   i=0
@@ -134,8 +137,9 @@ TEST_F(FanTest, FailureMessages) {
         fan->set(Mode::max, false, [&] { done = true; });
         ASSERT_TRUE(waitUntil([&] { return done; }));
         EXPECT_EQ(fan->message(), c.expected);
-        EXPECT_EQ(fan->desired(), Mode::max);  // kept, so re-assertion keeps trying
-        EXPECT_EQ(fan->shownMode(), Mode::automatic) << "the switch never shows Max for fans that are not";
+        // The tool handed the fans back: nothing for re-assertion to keep forcing.
+        EXPECT_EQ(fan->desired(), Mode::automatic);
+        EXPECT_EQ(fan->fansMode(), Mode::automatic) << "the switch never shows Max for fans that are not";
         EXPECT_EQ(fan->lastStatus(), 3);
     }
     // A later "max" that works shows Max again.
@@ -143,7 +147,8 @@ TEST_F(FanTest, FailureMessages) {
     bool done = false;
     EXPECT_TRUE(fan->set(Mode::max, false, [&] { done = true; }));
     ASSERT_TRUE(waitUntil([&] { return done; }));
-    EXPECT_EQ(fan->shownMode(), Mode::max);
+    EXPECT_EQ(fan->fansMode(), Mode::max);
+    EXPECT_EQ(fan->desired(), Mode::max);
     EXPECT_EQ(fan->lastStatus(), 0);
 }
 
@@ -160,10 +165,10 @@ TEST_F(FanTest, SetTellsWhetherItsCompletionWillCome) {
     EXPECT_TRUE(fan->set(Mode::automatic, false, [&] { ++completions; })) << "kept for after the run";
     writeFile(fake + "/release", "");
     ASSERT_TRUE(waitUntil([&] { return completions == 2; }));
-    EXPECT_EQ(fan->shownMode(), Mode::automatic);
+    EXPECT_EQ(fan->fansMode(), Mode::automatic);
 }
 
-// A failed start-up "max" shows as automatic too.
+// A failed start-up "max" shows as automatic too, and is not repeated.
 TEST_F(FanTest, FailedStartUpMaxShowsAutomatic) {
     installRecordingTool();
     defaults->setString("fanMode", "max");
@@ -172,9 +177,10 @@ TEST_F(FanTest, FailedStartUpMaxShowsAutomatic) {
     bool done = false;
     fan->applyStartup(true, [&] { done = true; });
     ASSERT_TRUE(waitUntil([&] { return done; }));
-    EXPECT_EQ(fan->desired(), Mode::max);
-    EXPECT_EQ(fan->shownMode(), Mode::automatic);
+    EXPECT_EQ(fan->desired(), Mode::automatic);
+    EXPECT_EQ(fan->fansMode(), Mode::automatic);
     EXPECT_EQ(fan->lastStatus(), 4);
+    EXPECT_EQ(defaults->string("fanMode"), "max") << "start-up stores nothing";
 }
 
 TEST_F(FanTest, RequestsWhileBusy) {
@@ -373,6 +379,123 @@ TEST_F(FanTest, QuitReturnsFansThisAppLeftForced) {
             EXPECT_EQ(calls().last(), "auto") << c.name;
         }
     }
+}
+
+TEST(FanStatusText, GivesOneForcedFlagPerListedFan) {
+    struct Case {
+        const char* out;
+        std::optional<QList<bool>> forced;
+    } cases[] = {
+        {"fans=0\n", QList<bool>{}},
+        {"fans=2\nfan0 ac=2900 min=-1 max=-1 target=-1 mode=1\nfan1 ac=0 min=1 max=2 target=3 mode=0\n",
+         QList<bool>{true, false}},
+        {"fans=1\nfan0 ac=2900 min=-1 max=-1 target=-1 mode=-1\n", QList<bool>{false}},
+        {"", std::nullopt},
+        {"fans=2\nfan0 ac=2900 min=-1 max=-1 target=-1 mode=1\n", std::nullopt},  // cut short
+        {"fans=1\nfan1 ac=2900 min=-1 max=-1 target=-1 mode=1\n", std::nullopt},  // out of order
+        {"max ok=1/1\n", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.out);
+        EXPECT_EQ(FanControl::forcedFromStatus(QString::fromUtf8(c.out)), c.forced);
+    }
+    // Twelve fans listed, ten addressable: the ten lines are the whole status.
+    QString twelve = "fans=12\n";
+    for (int i = 0; i < 10; ++i) twelve += QString("fan%1 ac=1 min=1 max=1 target=1 mode=1\n").arg(i);
+    EXPECT_EQ(FanControl::forcedFromStatus(twelve), QList<bool>(10, true));
+}
+
+// The fans' mode comes from what is read back after a command and from samples
+// read after it: never from what was asked, nor from a reading older than the
+// command.
+TEST_F(FanTest, ReadBackDecidesTheMode) {
+    installRecordingTool();
+    auto fan = make();
+    QSignalSpy changed(fan.get(), &FanControl::fansChanged);
+    const auto run = [&](Mode mode) {
+        bool done = false;
+        fan->set(mode, true, [&] { done = true; });
+        return waitUntil([&] { return done; });
+    };
+    const std::string twoForced = "fans=2\nfan0 ac=1 min=1 max=1 target=1 mode=1\nfan1 ac=1 min=1 max=1 target=1 mode=1\n";
+    const std::string oneForced = "fans=2\nfan0 ac=1 min=1 max=1 target=1 mode=0\nfan1 ac=1 min=1 max=1 target=1 mode=1\n";
+
+    fan->fansRead({false, false}, FanReader::startRead());
+    EXPECT_EQ(fan->fansMode(), Mode::automatic);
+    const uint64_t before = FanReader::startRead();  // a sample's read that began before the command ended
+    writeFile(fake + "/fans", twoForced);
+    ASSERT_TRUE(run(Mode::max));
+    EXPECT_EQ(fan->fansMode(), Mode::max);
+    EXPECT_FALSE(fan->heldByOther());
+    fan->fansRead({false, false}, before);
+    EXPECT_EQ(fan->fansMode(), Mode::max) << "a stale sample";
+    EXPECT_EQ(calls(), QStringList{"max"}) << "the read-back is no fan command";
+
+    // An "auto" that worked, with one fan still forced: someone else holds it.
+    writeFile(fake + "/fans", oneForced);
+    ASSERT_TRUE(run(Mode::automatic));
+    EXPECT_EQ(fan->fansMode(), Mode::max);
+    EXPECT_TRUE(fan->heldByOther());
+    fan->fansRead({false, false}, FanReader::startRead());
+    EXPECT_EQ(fan->fansMode(), Mode::automatic);
+    EXPECT_FALSE(fan->heldByOther());
+    fan->fansRead({true, false}, FanReader::startRead());
+    EXPECT_TRUE(fan->heldByOther()) << "forced while this app forced nothing";
+
+    // While a command runs, samples say nothing.
+    writeFile(fake + "/hold", "");
+    bool done = false;
+    fan->set(Mode::max, true, [&] { done = true; });
+    fan->fansRead({false, false}, FanReader::startRead());
+    EXPECT_TRUE(fan->heldByOther());
+    writeFile(fake + "/release", "");
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    EXPECT_EQ(fan->fansMode(), Mode::max);
+    EXPECT_FALSE(fan->heldByOther()) << "forced by this app's own max";
+    EXPECT_GE(changed.count(), 5);
+
+    // A read-back that fails: what the tool's status says, until the next sample.
+    ::unlink((fake + "/fans").c_str());
+    ASSERT_TRUE(run(Mode::automatic));
+    EXPECT_EQ(fan->fansMode(), Mode::automatic);
+}
+
+TEST_F(FanTest, FailedInteractiveMaxIsNotRemembered) {
+    installRecordingTool();
+    writeFile(fake + "/status.max", "3");
+    auto fan = make();
+    bool done = false;
+    fan->set(Mode::max, true, [&] { done = true; });
+    EXPECT_EQ(defaults->string("fanMode"), "max");
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    EXPECT_EQ(defaults->string("fanMode"), "auto");
+    EXPECT_EQ(fan->desired(), Mode::automatic);
+    // Nothing left to force: no re-assertion follows.
+    clock.advance(10);
+    fan->reassert({false});
+    fan->waitForToolRuns();
+    EXPECT_EQ(calls(), QStringList{"max"});
+}
+
+// A repeat that fails leaves the fans handed back: the switch says so once and
+// stops repeating, instead of forcing and releasing them every 5 s.
+TEST_F(FanTest, FailedReassertionStopsRepeating) {
+    installRecordingTool();
+    auto fan = make();
+    bool done = false;
+    fan->set(Mode::max, false, [&] { done = true; });
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    writeFile(fake + "/status.max", "3");
+    clock.advance(6);
+    fan->reassert({false});
+    ASSERT_TRUE(waitUntil([&] { return fan->desired() == Mode::automatic; }));
+    EXPECT_EQ(fan->message(), L10n::text("切換失敗") + QString::fromUtf8("（3）"));
+    for (int sample = 0; sample < 3; ++sample) {
+        clock.advance(6);
+        fan->reassert({false});
+    }
+    fan->waitForToolRuns();
+    EXPECT_EQ(calls(), (QStringList{"max", "max"}));
 }
 
 TEST_F(FanTest, LogLines) {

@@ -22,37 +22,40 @@ protected:
     void TearDown() override { L10n::language = 0; }
 };
 
-Snapshot withFans(std::vector<double> rpms, bool forced = false) {
+Snapshot withFans(std::vector<double> rpms) {
     Snapshot s;
     int id = 0;
-    for (double rpm : rpms) s.fans.push_back(FanInfo{id++, rpm, 600, 2400, forced});
+    for (double rpm : rpms) s.fans.push_back(FanInfo{id++, rpm, 600, 2400, false});
     return s;
 }
 
 TEST_F(PanelBlocks, FanStatusFirstMatchWins) {
     struct Case {
         const char* name;
-        Mode mode;
-        bool forced;
+        Mode mode;  // read back from the fans
+        bool heldByOther;
         QString message;
         std::optional<QString> app;
         QString status;
         Palette::Role role;
     };
     const QString heavy = L10n::format(L10n::text("高負載標記"), QStringLiteral("Blender"));
+    const QString failed = L10n::text("切換失敗") + QString::fromUtf8("（3）");
     const Case cases[] = {
-        {"heavy load over everything", Mode::automatic, true, "已全開", QString("Blender"), heavy, Palette::hot},
-        {"forced by another app in auto", Mode::automatic, true, "已全開", std::nullopt, "其他軟體控制中", Palette::hot},
-        {"forced while we want max is ours", Mode::max, true, "已全開", std::nullopt, "已全開", Palette::ink3},
+        {"heavy load over everything", Mode::max, true, "已全開", QString("Blender"), heavy, Palette::hot},
+        {"forced by another app", Mode::max, true, "已全開", std::nullopt, "其他軟體控制中", Palette::hot},
+        {"forced by this app", Mode::max, false, "已全開", std::nullopt, "已全開", Palette::ink3},
         {"our own message", Mode::automatic, false, "交還系統自動…", std::nullopt, "交還系統自動…", Palette::ink3},
-        {"nothing to say", Mode::max, true, "", std::nullopt, " ", Palette::ink3},
+        {"a failed max, fans handed back", Mode::automatic, false, failed, std::nullopt, failed, Palette::ink3},
+        {"nothing to say", Mode::max, false, "", std::nullopt, " ", Palette::ink3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const FanTileModel m = fanTileModel(withFans({1200}, c.forced), c.mode, false, c.message, c.app);
+        const FanTileModel m = fanTileModel(withFans({1200}), {c.mode, c.heldByOther, false, c.message}, c.app);
         EXPECT_EQ(m.status, c.status);
         EXPECT_EQ(m.statusRole, c.role);
         EXPECT_EQ(m.statusKey, c.status.trimmed());
+        // The pill is the fans' mode, so a click always offers the other one.
         EXPECT_EQ(m.isMax, c.mode == Mode::max);
         EXPECT_EQ(m.pill, L10n::text(c.mode == Mode::max ? "全開" : "自動"));
     }
@@ -60,13 +63,13 @@ TEST_F(PanelBlocks, FanStatusFirstMatchWins) {
 }
 
 TEST_F(PanelBlocks, FanSpeedsAndWhenTheTileTakesClicks) {
-    FanTileModel m = fanTileModel(withFans({1800.4, 2200.6}), Mode::automatic, false, {}, {});
+    FanTileModel m = fanTileModel(withFans({1800.4, 2200.6}), {}, {});
     EXPECT_EQ(m.speed, "1800 / 2201");
     EXPECT_EQ(m.unit, "rpm");
     EXPECT_TRUE(m.enabled);
-    EXPECT_FALSE(fanTileModel(withFans({1800.4}), Mode::automatic, true, {}, {}).enabled);  // busy
+    EXPECT_FALSE(fanTileModel(withFans({1800.4}), {.busy = true, .message = {}}, {}).enabled);
 
-    m = fanTileModel(Snapshot{}, Mode::automatic, false, {}, {});
+    m = fanTileModel(Snapshot{}, {}, {});
     EXPECT_EQ(m.speed, "—");
     EXPECT_EQ(m.unit, "rpm");
     EXPECT_EQ(m.pill, L10n::text("自動"));

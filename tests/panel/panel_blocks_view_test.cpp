@@ -371,6 +371,60 @@ TEST_F(PanelBlocksView, CupIsFilledExactlyWhileAwake) {
     }
 }
 
+// How close the nearest pixel of `area` comes to `color` (sum of channel differences).
+int nearest(const QImage& image, const QRect& area, const QColor& color) {
+    int best = 3 * 255;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            best = std::min(best, std::abs(c.red() - color.red()) + std::abs(c.green() - color.green()) +
+                                      std::abs(c.blue() - color.blue()));
+        }
+    return best;
+}
+
+// The fan tile in the states the fans' read-back gives it: forced by this app,
+// handed back after a failed Max, forced by another program.
+TEST_F(PanelBlocksView, FanTilePictures) {
+    struct State {
+        const char* name;
+        FanControl::Mode mode;
+        bool heldByOther;
+        const char* messageKey;  // with "（3）" after it for a failure
+        bool failed;
+    };
+    const State states[] = {
+        {"fan-max", FanControl::Mode::max, false, "已全開", false},
+        {"fan-max-failed", FanControl::Mode::automatic, false, "切換失敗", true},
+        {"fan-other", FanControl::Mode::max, true, "已交還系統自動", false},
+    };
+    const Snapshot s = testsupport::desktopSnapshot();
+    std::vector<testsupport::Look> looks(testsupport::allLooks.begin(), testsupport::allLooks.end());
+    looks.insert(looks.end(), testsupport::longLooks.begin(), testsupport::longLooks.end());
+    for (const State& state : states) {
+        for (const testsupport::Look look : looks) {
+            SCOPED_TRACE(std::string(state.name) + "-" + testsupport::languageName(look.language));
+            L10n::language = look.language;
+            const QString message = L10n::text(state.messageKey) + (state.failed ? QString::fromUtf8("（3）") : QString());
+            FanTile tile;
+            tile.setModel(fanTileModel(s, {state.mode, state.heldByOther, false, message}, std::nullopt));
+            tile.resize(tile.sizeHint());
+            const QImage image = testsupport::render(tile, look);
+            EXPECT_FALSE(testsupport::savePicture(image, "panel", state.name, look).empty());
+            // The pill, 4 in from its trailing end at mid height: the accent exactly at Max.
+            const QColor accent = Palette::color(Palette::accent, look.scheme);
+            const QRect pill(tile.width() - 8 - 5, 8 + 7, 2, 3);
+            if (state.mode == FanControl::Mode::max) EXPECT_LE(nearest(image, pill, accent), 6);
+            else EXPECT_GT(nearest(image, pill, accent), 60);
+            // The status line, the tile's lowest text: hot only for fans held elsewhere.
+            const QRect status(8, tile.height() * 2 / 3, tile.width() - 16, tile.height() / 3 - 4);
+            const QColor hot = Palette::color(Palette::hot, look.scheme);
+            if (state.heldByOther) EXPECT_LE(nearest(image, status, hot), 60);
+            else EXPECT_GT(nearest(image, status, hot), 90);
+        }
+    }
+}
+
 // The laptop on battery with the charge limit on and apps drawing power.
 struct LaptopPictures {
     const char* view;
@@ -389,9 +443,10 @@ TEST_F(PanelBlocksView, Pictures) {
          }},
         {"panel-laptop-unsupported", [](Snapshot& s, PanelRig&) { s.battery->chargeMethod = 0; }},
         {"panel-heavyload",
-         [](Snapshot& s, PanelRig&) {
+         [](Snapshot& s, PanelRig& rig) {
              s.fans = testsupport::desktopSnapshot().fans;
              for (FanInfo& f : s.fans) f.rpm += 900, f.forced = true;
+             rig.app->fan.fansRead(QList<bool>(qsizetype(s.fans.size()), true), 0);
              s.battery->inputWatts = 58.3;
              UpdateState::shared().setPending(QStringLiteral("2.0"));
          }},

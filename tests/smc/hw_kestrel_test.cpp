@@ -67,11 +67,11 @@ std::string at(const char* dir, const char* name) { return std::string(dir) + na
 
 TEST(HwKestrel, LaptopWithPwmAndChargeBehaviour) {
     const std::string enable = at(kThinkpad, "pwm1_enable"), pwm = at(kThinkpad, "pwm1");
-    // No maximum is known for the fan: it is forced, but not counted as done.
+    // No maximum is known for the fan: full duty is its maximum.
     runSteps("hw-laptop", {
         {"status", "fans=1\nfan0 ac=2900 min=-1 max=-1 target=-1 mode=0\n", 0, {}},
-        {"max", "max ok=0/1\n", 3, {{enable.c_str(), "1"}, {pwm.c_str(), "255"}, {"saved:pwm", "2 128"}}},
-        {"max", "max ok=0/1\n", 3, {{"saved:pwm", "2 128"}}},  // a second run keeps the first original
+        {"max", "max ok=1/1\n", 0, {{enable.c_str(), "1"}, {pwm.c_str(), "255"}, {"saved:pwm", "2 128"}}},
+        {"max", "max ok=1/1\n", 0, {{"saved:pwm", "2 128"}}},  // a second run keeps the first original
         {"status", "fans=1\nfan0 ac=2900 min=-1 max=-1 target=-1 mode=1\n", 0, {}},
         {"auto", "auto ok=1/1\n", 0, {{enable.c_str(), "2"}, {"saved:pwm", ""}}},
         {"charge-pause", "charge method=2 pause ok=1 inhibited=1\n", 0, {{kBat0, "inhibit-charge"}}},
@@ -128,7 +128,7 @@ TEST(HwKestrel, WritesStayUnderSysDevicesAndTheSaveFolderIsPrivate) {
     fs::remove(enable);
     fs::create_symlink(outside, enable);
     auto r = kestrel(tree, "max");
-    EXPECT_EQ(r.out, "max ok=0/1\n");
+    EXPECT_EQ(r.out, "max ok=0/1\nauto ok=1/1\n");
     EXPECT_EQ(r.exitStatus, 3);
     EXPECT_EQ(tree.read("/victim"), "2");
     struct stat st;

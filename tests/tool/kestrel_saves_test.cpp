@@ -193,9 +193,9 @@ TEST_F(KestrelSaves, OverlappingRunsKeepTheOriginals) {
         std::string undo, undoOut;
         std::map<std::string, std::string> after;
     } cases[] = {
-        {"fan automatic", "hw-laptop", {{kEnable, "2"}}, kDuty, "100", "max", "max ok=0/1\n", 3, "255", "2 100",
+        {"fan automatic", "hw-laptop", {{kEnable, "2"}}, kDuty, "100", "max", "max ok=1/1\n", 0, "255", "2 100",
          "auto", "auto ok=1/1\n", {{kEnable, "2"}}},
-        {"fan manual", "hw-laptop", {{kEnable, "1"}}, kDuty, "100", "max", "max ok=0/1\n", 3, "255", "1 100", "auto",
+        {"fan manual", "hw-laptop", {{kEnable, "1"}}, kDuty, "100", "max", "max ok=1/1\n", 0, "255", "1 100", "auto",
          "auto ok=1/1\n", {{kEnable, "1"}, {kDuty, "100"}}},
         {"charge end threshold", "hw-laptop-threshold", {}, kEnd, "90", "charge-pause",
          "charge method=1 pause ok=1 inhibited=1\n", 0, "64", "90", "charge-resume",
@@ -259,8 +259,9 @@ TEST_F(KestrelSaves, LinkedSaveFolderIsRefused) {
         const char* out;
         int status;
     } cases[] = {
-        {"hw-laptop", "max", "max ok=0/1\n", 3},
-        {"hw-laptop", "auto", "auto ok=0/1\n", 3},
+        // Nothing could be written; the fan reads automatic all along.
+        {"hw-laptop", "max", "max ok=0/1\nauto ok=1/1\n", 3},
+        {"hw-laptop", "auto", "auto ok=1/1\n", 0},
         {"hw-laptop", "charge-pause", "charge method=2 pause ok=0 inhibited=0\n", 3},
         {"hw-laptop-threshold", "charge-pause", "charge method=1 pause ok=0 inhibited=0\n", 3},
         {"hw-laptop-threshold", "charge-resume", "charge method=1 resume ok=0 inhibited=0\n", 3},

@@ -66,14 +66,17 @@ INSTANTIATE_TEST_SUITE_P(Matrix, Kestrel, ::testing::Values(
     Case{"two-fans.txt", {"charge-resume"}, "charge method=2 resume ok=1 inhibited=0\n", "", 0,
          {{"CHTE", "00000000"}}},
     Case{"two-fans.txt", {"charge-status"}, "method=2 inhibited=0\n", "", 0, {}},
-    // Fan 1 has no mode key at all; fan 0 only the lower-case one.
-    Case{"old-machine.txt", {"max"}, "max ok=1/2\n", "", 3, {{"F0md", "01"}, {"F0Tg", "5dc0"}, {"F1Tg", "1c20"}}},
-    Case{"old-machine.txt", {"auto"}, "auto ok=1/2\n", "", 3, {{"F0md", "00"}}},
+    // Fan 1 has no mode key at all, so it cannot be forced: "max" fails and
+    // hands fan 0 (only the lower-case key) back; for "auto" fan 1 is automatic.
+    Case{"old-machine.txt", {"max"}, "max ok=1/2\nauto ok=2/2\n", "", 3,
+         {{"F0md", "00"}, {"F0Tg", "5dc0"}, {"F1Tg", "1c20"}, {"Ftst", "00"}}},
+    Case{"old-machine.txt", {"auto"}, "auto ok=2/2\n", "", 0, {{"F0md", "00"}}},
     Case{"old-machine.txt", {"charge-pause"}, "charge method=1 pause ok=1 inhibited=1\n", "", 0, {{"CH0C", "01"}}},
     Case{"old-machine.txt", {"charge-status"}, "method=1 inhibited=0\n", "", 0, {}},
-    // A mode that never confirms is not done, even though its target was written.
-    Case{"stubborn.txt", {"max"}, "max ok=0/2\n", "", 3,
-         {{"F0Md", "00"}, {"F0Tg", "5dc0"}, {"F1Md", "01"}, {"F1Tg", "1c20"}}},
+    // A mode that never confirms is not done, even though its target was written;
+    // fan 1, whose target is refused, is handed back.
+    Case{"stubborn.txt", {"max"}, "max ok=0/2\nauto ok=2/2\n", "", 3,
+         {{"F0Md", "00"}, {"F0Tg", "5dc0"}, {"F1Md", "00"}, {"F1Tg", "1c20"}}},
     Case{"stubborn.txt", {"charge-pause"}, "charge method=1 pause ok=0 inhibited=0\n", "", 3, {{"CH0C", "00"}}},
     Case{"unreadable.txt", {"status"}, "fans=1\nfan0 ac=-1 min=-1 max=-1 target=-1 mode=1\n", "", 0, {}},
     Case{"unreadable.txt", {"charge-resume"}, "charge method=1 resume ok=1 inhibited=-1\n", "", 3, {{"CH0C", "00"}}},
@@ -84,11 +87,11 @@ INSTANTIATE_TEST_SUITE_P(Matrix, Kestrel, ::testing::Values(
     Case{"no-fans.txt", {"charge-resume"}, "", "這台電腦沒有可用的充電控制\n", 6, {}},
     Case{"no-fans.txt", {"charge-status"}, "method=0 inhibited=-1\n", "", 0, {}},
     // Infinite, out-of-range and not-a-number maximums are never written as targets.
-    Case{"odd-values.txt", {"max"}, "max ok=0/3\n", "", 3,
-         {{"F0Md", "01"}, {"F0Tg", "00000000"}, {"F1Tg", "0000"}, {"F2Tg", "00000000"}}},
+    Case{"odd-values.txt", {"max"}, "max ok=0/3\nauto ok=3/3\n", "", 3,
+         {{"F0Md", "00"}, {"F0Tg", "00000000"}, {"F1Tg", "0000"}, {"F2Tg", "00000000"}}},
     // Fans 10 and 11 have no keys; what a cut key would name stays untouched.
-    Case{"twelve-fans.txt", {"max"}, "max ok=10/12\n", "", 3,
-         {{"F9Md", "01"}, {"F9Tg", "5dc0"}, {"F10M", "00"}, {"F10T", "00"}}}));
+    Case{"twelve-fans.txt", {"max"}, "max ok=10/12\nauto ok=10/12\n", "", 3,
+         {{"F9Md", "00"}, {"F9Tg", "5dc0"}, {"F10M", "00"}, {"F10T", "00"}}}));
 
 TEST(KestrelDevice, WithoutADeviceOnlyVersionWorks) {
     const struct {
