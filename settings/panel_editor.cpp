@@ -290,7 +290,8 @@ void PanelEditor::paintEvent(QPaintEvent*) {
     if (frames_.items.isEmpty()) {
         p.setFont(Fonts::ui(11));
         p.setPen(Palette::color(Palette::ink3, scheme));
-        p.drawText(QRectF(0, 0, model_.width(), model_.tileH()), Qt::AlignCenter | Qt::TextSingleLine,
+        // A longer translation wraps to a second line, which the tile's height holds.
+        p.drawText(QRectF(0, 0, model_.width(), model_.tileH()), Qt::AlignCenter | Qt::TextWordWrap,
                    L10n::text("面板是空的"));
     }
     const std::optional<PanelItem> dragged = model_.dragItem();

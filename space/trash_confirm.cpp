@@ -79,7 +79,7 @@ std::set<std::string> confirmAndTrash(const std::vector<TrashItem>& listed, Prom
     for (const auto& item : items) {
         // Nothing was there when listed: whatever is there now was not confirmed.
         const Trash::Result r = item.identity ? Trash::moveToTrash(item.path, item.identity)
-                                              : Trash::Result{std::string("no longer exists"), {}, {}};
+                                              : Trash::Result{std::string("no longer exists"), {}, {}, false};
         if (r.ok()) {
             moved.insert(item.path);
         } else if (r.changed || (!item.identity && Trash::identify(item.path))) {

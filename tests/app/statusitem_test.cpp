@@ -7,7 +7,10 @@
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 
+#include <cstdlib>
+
 #include "app/app_delegate.h"
+#include "app/status_title.h"
 #include "platform/desktop/status_item.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/defaults.h"
@@ -140,6 +143,25 @@ TEST_F(StatusItemTest, PopoverSchemeTable) {
     }
 }
 
+struct InkCount {
+    int inside = 0;
+    int outside = 0;
+};
+
+// Pixels within 24 of `ink` in every channel, inside and outside `where`.
+InkCount inkIn(const QImage& image, const QColor& ink, const QRect& where) {
+    InkCount n;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - ink.red()) > 24 || std::abs(c.green() - ink.green()) > 24 ||
+                std::abs(c.blue() - ink.blue()) > 24 || c.alpha() < 230)
+                continue;
+            ++(where.contains(x, y) ? n.inside : n.outside);
+        }
+    return n;
+}
+
 TEST_F(StatusItemTest, Pictures) {
     auto d = make();
     struct State { const char* name; bool compact; Snapshot snap; };
@@ -158,8 +180,12 @@ TEST_F(StatusItemTest, Pictures) {
             QImage img = testsupport::render(*d->statusItem()->anchor(), look);
             EXPECT_FALSE(testsupport::savePicture(img, "shell", std::string("statusbar-") + st.name, look).empty());
             if (std::string(st.name) == "gauge") {
-                // The gauge alone: no text, some ink in the middle.
-                EXPECT_GT(img.pixelColor(img.width() / 2, img.height() / 2).alpha(), 0);
+                // The gauge alone: drawn in the scheme's ink on the bar's background,
+                // all of it where the glyph goes.
+                const QRect glyph(StatusItem::barPadding - 1, 0, int(gaugeGlyphSize.width()) + 2, img.height());
+                const InkCount ink = inkIn(img, Palette::color(Palette::ink, look.scheme), glyph);
+                EXPECT_GE(ink.inside, 20) << testsupport::schemeName(look.scheme);
+                EXPECT_EQ(ink.outside, 0) << testsupport::schemeName(look.scheme);
             } else {
                 EXPECT_TRUE(testsupport::textsFit(*d->statusItem()->anchor(), std::string("statusbar-") + st.name,
                                                   look.language));

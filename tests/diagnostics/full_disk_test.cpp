@@ -111,7 +111,9 @@ TEST_F(FullDisk, ASaveThatDoesNotFitLeavesTheOldFile) {
         const std::string path = disk + "/" + c.file;
         oldFileThenFull(path);
         const bool saved = c.save(disk);
-        if (std::string(c.name) != "settings suite") EXPECT_FALSE(saved);
+        if (std::string(c.name) != "settings suite") {
+            EXPECT_FALSE(saved);
+        }
         EXPECT_EQ(testsupport::readFile(path), kOld);
         EXPECT_EQ(files(), (std::set<std::string>{"filler", c.file}));
         std::filesystem::remove(disk + "/filler");

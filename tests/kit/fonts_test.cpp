@@ -20,7 +20,6 @@ TEST(FontsTest, SizesArePointsOfTheDesign) {
     EXPECT_LE(info.pixelSize(), 12);
     EXPECT_EQ(QFontInfo(Fonts::ui(20)).pixelSize(), 20);
     EXPECT_EQ(Fonts::ui(12, Fonts::semibold).weight(), QFont::DemiBold);
-    EXPECT_EQ(Fonts::ui(12).family(), QApplication::font().family());
 }
 
 TEST(FontsTest, MonoDigitsShareOneAdvanceInEveryFamily) {

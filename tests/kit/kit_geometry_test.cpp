@@ -7,7 +7,6 @@
 
 #include "kit/bars.h"
 #include "kit/charts.h"
-#include "kit/fade_blur.h"
 #include "kit/paint_rules.h"
 #include "kit/segmented.h"
 
@@ -114,11 +113,6 @@ TEST(KitGeometry, ColourFactorsOutsideZeroToOneAreClamped) {
     EXPECT_EQ(PaintRules::withOpacity(half, 0.5).alpha(), 64);
     qInstallMessageHandler(previous);
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
-}
-
-TEST(KitGeometry, IntroDelaysBySteps) {
-    EXPECT_EQ(Intro::delayMs(0), 0);
-    EXPECT_EQ(Intro::delayMs(6), 120);
 }
 
 }  // namespace

@@ -301,6 +301,37 @@ TEST(KitViews, IntroCarriesItsEffectOnlyWhileMoving) {
     ASSERT_TRUE(testsupport::waitUntil([&] { return row->graphicsEffect() == nullptr; }));
 }
 
+// Panel rows enter top first: a row lower down starts to move only after the rows
+// above it did, whatever order they were asked in.
+TEST(KitViews, ALowerRowEntersAfterTheRowsAbove) {
+    testsupport::AnimationClock clock;
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* top = new QWidget;
+    auto* lower = new QWidget;
+    layout->addWidget(top);
+    layout->addWidget(lower);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    Intro first(top, 0), later(lower, 30);
+    first.jump(false);
+    later.jump(false);
+    const auto hidden = [](const Intro& intro) { return intro.effect() ? intro.effect()->hidden() : 0.0; };
+    later.setShown(true);
+    first.setShown(true);
+    int frame = 0;
+    std::optional<int> firstMoved, laterMoved;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        clock.step(16);
+        ++frame;
+        if (!firstMoved && hidden(first) < 1) firstMoved = frame;
+        if (!laterMoved && hidden(later) < 1) laterMoved = frame;
+        return laterMoved && !first.effect() && !later.effect();
+    }));
+    ASSERT_TRUE(firstMoved);
+    EXPECT_LT(*firstMoved, *laterMoved);
+}
+
 TEST(KitViews, HeightReaderReportsEachNewHeightOnce) {
     QWidget view;
     HeightReader reader(&view);

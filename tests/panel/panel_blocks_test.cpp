@@ -270,12 +270,16 @@ TEST_F(PanelBlocks, FooterFitsItsRowInEveryLanguage) {
                 const FooterModel m = footerModel(interval, pending, false);
                 EXPECT_LE(footerWidth(m), footerRoom) << interval << (pending ? " update" : "");
                 EXPECT_EQ(m.updateVersion, pending);
-                if (pending && !m.updateLabel.isEmpty()) EXPECT_EQ(m.updateLabel, *pending);
+                if (pending && !m.updateLabel.isEmpty()) {
+                    EXPECT_EQ(m.updateLabel, *pending);
+                }
                 const bool label = c.label && !pending;
                 EXPECT_EQ(m.menuBarLabel, label ? L10n::text("選單列") : QString());
                 EXPECT_EQ(m.menuBarSymbol, label ? QString() : QStringLiteral("menubar.rectangle"));
                 EXPECT_EQ(m.menuBarHelp, L10n::text("選單列"));
-                if (pending) EXPECT_EQ(m.spacing, 3);
+                if (pending) {
+                    EXPECT_EQ(m.spacing, 3);
+                }
             }
     }
     L10n::language = 0;

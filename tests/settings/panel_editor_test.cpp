@@ -1,18 +1,28 @@
 // The panel editor board on screen: a real drag with the pointer, the hide
-// button, the cursors, and the pictures of the board.
+// button, the cursors, and the pictures of the panel page around the board.
 #include <gtest/gtest.h>
 
 #include <QPainter>
+#include <QSet>
 #include <QTest>
-#include <QVBoxLayout>
 
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/l10n.h"
 #include "core/prefs.h"
 #include "kit/palette.h"
 #include "kit/tween.h"
-#include "settings/flow_layout.h"
 #include "settings/hidden_chip.h"
+#include "settings/page_column.h"
 #include "settings/panel_editor.h"
+#include "settings/settings_model.h"
+#include "settings/settings_pages.h"
 #include "tests/settings/settings_env.h"
+#include "tests/support/text_fit.h"
+#include "tests/support/view_pictures.h"
 
 namespace {
 
@@ -128,60 +138,67 @@ TEST(PanelEditor, BoardAndTilesInTheirColours) {
     }
 }
 
-// The board with the hidden items' chips below it, on the settings card.
-class EditorPicture : public QWidget {
-public:
-    explicit EditorPicture(Prefs& prefs) {
-        auto* column = new QVBoxLayout(this);
-        column->setContentsMargins(18, 14, 18, 14);
-        column->setSpacing(10);
-        column->addWidget(new PanelEditor(prefs, 272, 36, 5));
-        auto* flow = new FlowLayout(6);
-        const QSet<QString> hidden = prefs.panelHidden();
-        for (P item : prefs.panelOrder())
-            if (hidden.contains(PanelItems::rawValue(item))) flow->addWidget(new HiddenChip(prefs, item));
-        column->addLayout(flow);
-        column->addStretch();
-        setFixedWidth(320);
+// The panel page in one look: built in the look's language as a switch of Prefs
+// leaves it, `act` done on its board, then drawn and saved. Its texts fit, and the
+// hidden items' chips all show, inside the page and none over another.
+void checkPage(const testsupport::Look look, const char* name, const std::function<void(Prefs&)>& setUp,
+               const std::function<void(PanelEditor&)>& act = {}) {
+    SCOPED_TRACE(std::string(name) + " " + testsupport::languageName(look.language));
+    Store store;
+    setUp(*store.prefs);
+    store.prefs->setLanguage(look.language);
+    std::unique_ptr<PageColumn> page(makePanelPage(*store.prefs));
+    page->resize(320, page->heightForWidth(320));
+    auto* editor = page->findChild<PanelEditor*>("editor");
+    ASSERT_NE(editor, nullptr);
+    if (act) act(*editor);
+    // On the settings window's card, as the page is shown.
+    const QImage drawn = testsupport::render(*page, look);
+    QImage picture(drawn.size(), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Palette::color(Palette::card, look.scheme));
+    QPainter(&picture).drawImage(0, 0, drawn);
+    EXPECT_FALSE(testsupport::savePicture(picture, "settings", name, look).empty());
+    const QStringList failures =
+        testsupport::fitFailures(name, testsupport::languageName(look.language), testsupport::drawnTexts(*page));
+    EXPECT_TRUE(failures.isEmpty()) << failures.join('\n').toStdString();
+
+    QList<QRect> chips;
+    // HiddenChip has no meta-object of its own: findChildren would take every press button.
+    for (const QWidget* w : page->findChildren<QWidget*>())
+        if (dynamic_cast<const HiddenChip*>(w) && w->isVisibleTo(page.get()))
+            chips << QRect(w->mapTo(page.get(), QPoint(0, 0)), w->size());
+    EXPECT_EQ(chips.size(), hiddenItems(store.prefs->panelOrder(), store.prefs->panelHidden()).size());
+    for (qsizetype i = 0; i < chips.size(); ++i) {
+        EXPECT_TRUE(page->rect().contains(chips[i])) << "chip " << i << " leaves the page";
+        EXPECT_GE(chips[i].width(), chips[i].height()) << "chip " << i;
+        for (qsizetype j = i + 1; j < chips.size(); ++j)
+            EXPECT_FALSE(chips[i].intersects(chips[j])) << "chips " << i << " and " << j << " overlap";
     }
-    QSize sizeHint() const override { return QSize(320, layout()->heightForWidth(320)); }
-
-protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Palette::color(Palette::card, this)); }
-};
-
-void savePictures(QWidget& view, const char* name) {
-    for (const testsupport::Look look : testsupport::allLooks)
-        EXPECT_FALSE(testsupport::savePicture(testsupport::render(view, look), "settings", name, look).empty()) << name;
+    if (act) QTest::mouseRelease(editor, Qt::LeftButton);
+    L10n::language = 0;
 }
 
 TEST(PanelEditor, Pictures) {
-    {
-        Store store;
-        store.prefs->setVisible(P::gpu, false);
-        store.prefs->setVisible(P::battery, false);
-        EditorPicture view(*store.prefs);
-        savePictures(view, "editor");
-    }
-    {
-        Store store;
-        EditorPicture view(*store.prefs);
-        auto* editor = view.findChild<PanelEditor*>();
-        const QPointF from = editor->frames().rect(P::mem).center();
-        const QPointF to = editor->frames().rect(P::temp).center() + QPointF(8, 6);
-        QTest::mousePress(editor, Qt::LeftButton, {}, boardPoint(from));
-        for (int step = 1; step <= 6; ++step) QTest::mouseMove(editor, boardPoint(from + (to - from) * step / 6.0));
-        ASSERT_TRUE(testsupport::waitUntil([&] { return editor->model().order().indexOf(P::mem) == 2; }));
-        savePictures(view, "editor-dragging");
-        QTest::mouseRelease(editor, Qt::LeftButton, {}, boardPoint(to));
-    }
-    {
-        Store store;
-        QSet<QString> all;
-        for (P item : PanelItems::allCases()) all << PanelItems::rawValue(item);
-        store.prefs->setPanelHidden(all);
-        EditorPicture view(*store.prefs);
-        savePictures(view, "editor-empty");
+    std::vector<testsupport::Look> looks(testsupport::allLooks.begin(), testsupport::allLooks.end());
+    looks.insert(looks.end(), testsupport::longLooks.begin(), testsupport::longLooks.end());
+    for (const testsupport::Look look : looks) {
+        checkPage(look, "editor", [](Prefs& prefs) {
+            prefs.setVisible(P::gpu, false);
+            prefs.setVisible(P::battery, false);
+        });
+        // A tile held over another one's place: the others have moved aside.
+        checkPage(look, "editor-dragging", [](Prefs&) {}, [](PanelEditor& editor) {
+            const QPointF from = editor.frames().rect(P::mem).center();
+            const QPointF to = editor.frames().rect(P::temp).center() + QPointF(8, 6);
+            QTest::mousePress(&editor, Qt::LeftButton, {}, boardPoint(from));
+            for (int step = 1; step <= 6; ++step) QTest::mouseMove(&editor, boardPoint(from + (to - from) * step / 6.0));
+            ASSERT_TRUE(testsupport::waitUntil([&] { return editor.model().order().indexOf(P::mem) == 2; }));
+        });
+        checkPage(look, "editor-empty", [](Prefs& prefs) {
+            QSet<QString> all;
+            for (P item : PanelItems::allCases()) all << PanelItems::rawValue(item);
+            prefs.setPanelHidden(all);
+        });
     }
 }
 

@@ -124,8 +124,12 @@ TEST(SettingsView, TabStripFitsInEveryLanguage) {
             EXPECT_GE(rects.front().left(), TabBar::sideRoom - 1) << language << " " << tab;
             EXPECT_LE(rects.back().right(), SettingsView::viewWidth - TabBar::sideRoom + 1) << language << " " << tab;
             const qreal gap = rects[1].left() - rects[0].right();
-            if (language <= 1) EXPECT_EQ(gap, TabBar::spacing) << language;
-            if (language == 4) EXPECT_LT(gap, TabBar::spacing);
+            if (language <= 1) {
+                EXPECT_EQ(gap, TabBar::spacing) << language;
+            }
+            if (language == 4) {
+                EXPECT_LT(gap, TabBar::spacing);
+            }
             EXPECT_GE(gap, TabBar::minSpacing);
         }
     }

@@ -10,11 +10,11 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
 #include <QStringList>
 
 #include <optional>
-
 #include <string>
 #include <vector>
 
@@ -364,16 +364,32 @@ TEST(SafetyLinux, CachesOfRunningProgramsNameTheirBlockers) {
     }
 }
 
-TEST(SafetyLabels, FiveVerdictsHaveTheirKeys) {
-    const std::pair<Safety, const char*> rows[] = {{Safety::ok, "可以刪"},
-                                                   {Safety::app, "到原 App 刪"},
-                                                   {Safety::maybe, "看情況"},
-                                                   {Safety::keep, "不要刪"},
-                                                   {Safety::auto_, "系統自己管"}};
-    for (auto [safety, key] : rows) {
-        EXPECT_STREQ(safetyLabelKey(safety), key);
-        EXPECT_EQ(safetyLabel(safety), L10n::text(key));
+// The words a verdict shows in the hover card, the lists' tooltips and the scan
+// report: five different ones in every language, each in that language.
+TEST(SafetyLabels, FiveVerdictsReadApartInEveryLanguage) {
+    const Safety all[] = {Safety::ok, Safety::app, Safety::maybe, Safety::keep, Safety::auto_};
+    for (int language = 0; language < 6; ++language) {
+        SCOPED_TRACE(language);
+        L10n::language = language;
+        QSet<QString> labels;
+        for (const Safety safety : all) {
+            const QString label = safetyLabel(safety);
+            EXPECT_FALSE(label.trimmed().isEmpty());
+            labels.insert(label);
+            // Outside Chinese the key itself means the table has no row for it.
+            if (language != 0) {
+                EXPECT_NE(label, QString::fromUtf8(safetyLabelKey(safety))) << label.toStdString();
+            }
+            // English, Spanish and Portuguese are written without Han characters.
+            if (language == 1 || language >= 4) {
+                for (const QChar c : label) {
+                    EXPECT_FALSE(c.unicode() >= 0x3000 && c.unicode() <= 0x9FFF) << label.toStdString();
+                }
+            }
+        }
+        EXPECT_EQ(labels.size(), 5);
     }
+    L10n::language = 0;
 }
 
 TEST(RunningBlockers, MatchesByPrefixInTheAppsOrder) {

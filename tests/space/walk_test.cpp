@@ -565,8 +565,9 @@ TEST(Walk, WholeRootFileSystemWithSystemVerdicts) {
         EXPECT_EQ(int(info.safety), int(safety)) << n.path();
         EXPECT_EQ(info.note, L10n::text(note)) << n.path();
         EXPECT_EQ(info.how.has_value(), cmd != nullptr) << n.path();
-        if (cmd && info.how)
+        if (cmd && info.how) {
             EXPECT_EQ(*info.how, L10n::text(note) + ' ' + L10n::format(L10n::text("改用指令"), QString::fromUtf8(cmd)));
+        }
         EXPECT_TRUE(rules.isSystemPlace(n.path())) << n.path();
     };
     for (const Row& row : tops) {
@@ -574,7 +575,9 @@ TEST(Walk, WholeRootFileSystemWithSystemVerdicts) {
         const SpaceNode* n = child(root, path);
         ASSERT_NE(n, nullptr) << "a root named by its path: " << path;
         EXPECT_EQ(n->path(), path);
-        if (std::string_view(row.top) != "home") EXPECT_EQ(n->size, du(row.top)) << path;
+        if (std::string_view(row.top) != "home") {
+            EXPECT_EQ(n->size, du(row.top)) << path;
+        }
         expectVerdict(*n, row.safety, row.note, row.command);
     }
     EXPECT_EQ(child(root, r + "/home")->size, onDisk(t.path("home/bob/notes"))) << "the home folder counts once";
@@ -628,8 +631,9 @@ TEST(Walk, WholeRootFileSystemWithSystemVerdicts) {
     EXPECT_TRUE(rules.isSystemPlace(swap->path()));
     t.dir("work");
     EXPECT_TRUE(rules.isSystemPlace(r + "/work"));
-    if (deviceOf("/dev/shm") != 0 && deviceOf("/dev/shm") != deviceOf(r))
+    if (deviceOf("/dev/shm") != 0 && deviceOf("/dev/shm") != deviceOf(r)) {
         EXPECT_FALSE(rules.isSystemPlace("/dev/shm"));
+    }
     EXPECT_FALSE(rules.isSystemPlace(r + "/gone")) << "an item that is gone is no place of anything";
 
     // With the free cell the map is the whole disk.

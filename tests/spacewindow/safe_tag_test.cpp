@@ -1,4 +1,4 @@
-// The verdict's capsule and symbol: the table, the pixels the design fixes, the pictures.
+// The verdict's capsule and symbol: how the verdicts look apart, the pixels the design fixes, the pictures.
 #include "spacewindow/safe_tag.h"
 
 #include <gtest/gtest.h>
@@ -7,9 +7,12 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include <cstdlib>
+#include <vector>
+
 #include "core/l10n.h"
 #include "kit/fonts.h"
-#include "kit/symbols.h"
+#include "space/safety_rules.h"
 #include "tests/spacewindow/view_backdrop.h"
 #include "tests/support/view_pictures.h"
 #include "tests/support/text_fit.h"
@@ -26,43 +29,76 @@ protected:
 
 constexpr Safety allVerdicts[] = {Safety::ok, Safety::app, Safety::maybe, Safety::keep, Safety::auto_};
 
-TEST_F(SafeTagTest, VerdictTable) {
-    const struct {
-        Safety s;
-        const char* key;
-        P text;
-        std::optional<P> fill, border;
-        bool dashed;
-        std::string_view symbol;
-        std::optional<P> icon;
-    } rows[] = {
-        {Safety::ok, "可以刪", P::hot, std::nullopt, P::hot, false, "trash", P::hot},
-        {Safety::app, "到原 App 刪", P::hot, std::nullopt, P::hot, true, "arrow.up.forward.app", P::hot},
-        {Safety::maybe, "看情況", P::ink2, std::nullopt, P::ink3, false, "", std::nullopt},
-        {Safety::keep, "不要刪", P::ink2, P::track, std::nullopt, false, "lock.fill", P::ink3},
-        {Safety::auto_, "系統自己管", P::ink3, P::track, std::nullopt, false, "clock.arrow.circlepath", P::ink3},
-    };
-    for (const auto& r : rows) {
-        SCOPED_TRACE(r.key);
-        const SafeTagStyle tag = safeTagStyle(r.s);
-        EXPECT_STREQ(tag.labelKey, r.key);
-        EXPECT_EQ(tag.text, r.text);
-        EXPECT_EQ(tag.fill, r.fill);
-        EXPECT_EQ(tag.border, r.border);
-        EXPECT_EQ(tag.dashed, r.dashed);
-        const SafeIconStyle icon = safeIconStyle(r.s);
-        EXPECT_STREQ(icon.labelKey, r.key);
-        EXPECT_EQ(icon.symbol, r.symbol);
-        EXPECT_EQ(icon.color, r.icon);
-        if (!r.symbol.empty()) {
-            EXPECT_TRUE(Symbols::has(r.symbol));
+// Pixels of `image` within 24 of `colour` in every channel.
+int pixelsNear(const QImage& image, const QColor& colour) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            n += std::abs(c.red() - colour.red()) <= 24 && std::abs(c.green() - colour.green()) <= 24 &&
+                 std::abs(c.blue() - colour.blue()) <= 24;
         }
-        // Every label has its own text in every language.
-        for (int language = 1; language < 6; ++language) {
-            L10n::language = language;
-            EXPECT_NE(L10n::text(r.key), QString::fromUtf8(r.key)) << language;
+    return n;
+}
+
+// Where `image` differs from the window's background, as a mask on a fixed canvas.
+QImage inkMask(const QImage& image, const QColor& bg) {
+    QImage mask(32, 32, QImage::Format_Grayscale8);
+    mask.fill(0);
+    for (int y = 0; y < std::min(32, image.height()); ++y)
+        for (int x = 0; x < std::min(32, image.width()); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            const int d = std::abs(c.red() - bg.red()) + std::abs(c.green() - bg.green()) + std::abs(c.blue() - bg.blue());
+            if (d > 40) mask.setPixel(x, y, 255);
         }
-        L10n::language = 0;
+    return mask;
+}
+
+int differingPixels(const QImage& a, const QImage& b) {
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) n += a.pixel(x, y) != b.pixel(x, y);
+    return n;
+}
+
+// What may go (ok, app) stands out in the hot colour, in tag and symbol alike;
+// the other verdicts never use it. Each verdict but "your call" has a symbol of
+// its own that the list rows show.
+TEST_F(SafeTagTest, WhatMayGoIsHotAndEachVerdictHasItsOwnSymbol) {
+    for (const Palette::Scheme scheme : {Palette::Scheme::dark, Palette::Scheme::light}) {
+        SCOPED_TRACE(testsupport::schemeName(scheme));
+        const QColor bg = Palette::color(P::bg, scheme);
+        const QColor hot = testsupport::over(Palette::color(P::hot, scheme), bg);
+        std::vector<QImage> symbols;
+        const QImage blank = inkMask(QImage(), bg);
+        for (const Safety s : allVerdicts) {
+            SCOPED_TRACE(int(s));
+            const bool mayGo = s == Safety::ok || s == Safety::app;
+            SafeTag tag(s);
+            const QImage tagImage = spacetest::renderOverBackground(tag, {scheme, testsupport::en});
+            if (mayGo) {
+                EXPECT_GE(pixelsNear(tagImage, hot), 40);
+            } else {
+                EXPECT_EQ(pixelsNear(tagImage, hot), 0);
+            }
+
+            SafeIcon icon(s);
+            icon.setFont(Fonts::ui(12));
+            const QImage iconImage = spacetest::renderOverBackground(icon, {scheme, testsupport::en});
+            if (mayGo) {
+                EXPECT_GE(pixelsNear(iconImage, hot), 10);
+            } else {
+                EXPECT_EQ(pixelsNear(iconImage, hot), 0);
+            }
+            const QImage mask = inkMask(iconImage, bg);
+            if (s == Safety::maybe) {
+                EXPECT_EQ(differingPixels(mask, blank), 0) << "no symbol";
+                continue;
+            }
+            EXPECT_GE(differingPixels(mask, blank), 20) << "a symbol that shows";
+            for (const QImage& other : symbols) EXPECT_GE(differingPixels(mask, other), 10) << "two symbols alike";
+            symbols.push_back(mask);
+        }
     }
 }
 
@@ -112,7 +148,8 @@ TEST_F(SafeTagTest, SizeFollowsTheText) {
         L10n::language = language;
         for (const Safety s : allVerdicts) {
             SafeTag tag(s);
-            const QString text = L10n::text(safeTagStyle(s).labelKey);
+            // The words the rest of the window shows for the verdict.
+            const QString text = safetyLabel(s);
             const int width = int(std::ceil(QFontMetricsF(Fonts::ui(10)).horizontalAdvance(text))) + 12;
             EXPECT_EQ(tag.sizeHint(), QSize(width, 16)) << text.toStdString();
             // Its container neither stretches it nor gets narrower than it.
@@ -138,7 +175,7 @@ TEST_F(SafeTagTest, IconSizeAndTooltip) {
     for (const Safety s : allVerdicts) {
         SafeIcon icon(s);
         icon.setFont(Fonts::ui(12));
-        EXPECT_EQ(icon.toolTip(), L10n::text(safeIconStyle(s).labelKey));
+        EXPECT_EQ(icon.toolTip(), safetyLabel(s));
         if (s == Safety::maybe) {
             EXPECT_EQ(icon.sizeHint(), QSize(1, 1));
         } else {

@@ -82,7 +82,9 @@ TEST_F(VolumeEjectTest, UnmountsTheObjectOfTheMountPathThenTheDriveGoes) {
         SystemVolumeEject eject(umount);
         EXPECT_TRUE(eject.unmountAndEject(kCardPath));
         EXPECT_EQ(service->nextLine(), QStringLiteral("Unmount ") + kCardObject);
-        if (!c.driveCall.isEmpty()) EXPECT_EQ(service->nextLine(), c.driveCall);
+        if (!c.driveCall.isEmpty()) {
+            EXPECT_EQ(service->nextLine(), c.driveCall);
+        }
         EXPECT_FALSE(umountRan());
     }
 }
