@@ -10,6 +10,8 @@
 #include "core/formatters.h"
 #include "core/l10n.h"
 #include "kit/fonts.h"
+#include "space/path_profile.h"
+#include "space/safety_rules.h"
 #include "kit/symbols.h"
 #include "platform/runtime/paths.h"
 #include "spacewindow/relative_date.h"
@@ -315,13 +317,15 @@ TEST_F(MapModelTest, CommandLinesKeepWordsWhole) {
 // command comes whole on a line of its own, in the fixed-width face.
 TEST_F(MapModelTest, HoverCardShowsTheCommandWhole) {
     Symbols::load();
-    const SpaceNodePtr program = file("/usr/bin/tool", 10);
     const QString command = QStringLiteral("sudo apt remove PACKAGE");
     for (const testsupport::Look look : {testsupport::Look{Palette::Scheme::dark, testsupport::en},
                                          testsupport::Look{Palette::Scheme::dark, testsupport::es},
                                          testsupport::Look{Palette::Scheme::light, testsupport::zh}}) {
         SCOPED_TRACE(look.language);
         L10n::language = look.language;
+        // The shared rules looked their texts up once: judge by rules made in this language.
+        const SpaceNodePtr program = file("/usr/bin/tool", 10);
+        program->presetSafety(safetyOfNode(*program, SafetyRules::forLinux(linuxProfile(Paths::home()))));
         NodeTip tip;
         tip.setNode(program, std::nullopt);
         const QList<testsupport::TextBox> texts = testsupport::drawnTexts(tip, look.language);
