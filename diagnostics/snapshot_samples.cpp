@@ -148,9 +148,9 @@ SampleStartupTree sampleStartupTree(const std::string& home) {
     SampleStartupTree t;
     t.clip = sampleSpaceTree("C0012.MXF", trip + "/C0012.MXF", Kind::file, 48.2);
     t.movies = summed(n.videos, movies,
-                      {sampleSpaceTree(n.tripA, trip, Kind::dir, 420, {t.clip}),
-                       sampleSpaceTree(n.tripB, movies + "/" + n.tripB, Kind::dir, 250),
-                       sampleSpaceTree(n.tripC, movies + "/" + n.tripC, Kind::dir, 190),
+                      {sampleSpaceTree(n.tripA, trip, Kind::dir, 214, {t.clip}),
+                       sampleSpaceTree(n.tripB, movies + "/" + n.tripB, Kind::dir, 168),
+                       sampleSpaceTree(n.tripC, movies + "/" + n.tripC, Kind::dir, 142),
                        sampleSpaceTree(n.exports, movies + "/" + n.exports, Kind::dir, 96),
                        sampleSpaceTree(previewFolderName, editorData + "/cache/" + previewFolderName, Kind::dir, 64),
                        sampleSpaceTree("Proxies", trip + "/Proxies", Kind::dir, 41),
@@ -161,8 +161,8 @@ SampleStartupTree sampleStartupTree(const std::string& home) {
                         sampleSpaceTree("kiln", h + "/.cache/kiln", Kind::dir, 38),
                         sampleSpaceTree("thumbnails", h + "/.cache/thumbnails", Kind::dir, 22)});
     std::vector<SpaceNodePtr> top{t.movies,
-                                  sampleSpaceTree(n.pictures, h + "/" + n.pictures, Kind::dir, 356),
-                                  sampleSpaceTree(n.downloads, downloads, Kind::dir, 104.8, {t.diskImage}),
+                                  sampleSpaceTree(n.pictures, h + "/" + n.pictures, Kind::dir, 700),
+                                  sampleSpaceTree(n.downloads, downloads, Kind::dir, 96, {t.diskImage}),
                                   sampleSpaceTree("/opt", "/opt", Kind::dir, 128),
                                   sampleSpaceTree("/usr", "/usr", Kind::dir, 18.4),
                                   sampleSpaceTree("/var", "/var", Kind::dir, 6.2),

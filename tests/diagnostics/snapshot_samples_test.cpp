@@ -41,7 +41,7 @@ TEST(SnapshotSamples, SumsSizesAndCounts) {
     ASSERT_TRUE(t.root && t.movies && t.library);
     EXPECT_EQ(t.movies->name(), "Videos");
     EXPECT_EQ(t.library->name(), ".cache");
-    EXPECT_EQ(t.movies->size, 1'063'400'000'000u);
+    EXPECT_EQ(t.movies->size, 727'400'000'000u);
     EXPECT_EQ(t.library->size, 134'000'000'000u);
     // The cells add up to the volume: "System & other" holds what the folders do not.
     const VolumeInfo volume = SnapshotSamples::startup();
@@ -49,7 +49,7 @@ TEST(SnapshotSamples, SumsSizesAndCounts) {
     const SpaceNodePtr system = child(t.root, "System & other");
     ASSERT_TRUE(system);
     EXPECT_EQ(system->kind, SpaceNode::Kind::system);
-    EXPECT_NEAR(double(system->size), 40e9, 1e3);
+    EXPECT_NEAR(double(system->size), 40.8e9, 1e3);
     for (const SpaceNodePtr& n : {t.root, t.movies, t.library}) EXPECT_EQ(n->files, 0) << n->name();
     EXPECT_EQ(t.root->path(), "/");
     EXPECT_EQ(t.root->children.size(), 10u);
