@@ -191,7 +191,7 @@ void AppDelegate::cardInserted(const CardWatcher::CardInfo& c) {
             });
         });
     } else {
-        card->head = c.name + QString::fromUtf8("：");
+        card->head = L10n::format(L10n::text("卡片名稱開頭"), c.name);
     }
 
     sampler().refreshNow();

@@ -612,7 +612,7 @@ constexpr TableRow kRows[] = {
      {"拖曳方塊調整順序，按 ⊖ 隱藏；隱藏的項目在下方，點一下加回。小方塊（CPU、GPU、網路、風扇）相鄰時會並排。",
       "Drag tiles to reorder, press ⊖ to hide. Hidden items wait below — click to add back. Small tiles (CPU, GPU, Network, Fans) sit side by side.",
       "拖动方块调整顺序，按 ⊖ 隐藏；隐藏的项目在下方，点一下加回。小方块（CPU、GPU、网络、风扇）相邻时会并排。",
-      "タイルをドラッグして並べ替え、⊖ で非表示。非表示の項目は下にあり、クリックで戻せます。小さいタイル（CPU、GPU、ネットワーク、ファン）は隣り合うと横に並びます。",
+      "タイルをドラッグして並べ替え、⊖ で非表示。非表示の項目は下にあり、クリックで戻せます。小さいタイル（CPU、GPU、ネット、ファン）は隣り合うと横に並びます。",
       "Arrastra los bloques para reordenar y pulsa ⊖ para ocultar. Los ocultos esperan abajo: haz clic para añadirlos. Los bloques pequeños (CPU, GPU, Red, Ventiladores) se colocan lado a lado.",
       "Arraste os blocos para reordenar e toque em ⊖ para ocultar. Os ocultos ficam abaixo — clique para adicionar de volta. Blocos pequenos (CPU, GPU, Rede, Ventoinhas) ficam lado a lado."}},
     {"未顯示",

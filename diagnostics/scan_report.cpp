@@ -32,19 +32,23 @@ QString plain(const QString& text) {
 
 QString plain(std::string_view bytes) { return plain(QString::fromUtf8(bytes.data(), qsizetype(bytes.size()))); }
 
+// Reports are read in terminals and by scripts: ordinary blanks, not the
+// views' no-break space between a number and its unit.
+QString bytesText(uint64_t bytes) { return formatBytes(bytes).replace(QChar(0xA0), QLatin1Char(' ')); }
+
 QString flag(bool on) { return on ? QStringLiteral("true") : QStringLiteral("false"); }
 
 QString verdictWord(const SafetyInfo& info) { return safetyLabel(info.safety); }
 
 QString nodeEntry(const SpaceNode& node) {
-    return plain(node.name()) + ideographicSpace + formatBytes(node.size) + ideographicSpace + QLatin1Char('[') +
+    return plain(node.name()) + ideographicSpace + bytesText(node.size) + ideographicSpace + QLatin1Char('[') +
            verdictWord(node.safety()) + QLatin1Char(']');
 }
 
 QString mediaLine(const MediaSummary& m) {
     QString line = QStringLiteral("  照片 %1 張 %2、影片 %3 支 %4、錄音 %5 個 %6")
-                       .arg(QString::number(m.photos), formatBytes(m.photoBytes), QString::number(m.videos),
-                            formatBytes(m.videoBytes), QString::number(m.audios), formatBytes(m.audioBytes));
+                       .arg(QString::number(m.photos), bytesText(m.photoBytes), QString::number(m.videos),
+                            bytesText(m.videoBytes), QString::number(m.audios), bytesText(m.audioBytes));
     if (m.first && m.last) line += QStringLiteral("、") + dateRangeText(*m.first, *m.last);
     return line + QLatin1Char('\n');
 }
@@ -60,7 +64,7 @@ QString scanReportHeader(std::chrono::system_clock::time_point now) {
 QString scanReportVolumeLine(const VolumeInfo& v, std::optional<uint64_t> allocated) {
     const uint64_t used = allocated ? *allocated : v.total > v.free ? v.total - v.free : 0;
     return QStringLiteral("\n== ") + plain(v.name) + QStringLiteral("（") + plain(v.id) + QStringLiteral("）共 ") +
-           formatBytes(v.total) + QStringLiteral("、已用 ") + formatBytes(used) + QStringLiteral("、可退出 ") +
+           bytesText(v.total) + QStringLiteral("、已用 ") + bytesText(used) + QStringLiteral("、可退出 ") +
            flag(v.ejectable) + QStringLiteral("、記憶卡 ") + flag(v.isCard) + QLatin1Char('\n');
 }
 
@@ -69,7 +73,7 @@ QString scanReportFailureLine() { return QStringLiteral("  掃描失敗\n"); }
 QString scanReportSection(const VolumeScan& scan, double seconds, int64_t files) {
     QString out = QStringLiteral("  花 %1 秒・%2 個檔案・沒權限 %3 個資料夾・合計 %4\n")
                       .arg(QString::number(seconds, 'f', 1), formatCount(files), QString::number(scan.deniedCount),
-                           formatBytes(scan.root->size));
+                           bytesText(scan.root->size));
 
     const auto& children = scan.root->children;
     for (size_t i = 0; i < std::min(children.size(), shownChildren); ++i) {
@@ -86,14 +90,14 @@ QString scanReportSection(const VolumeScan& scan, double seconds, int64_t files)
     }
 
     if (scan.reservedBytes > 0)
-        out += QStringLiteral("  系統與其他含保留給 root 的 ") + formatBytes(scan.reservedBytes) + QLatin1Char('\n');
+        out += QStringLiteral("  系統與其他含保留給 root 的 ") + bytesText(scan.reservedBytes) + QLatin1Char('\n');
     out += mediaLine(scan.media);
 
     QStringList big;
     const SafetyRules& rules = SafetyRules::shared();
     for (size_t i = 0; i < std::min(scan.top.size(), shownBigFiles); ++i) {
         const BigFile& f = scan.top[i];
-        big << plain(f.name) + QLatin1Char(' ') + formatBytes(f.size) + QStringLiteral(" [") +
+        big << plain(f.name) + QLatin1Char(' ') + bytesText(f.size) + QStringLiteral(" [") +
                    verdictWord(rules.info(f.path, f.name)) + QLatin1Char(']');
     }
     out += QStringLiteral("  最大的檔案：") + big.join(QStringLiteral("；")) + QLatin1Char('\n');

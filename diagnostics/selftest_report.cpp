@@ -26,6 +26,11 @@ const QString none = QStringLiteral("無");
 QString fixed(double value, int decimals) { return fixedNumberText(value, decimals); }
 
 // Names and texts from outside: a control character in one must not forge report lines.
+// Reports are read in terminals and by scripts: ordinary blanks, not the
+// views' no-break space between a number and its unit.
+QString bytesText(uint64_t bytes) { return formatBytes(bytes).replace(QChar(0xA0), QLatin1Char(' ')); }
+QString rateText(double bytesPerSecond) { return formatRate(bytesPerSecond).replace(QChar(0xA0), QLatin1Char(' ')); }
+
 QString plain(const QString& text) { return escapeForLog(text); }
 
 QString temperature(const std::optional<double>& celsius) {
@@ -97,14 +102,14 @@ QString volumeLines(const std::vector<VolumeInfo>& volumes) {
     QString out;
     for (const VolumeInfo& v : volumes)
         out += QStringLiteral("硬碟 ") + plain(v.name) + QStringLiteral(" [") + plain(v.id) + QStringLiteral("] 剩 ") +
-               formatBytes(v.free) + QStringLiteral(" / ") + formatBytes(v.total) + QStringLiteral(" 使用者可用 ") +
-               orDash(v.finderAvailable, formatBytes) + QStringLiteral(" 可清除 ") + formatBytes(v.purgeable) +
-               QStringLiteral(" 顯示 ") + formatBytes(shownFree(v)) + QLatin1Char('\n');
+               bytesText(v.free) + QStringLiteral(" / ") + bytesText(v.total) + QStringLiteral(" 使用者可用 ") +
+               orDash(v.finderAvailable, bytesText) + QStringLiteral(" 可清除 ") + bytesText(v.purgeable) +
+               QStringLiteral(" 顯示 ") + bytesText(shownFree(v)) + QLatin1Char('\n');
     return out;
 }
 
 QString diskRateLine(const Snapshot& s) {
-    return QStringLiteral("讀寫 讀 ") + formatRate(s.diskRead) + QStringLiteral(" 寫 ") + formatRate(s.diskWrite) +
+    return QStringLiteral("讀寫 讀 ") + rateText(s.diskRead) + QStringLiteral(" 寫 ") + rateText(s.diskWrite) +
            QLatin1Char('\n');
 }
 
@@ -136,7 +141,7 @@ QString networkLine(const Snapshot& s) {
     for (const VolumeInfo& v : s.volumes)
         if (v.ejectable) ejectable << plain(v.name);
     return QStringLiteral("網路 ") + (s.netName.isEmpty() ? QStringLiteral("未連線") : plain(s.netName)) +
-           QStringLiteral(" ↓") + formatRate(s.netDown) + QStringLiteral(" ↑") + formatRate(s.netUp) +
+           QStringLiteral(" ↓") + rateText(s.netDown) + QStringLiteral(" ↑") + rateText(s.netUp) +
            QStringLiteral("｜外接碟 ") + ejectable.join(QStringLiteral("、")) + QLatin1Char('\n');
 }
 
@@ -171,9 +176,9 @@ QString costLine(const SamplingCost& c) {
 
 QString freshnessLine(const FreshnessResult& f) {
     const double megabytes = (double(f.before) - double(f.after)) / 1'000'000;
-    return QStringLiteral("即時性 寫入前 ") + formatBytes(f.before) + QStringLiteral(" → 寫入300MB後 ") +
-           formatBytes(f.after) + QStringLiteral("（差 ") + fixed(megabytes, 0) + QStringLiteral(" MB，") +
-           fixed(f.seconds, 2) + QStringLiteral(" 秒內）→ 刪除後 ") + formatBytes(f.afterDelete) + QLatin1Char('\n');
+    return QStringLiteral("即時性 寫入前 ") + bytesText(f.before) + QStringLiteral(" → 寫入300MB後 ") +
+           bytesText(f.after) + QStringLiteral("（差 ") + fixed(megabytes, 0) + QStringLiteral(" MB，") +
+           fixed(f.seconds, 2) + QStringLiteral(" 秒內）→ 刪除後 ") + bytesText(f.afterDelete) + QLatin1Char('\n');
 }
 
 }  // namespace

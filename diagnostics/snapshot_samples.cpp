@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "core/l10n.h"
 #include "core/sampler.h"
 #include "spacewindow/treemap_layout.h"
 
@@ -99,42 +100,86 @@ SpaceNodePtr sampleSpaceTree(std::string name, std::string path, SpaceNode::Kind
     return node;
 }
 
-// The places keep the roles of the original sample: the XDG user folders,
-// /opt for installed applications, the data home for the apps' own data, and
-// caches and sandboxed-app data where the safety rules look for them; the system's
-// own top-level folders are roots of their own, named by their path.
+namespace {
+
+// The sample's folder and file names in each language of the text lookup: the
+// XDG user folders as xdg-user-dirs names them in that language, and the
+// user's own folders as a user of that language would name them.
+struct SampleNames {
+    const char* videos;
+    const char* pictures;
+    const char* downloads;
+    const char* documents;
+    const char* tripA;
+    const char* tripB;
+    const char* tripC;
+    const char* exports;
+    const char* roughCut;
+};
+constexpr SampleNames sampleNames[] = {
+    {"影片", "圖片", "下載", "文件", "城市旅拍 A", "海邊旅拍 B", "山區旅拍 C", "匯出", "山區旅拍_粗剪.drp"},
+    {"Videos", "Pictures", "Downloads", "Documents", "City trip A", "Beach trip B", "Mountain trip C", "Exports",
+     "Mountain trip C rough cut.drp"},
+    {"视频", "图片", "下载", "文档", "城市旅拍 A", "海边旅拍 B", "山区旅拍 C", "导出", "山区旅拍_粗剪.drp"},
+    {"ビデオ", "画像", "ダウンロード", "ドキュメント", "街歩き A", "海辺の旅 B", "山の旅 C", "書き出し",
+     "山の旅 C_仮編集.drp"},
+    {"Vídeos", "Imágenes", "Descargas", "Documentos", "Viaje a la ciudad A", "Viaje a la playa B",
+     "Viaje a la montaña C", "Exportaciones", "Viaje a la montaña C montaje.drp"},
+    {"Vídeos", "Imagens", "Downloads", "Documentos", "Viagem à cidade A", "Viagem à praia B", "Viagem à montanha C",
+     "Exportações", "Viagem à montanha C corte.drp"},
+};
+
+}  // namespace
+
+// Linux places with the roles of the original sample: the XDG user folders, /opt
+// for installed applications, the per-user caches, sandboxed-app data where the
+// safety rules look for them, and the system's own top-level folders as roots
+// of their own, named by their path. Every node is named as its folder is;
+// "System & other" is what the volume holds beyond the folders, as a scan
+// finds it, so the cells add up to the volume's used space.
 SampleStartupTree sampleStartupTree(const std::string& home) {
     using namespace SnapshotSamples;
+    const SampleNames& n = sampleNames[std::clamp(L10n::language.load(), 0, 5)];
     const std::string h = home;
-    const std::string movies = h + "/Videos";
-    const std::string trip = movies + "/城市旅拍 A";
+    const std::string movies = h + "/" + n.videos;
+    const std::string trip = movies + "/" + n.tripA;
+    const std::string downloads = h + "/" + n.downloads;
     const std::string editorData = h + "/.var/app/org.corvid.Cut";
     SampleStartupTree t;
     t.clip = sampleSpaceTree("C0012.MXF", trip + "/C0012.MXF", Kind::file, 48.2);
-    t.movies = summed("影片", movies,
-                      {sampleSpaceTree("城市旅拍 A", trip, Kind::dir, 214, {t.clip}),
-                       sampleSpaceTree("海邊旅拍 B", movies + "/海邊旅拍 B", Kind::dir, 168),
-                       sampleSpaceTree("山區旅拍 C", movies + "/山區旅拍 C", Kind::dir, 142),
-                       sampleSpaceTree("匯出", movies + "/匯出", Kind::dir, 96),
+    t.movies = summed(n.videos, movies,
+                      {sampleSpaceTree(n.tripA, trip, Kind::dir, 214, {t.clip}),
+                       sampleSpaceTree(n.tripB, movies + "/" + n.tripB, Kind::dir, 168),
+                       sampleSpaceTree(n.tripC, movies + "/" + n.tripC, Kind::dir, 142),
+                       sampleSpaceTree(n.exports, movies + "/" + n.exports, Kind::dir, 96),
                        sampleSpaceTree(previewFolderName, editorData + "/cache/" + previewFolderName, Kind::dir, 64),
                        sampleSpaceTree("Proxies", trip + "/Proxies", Kind::dir, 41),
-                       sampleSpaceTree("山區旅拍_粗剪.drp", movies + "/山區旅拍_粗剪.drp", Kind::file, 2.4)});
-    t.photoLibrary = sampleSpaceTree("照片圖庫.photoslibrary", h + "/Pictures/照片圖庫.photoslibrary", Kind::package, 356);
-    t.library = summed("資源庫", h + "/.local/share",
-                       {sampleSpaceTree("Media Cache Files", h + "/.cache/corvid/Media Cache Files", Kind::dir, 74),
-                        sampleSpaceTree("DerivedData", h + "/.cache/kiln/DerivedData", Kind::dir, 38),
-                        sampleSpaceTree("Backup", h + "/.var/app/org.handsync.HandSync/data/Backup", Kind::dir, 20),
-                        sampleSpaceTree("Caches", h + "/.cache", Kind::dir, 22)});
-    t.root = summed(startupName, "/",
-                    {t.movies,
-                     sampleSpaceTree("圖片", h + "/Pictures", Kind::dir, 356, {t.photoLibrary}),
-                     sampleSpaceTree("下載項目", h + "/Downloads", Kind::dir, 96),
-                     sampleSpaceTree("/opt", "/opt", Kind::dir, 128),
-                     sampleSpaceTree("/usr", "/usr", Kind::dir, 18.4),
-                     sampleSpaceTree("/var", "/var", Kind::dir, 6.2),
-                     t.library,
-                     sampleSpaceTree("文件", h + "/Documents", Kind::dir, 64),
-                     sampleSpaceTree("系統與其他", "", Kind::system, 16.4)});
+                       sampleSpaceTree(n.roughCut, movies + "/" + n.roughCut, Kind::file, 2.4)});
+    t.diskImage = sampleSpaceTree("vm-disk.qcow2", downloads + "/vm-disk.qcow2", Kind::file, 64);
+    t.library = summed(".cache", h + "/.cache",
+                       {sampleSpaceTree("corvid", h + "/.cache/corvid", Kind::dir, 74),
+                        sampleSpaceTree("kiln", h + "/.cache/kiln", Kind::dir, 38),
+                        sampleSpaceTree("thumbnails", h + "/.cache/thumbnails", Kind::dir, 22)});
+    std::vector<SpaceNodePtr> top{t.movies,
+                                  sampleSpaceTree(n.pictures, h + "/" + n.pictures, Kind::dir, 700),
+                                  sampleSpaceTree(n.downloads, downloads, Kind::dir, 96, {t.diskImage}),
+                                  sampleSpaceTree("/opt", "/opt", Kind::dir, 128),
+                                  sampleSpaceTree("/usr", "/usr", Kind::dir, 18.4),
+                                  sampleSpaceTree("/var", "/var", Kind::dir, 6.2),
+                                  t.library,
+                                  summed(".var", h + "/.var",
+                                         {sampleSpaceTree("org.handsync.HandSync", h + "/.var/app/org.handsync.HandSync",
+                                                          Kind::dir, 20)}),
+                                  sampleSpaceTree(n.documents, h + "/" + n.documents, Kind::dir, 64)};
+    uint64_t folders = 0;
+    for (const SpaceNodePtr& node : top) folders += node->size;
+    const VolumeInfo volume = startup();
+    const uint64_t used = volume.total - volume.free;
+    const std::string systemName = L10n::text("系統與其他").toStdString();
+    SpaceNodePtr system = sampleSpaceTree(systemName, "", Kind::system, 0);
+    system->size = used > folders ? used - folders : 0;
+    top.push_back(std::move(system));
+    t.root = summed(startupName, "/", std::move(top));
     return t;
 }
 
@@ -144,7 +189,7 @@ VolumeScanPtr sampleStartupScan(const SampleStartupTree& tree) {
     const auto record = [](const SpaceNode& n, SpaceDate date) {
         return BigFile::make(std::string(n.name()), n.path(), n.size, date);
     };
-    scan->top = {record(*tree.photoLibrary, today), record(*tree.clip, today - std::chrono::seconds(1'814'400))};
+    scan->top = {record(*tree.diskImage, today), record(*tree.clip, today - std::chrono::seconds(1'814'400))};
     sortBigFilesBySize(scan->top);
     return scan;
 }

@@ -44,14 +44,14 @@ void sortBigFilesBySize(std::vector<BigFile>& files);
 SpaceNodePtr sampleSpaceTree(std::string name, std::string path, SpaceNode::Kind kind, double sizeGB,
                              std::vector<SpaceNodePtr> children = {});
 
-// The start-up volume's tree under the home folder `home`: the root, and the
-// two nodes the disk pictures point at.
+// The start-up volume's tree under the home folder `home`, named in the text
+// language: the root, and the nodes the disk pictures point at.
 struct SampleStartupTree {
     SpaceNodePtr root;
-    SpaceNodePtr library;        // "資源庫"
-    SpaceNodePtr movies;         // "影片"
-    SpaceNodePtr photoLibrary;   // the photo library package
-    SpaceNodePtr clip;           // "C0012.MXF"
+    SpaceNodePtr library;    // the per-user caches, "~/.cache"
+    SpaceNodePtr movies;     // the XDG videos folder
+    SpaceNodePtr diskImage;  // a large file in the downloads folder
+    SpaceNodePtr clip;       // "C0012.MXF"
 };
 SampleStartupTree sampleStartupTree(const std::string& home);
 

@@ -27,6 +27,7 @@
 #include "core/charge_limiter.h"
 #include "core/energy_monitor.h"
 #include "core/fan_control.h"
+#include "core/formatters.h"
 #include "core/l10n.h"
 #include "core/prefs.h"
 #include "core/process_helpers.h"
@@ -171,11 +172,16 @@ int renderSnapshots(const std::string& folderPath) {
     pictures.settings("settings.png", user, 0, dark);
     pictures.panel("panel-light.png", *live, user, light);
     pictures.settings("settings-light.png", user, 0, light);
-    pictures.toast("toast-short.png", "exclamationmark.triangle.fill", QStringLiteral("硬碟快滿"),
-                   QString::fromUtf8(S::startupName) + QStringLiteral(" 只剩 88.6 GB"), true);
+    // The toasts speak the pictures' language, as the app's own would.
+    pictures.toast("toast-short.png", "exclamationmark.triangle.fill", L10n::text("硬碟快滿"),
+                   L10n::format(L10n::text("硬碟快滿說明"), QString::fromUtf8(S::startupName), formatBytes(88'600'000'000)),
+                   true);
+    const QString settled = L10n::format(L10n::text("高負載結束說明"), 12) + L10n::text("風扇回到自動");
     pictures.toast("toast-long.png", "checkmark.seal.fill",
-                   QString::fromUtf8(S::editorShortName) + QStringLiteral(" 高負載結束"),
-                   QStringLiteral("持續約 12 分鐘，風扇已回到自動。這是一段比較長的說明文字，用來測試換行。"), false);
+                   L10n::format(L10n::text("高負載結束"), QString::fromUtf8(S::editorShortName)),
+                   language == 0 ? QStringLiteral("持續約 12 分鐘，風扇已回到自動。這是一段比較長的說明文字，用來測試換行。")
+                                 : settled,
+                   false);
     pictures.settings("settings-panel.png", user, 1, dark);
     {
         ScratchSuite custom("telvin.snapshot", language);
@@ -271,7 +277,10 @@ int renderSnapshots(const std::string& folderPath) {
     pictures.onboarding("onboarding.png", dark);
     pictures.onboarding("onboarding-light.png", light);
     pictures.toast("toast-card.png", "sdcard.fill", L10n::text("偵測到記憶卡"),
-                   QStringLiteral("已開啟Ferrowen\n已用 70%，剩 38.4 GB\n") + mediaSummaryText(cardScan->media), false);
+                   L10n::format(L10n::text("已開啟Ferrowen"), QString::fromUtf8(S::cameraCardName)) + QLatin1Char('\n') +
+                       L10n::format(L10n::text("卡片空間"), 70.0, formatBytes(38'400'000'000)) + QLatin1Char('\n') +
+                       mediaSummaryText(cardScan->media),
+                   false);
     pictures.menuBar("menubar.png", user, QColor::fromRgbF(0.1, 0.1, 0.1), dark);
     {
         ScratchSuite bar("telvin.snapshot.bar", language);

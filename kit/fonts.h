@@ -14,17 +14,27 @@ inline constexpr QFont::Weight medium = QFont::Medium;
 inline constexpr QFont::Weight semibold = QFont::DemiBold;
 inline constexpr QFont::Weight bold = QFont::Bold;
 
-// The application font's family at `size` points of the design. With
-// `monoDigits` the ten digits share one advance: a family whose digits differ
-// is replaced by DejaVu Sans for that text. CJK glyphs come from Noto Sans CJK
-// (the variant of the text language; it has a bold face) where installed,
-// else from fontconfig's fallback (WenQuanYi Micro Hei, regular only).
+// The system font at `size` points of the design: Latin letters and
+// punctuation from `latinFamily()`. With `monoDigits` the ten digits share one
+// advance: a family whose digits differ is replaced by DejaVu Sans for that
+// text. CJK glyphs come from Noto Sans CJK (the variant of the text language;
+// it has a bold face) where installed, else from fontconfig's fallback
+// (WenQuanYi Micro Hei, regular only).
 QFont ui(qreal size, QFont::Weight weight = regular, bool monoDigits = false);
 
 // `font` made smaller, down to `minScale` of its size, until `text` fits in
 // `room` points; unchanged when it fits already. The caller cuts what still
 // does not fit.
 QFont shrunkToFit(QFont font, const QString& text, qreal room, qreal minScale);
+
+// The desktop's UI face for Latin text: the application font's family where it
+// is an installed Latin face, else (Qt's generic "Sans Serif", a missing or a
+// CJK face) the first installed Latin face fontconfig lists for it.
+QString latinFamily();
+
+// A fixed-width face (fontconfig's "monospace", DejaVu Sans Mono on a new
+// machine) at `size` points of the design, for commands as they are typed.
+QFont mono(qreal size, QFont::Weight weight = regular);
 
 // Whether the ten digits of `font` have one advance.
 bool digitsShareAdvance(const QFont& font);

@@ -58,7 +58,7 @@ void EjectFlow::ejectFinished(bool succeeded, const Users& users, const VolumeIn
         if (!users.empty()) {
             QStringList names;
             for (const DiskUsers::User& u : users) names << u.appName;
-            ejectError_ = L10n::format(L10n::text("退出失敗使用中"), names.join(QStringLiteral("、")), volume.name);
+            ejectError_ = L10n::format(L10n::text("退出失敗使用中"), names.join(L10n::text("列舉分隔")), volume.name);
             for (const DiskUsers::User& u : users) {
                 if (!u.app) continue;
                 ejectQuit_ = EjectQuit{u.appName, *u.app, volume};

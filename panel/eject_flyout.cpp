@@ -8,8 +8,8 @@
 EjectCardModel ejectCardModel(const std::vector<DiskUsers::User>& users, const QString& volumeName) {
     QStringList names;
     for (const DiskUsers::User& u : users) names << u.appName;
-    // The ideographic comma in every language.
-    return EjectCardModel{L10n::format(L10n::text("正在使用這顆碟"), names.join(QStringLiteral("、")), volumeName),
+    // Joined as the language joins a list.
+    return EjectCardModel{L10n::format(L10n::text("正在使用這顆碟"), names.join(L10n::text("列舉分隔")), volumeName),
                           L10n::text("退出前提醒說明")};
 }
 

@@ -36,6 +36,11 @@ qreal wrappedHeight(const QFont& font, const QString& text, qreal width) {
 
 qreal lineWidth(const QFont& font, const QString& text) { return std::ceil(QFontMetricsF(font).horizontalAdvance(text)); }
 
+// The widest line of `text` wrapped in `width`.
+qreal wrappedWidth(const QFont& font, const QString& text, qreal width) {
+    return std::ceil(QFontMetricsF(font).boundingRect(QRectF(0, 0, width, unbounded), wrap, text).width());
+}
+
 // A symbol before a text: the symbol in a square of the font's size.
 qreal iconBox(qreal size) { return std::ceil(Symbols::em(size)); }
 
@@ -93,7 +98,8 @@ PermissionCard::Layout PermissionCard::layoutFor(qreal width) const {
     const qreal rowHeight = std::max(titleHeight, tagHeight);
     qreal y = inner.top();
     l.title = QRectF(textLeft, y + (rowHeight - titleHeight) / 2, titleWidth, titleHeight);
-    const qreal titleInk = std::min(titleWidth, lineWidth(titleFont(), model_.title));
+    // A wrapped title ends where its widest line does, not at the edge of its room.
+    const qreal titleInk = std::min(titleWidth, wrappedWidth(titleFont(), model_.title, titleWidth));
     l.tag = QRectF(textLeft + titleInk + titleTagSpacing, y + (rowHeight - tagHeight) / 2, tagWidth, tagHeight);
     y += rowHeight + textSpacing;
     l.purpose = QRectF(textLeft, y, textWidth, wrappedHeight(purposeFont(), model_.purpose, textWidth));

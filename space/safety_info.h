@@ -11,6 +11,7 @@ struct SafetyInfo {
     Safety safety = Safety::maybe;
     QString note;                     // already looked up; may be empty
     std::optional<QString> how;       // already looked up
+    std::optional<QString> command;   // the command `how` ends with, as it is typed
     std::vector<QString> blockers;    // bundle-identifier prefixes of apps to quit first
     std::optional<QString> blockerName;
 };

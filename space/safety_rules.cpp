@@ -39,7 +39,10 @@ SafetyInfo blocked(Safety safety, const char* note, std::vector<QString> blocker
 // A reason, and the command to run instead, both shown wherever the verdict is explained.
 SafetyInfo system(Safety safety, const char* reason, const char* command = nullptr) {
     SafetyInfo info = verdict(safety, reason);
-    if (command) info.how = info.note + QLatin1Char(' ') + L10n::format(L10n::text("改用指令"), QString::fromUtf8(command));
+    if (command) {
+        info.command = QString::fromUtf8(command);
+        info.how = info.note + QLatin1Char(' ') + L10n::format(L10n::text("改用指令"), *info.command);
+    }
     return info;
 }
 

@@ -42,8 +42,7 @@ Prompter::Alert confirmation(const std::vector<TrashItem>& items) {
 
     QStringList lines;
     for (size_t i = 0; i < std::min(items.size(), kListed); ++i)
-        lines << QStringLiteral("・") + displayName(items[i].name) + QStringLiteral("（") +
-                     trashSizeText(items[i].size) + QStringLiteral("）");
+        lines << L10n::format(L10n::text("清單項目與大小"), displayName(items[i].name), trashSizeText(items[i].size));
     QString listed = lines.join('\n');
     if (items.size() > kListed)
         listed += '\n' + L10n::format(L10n::text("還有幾個"), static_cast<long long>(items.size() - kListed));
@@ -60,10 +59,10 @@ Prompter::Alert confirmation(const std::vector<TrashItem>& items) {
 
 QString trashSizeText(uint64_t bytes) {
     const double b = double(bytes);
-    if (bytes < 1'000'000ULL) return fixed(b / 1e3, 0) + QStringLiteral(" KB");
-    if (bytes < 1'000'000'000ULL) return fixed(b / 1e6, 0) + QStringLiteral(" MB");
-    if (bytes < 1'000'000'000'000ULL) return fixed(b / 1e9, 1) + QStringLiteral(" GB");
-    return fixed(b / 1e12, 2) + QStringLiteral(" TB");
+    if (bytes < 1'000'000ULL) return fixed(b / 1e3, 0) + QStringLiteral("\u00a0KB");
+    if (bytes < 1'000'000'000ULL) return fixed(b / 1e6, 0) + QStringLiteral("\u00a0MB");
+    if (bytes < 1'000'000'000'000ULL) return fixed(b / 1e9, 1) + QStringLiteral("\u00a0GB");
+    return fixed(b / 1e12, 2) + QStringLiteral("\u00a0TB");
 }
 
 std::set<std::string> confirmAndTrash(const std::vector<TrashItem>& listed, Prompter& prompter,

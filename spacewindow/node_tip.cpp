@@ -22,6 +22,7 @@ QFont nameFont() { return Fonts::ui(12, Fonts::semibold); }
 QFont sizeFont() { return Fonts::ui(11.5, Fonts::medium, true); }
 QFont detailFont() { return Fonts::ui(11); }
 QFont placeFont() { return Fonts::ui(10.5); }
+QFont commandFont() { return Fonts::mono(11); }
 
 constexpr qreal textWidth = NodeTip::cardWidth - 2 * NodeTip::padX;
 constexpr qreal sizeSpacing = 6;
@@ -44,7 +45,11 @@ NodeTipContent nodeTipLines(const SpaceNode& node, const std::optional<QString>&
     const bool noteShown = info.safety == Safety::ok || info.safety == Safety::keep || info.safety == Safety::auto_;
     if (blockerName && info.safety == Safety::ok)
         c.detail = NodeTipLine{L10n::format(L10n::text("開著不能刪"), *blockerName), Palette::hot, 0};
-    else if (info.how)
+    else if (info.how && info.command && info.how->endsWith(*info.command)) {
+        // The advice leads in to the command, which gets lines of its own.
+        c.detail = NodeTipLine{info.how->chopped(info.command->size()).trimmed(), Palette::ink2, 0};
+        c.command = *info.command;
+    } else if (info.how)
         c.detail = NodeTipLine{*info.how, Palette::ink2, 0};
     else if (noteShown && !info.note.isEmpty())
         // "System & other" tells what it holds: all of it.
@@ -74,23 +79,56 @@ QStringList wrappedLines(const QString& text, const QFont& font, qreal width, in
     return lines;
 }
 
+QStringList commandLines(const QString& command, const QFont& font, qreal width) {
+    const QFontMetricsF metrics(font);
+    QStringList lines;
+    QString line;
+    for (const QString& word : command.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QString joined = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+        if (metrics.horizontalAdvance(joined) <= width) {
+            line = joined;
+            continue;
+        }
+        if (!line.isEmpty()) lines << line;
+        line = word;
+        // Only a word that fills a line alone is broken inside.
+        while (metrics.horizontalAdvance(line) > width && line.size() > 1) {
+            int fit = int(line.size()) - 1;
+            while (fit > 1 && metrics.horizontalAdvance(line.left(fit)) > width) --fit;
+            lines << line.left(fit);
+            line = line.mid(fit);
+        }
+    }
+    if (!line.isEmpty()) lines << line;
+    return lines;
+}
+
 NodeTip::NodeTip(QWidget* parent) : QWidget(parent), tag_(new SafeTag(Safety::maybe, this)) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     tag_->setAttribute(Qt::WA_TransparentForMouseEvents);
     setFixedWidth(int(cardWidth));
 }
 
-qreal NodeTip::heightFor(const NodeTipContent& content) { return heightWith(content, detailLines(content)); }
+qreal NodeTip::heightFor(const NodeTipContent& content) {
+    return heightWith(content, detailLines(content), commandLines(content));
+}
+
+QStringList NodeTip::commandLines(const NodeTipContent& content) {
+    if (!content.command) return {};
+    return ::commandLines(*content.command, commandFont(), textWidth);
+}
 
 QStringList NodeTip::detailLines(const NodeTipContent& content) {
     if (!content.detail) return {};
     return wrappedLines(content.detail->text, detailFont(), textWidth, content.detail->maxLines);
 }
 
-qreal NodeTip::heightWith(const NodeTipContent& content, const QStringList& detailLines) {
+qreal NodeTip::heightWith(const NodeTipContent& content, const QStringList& detailLines,
+                          const QStringList& commandLines) {
     qreal h = padY + QFontMetricsF(nameFont()).height() + spacing + sizeLineHeight();
     if (content.place) h += QFontMetricsF(placeFont()).height() + spacing;
     if (content.detail) h += spacing + detailLines.size() * QFontMetricsF(detailFont()).lineSpacing();
+    if (!commandLines.isEmpty()) h += spacing + commandLines.size() * QFontMetricsF(commandFont()).lineSpacing();
     return std::ceil(h + padY);
 }
 
@@ -105,6 +143,7 @@ void NodeTip::setContent(NodeTipContent content) {
     content_ = std::move(content);
     // Painting reads the lines kept here: the card repaints as it follows the pointer.
     detailLines_ = detailLines(content_);
+    commandLines_ = commandLines(content_);
     tag_->setS(content_.verdict);
     const qreal sizeWidth = std::ceil(QFontMetricsF(sizeFont()).horizontalAdvance(content_.sizeText));
     qreal lineTop = padY + QFontMetricsF(nameFont()).height() + spacing;
@@ -112,7 +151,7 @@ void NodeTip::setContent(NodeTipContent content) {
     const QSize tag = tag_->sizeHint();
     tag_->setGeometry(int(padX + sizeWidth + sizeSpacing), int(lineTop + (sizeLineHeight() - tag.height()) / 2),
                       tag.width(), tag.height());
-    setFixedHeight(int(heightWith(content_, detailLines_)));
+    setFixedHeight(int(heightWith(content_, detailLines_, commandLines_)));
     update();
 }
 
@@ -158,5 +197,16 @@ void NodeTip::paintEvent(QPaintEvent*) {
         p.drawText(QRectF(padX, y, textWidth, detailMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                    line);
         y += detailMetrics.lineSpacing();
+    }
+
+    if (commandLines_.isEmpty()) return;
+    y += spacing;
+    const QFontMetricsF commandMetrics(commandFont());
+    p.setFont(commandFont());
+    p.setPen(Palette::color(Palette::ink, this));
+    for (const QString& line : commandLines_) {
+        p.drawText(QRectF(padX, y, textWidth, commandMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                   line);
+        y += commandMetrics.lineSpacing();
     }
 }

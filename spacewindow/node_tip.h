@@ -27,6 +27,8 @@ struct NodeTipContent {
     QString sizeText;
     Safety verdict = Safety::maybe;
     std::optional<NodeTipLine> detail;
+    // A command to type, shown whole under the detail in a fixed-width face.
+    std::optional<QString> command;
 };
 
 // `blockerName`: the running application that blocks deleting the node, when one does.
@@ -35,6 +37,9 @@ NodeTipContent nodeTipLines(const SpaceNode& node, const std::optional<QString>&
 // `text` broken into lines of at most `width`; with `maxLines` the last line ends
 // in an ellipsis when more text is left.
 QStringList wrappedLines(const QString& text, const QFont& font, qreal width, int maxLines);
+// A command broken only between its words, one line where it fits; a word
+// wider than `width` alone is broken where it has to be.
+QStringList commandLines(const QString& command, const QFont& font, qreal width);
 
 class NodeTip final : public QWidget {
 public:
@@ -60,7 +65,9 @@ protected:
 
 private:
     static QStringList detailLines(const NodeTipContent& content);
-    static qreal heightWith(const NodeTipContent& content, const QStringList& detailLines);
+    static QStringList commandLines(const NodeTipContent& content);
+    static qreal heightWith(const NodeTipContent& content, const QStringList& detailLines,
+                            const QStringList& commandLines);
     void setContent(NodeTipContent content);
 
     SpaceNodePtr node_;
@@ -68,5 +75,6 @@ private:
     int language_ = -1;
     NodeTipContent content_;
     QStringList detailLines_;
+    QStringList commandLines_;
     SafeTag* tag_;
 };

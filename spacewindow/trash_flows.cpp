@@ -32,19 +32,19 @@ Prompter::Alert caution(const std::vector<SpaceNodePtr>& maybes) {
     for (const SpaceNodePtr& n : maybes) {
         total += n->size;
         if (size_t(lines.size()) < kListed)
-            lines << QStringLiteral("・") + nameText(n->name()) + QStringLiteral("（") + formatBytes(n->size) +
-                         QStringLiteral("）");
+            lines << L10n::format(L10n::text("清單項目與大小"), nameText(n->name()), formatBytes(n->size));
     }
     QString info = lines.join('\n');
     if (maybes.size() > kListed)
         info += '\n' + L10n::format(L10n::text("還有幾個"), static_cast<long long>(maybes.size() - kListed));
-    info += QStringLiteral("\n\n") + L10n::text("看情況再確認說明");
+    const auto count = static_cast<long long>(maybes.size());
+    info += QStringLiteral("\n\n") + L10n::textForCount("看情況再確認說明", count);
 
     Prompter::Alert alert;
     alert.style = Prompter::Style::critical;
-    alert.message = L10n::format(L10n::textForCount("看情況再確認標題", static_cast<long long>(maybes.size())), static_cast<long long>(maybes.size()), formatBytes(total));
+    alert.message = L10n::format(L10n::textForCount("看情況再確認標題", count), count, formatBytes(total));
     alert.informativeText = info;
-    alert.buttons = {L10n::text("取消"), L10n::text("我確定不要了")};
+    alert.buttons = {L10n::text("取消"), L10n::textForCount("我確定不要了", count)};
     return alert;
 }
 

@@ -237,18 +237,18 @@ TEST_F(ReactionsTest, MemoryCardTable) {
         bool warn;
     };
     const Case cases[] = {
-        {"result at 0.7 s", 32'000'000'000, false, true, true, false, 0.7, 0.7, "CAM_SD：" + half + '\n' + mediaLine,
+        {"result at 0.7 s", 32'000'000'000, false, true, true, false, 0.7, 0.7, "CAM_SD: " + half + '\n' + mediaLine,
          false},
-        {"result after 6 s", 32'000'000'000, false, true, true, false, 6.5, 6.0, "CAM_SD：" + half, false},
-        {"not listed yet", 32'000'000'000, false, true, false, false, std::nullopt, 0.6, "CAM_SD：" + half, false},
+        {"result after 6 s", 32'000'000'000, false, true, true, false, 6.5, 6.0, "CAM_SD: " + half, false},
+        {"not listed yet", 32'000'000'000, false, true, false, false, std::nullopt, 0.6, "CAM_SD: " + half, false},
         {"5 % free", 3'200'000'000, false, true, false, false, std::nullopt, 0.6,
-         "CAM_SD：95% used, " + formatBytes(3'200'000'000) + " free, almost full — format after backing up", true},
+         "CAM_SD: 95% used, " + formatBytes(3'200'000'000) + " free, almost full — format after backing up", true},
         // The backup app is not made for Linux: its absence is not news.
         {"camera, backup app missing", 32'000'000'000, true, true, false, false, std::nullopt, 0.6, "CAM_SD\n" + half,
          false},
         {"camera, backup app installed", 32'000'000'000, true, true, false, true, std::nullopt, 0.6,
          "CAM_SD — opened Ferrowen\n" + half, false},
-        {"camera, opening switched off", 32'000'000'000, true, false, false, true, std::nullopt, 0.6, "CAM_SD：" + half,
+        {"camera, opening switched off", 32'000'000'000, true, false, false, true, std::nullopt, 0.6, "CAM_SD: " + half,
          false},
     };
     const std::filesystem::path entry = home.path().toStdString() + "/data/applications/com.tamsel.ferrowen.desktop";

@@ -50,7 +50,8 @@ TEST(Format, Bytes) {
         {2'345'000'000'000, "2.35 TB"},
         {std::numeric_limits<uint64_t>::max(), "18446744.07 TB"},
     };
-    for (auto [n, expected] : cases) EXPECT_EQ(formatBytes(n), QString(expected)) << n;
+    // Written with a blank here; the formatter puts a no-break space there.
+    for (auto [n, expected] : cases) EXPECT_EQ(formatBytes(n), QString(expected).replace(' ', QChar(0xA0))) << n;
 }
 
 TEST(Format, Rate) {
@@ -67,7 +68,15 @@ TEST(Format, Rate) {
         {-5000, "0 KB/s"},
         {std::numeric_limits<double>::quiet_NaN(), "0 KB/s"},
     };
-    for (auto [x, expected] : cases) EXPECT_EQ(formatRate(x), QString(expected)) << x;
+    for (auto [x, expected] : cases) EXPECT_EQ(formatRate(x), QString(expected).replace(' ', QChar(0xA0))) << x;
+}
+
+// A number and its unit are joined by a no-break space.
+TEST(Format, NumberAndUnitAreJoinedByANoBreakSpace) {
+    for (const QString& text : {formatBytes(481'830'000'000), formatRate(2'500'000), formatRate(0)}) {
+        EXPECT_FALSE(text.contains(QLatin1Char(' '))) << text.toStdString();
+        EXPECT_EQ(text.count(QChar(0xA0)), 1) << text.toStdString();
+    }
 }
 
 TEST(Format, CompactRate) {

@@ -21,7 +21,8 @@ public:
 const auto* const testerHome = ::testing::AddGlobalTestEnvironment(new TesterHome);
 
 const QString sp(QChar(0x3000));
-QString B(uint64_t n) { return formatBytes(n); }
+// The report writes sizes with ordinary blanks (the views keep number and unit together).
+QString B(uint64_t n) { return formatBytes(n).replace(QChar(0xA0), QLatin1Char(' ')); }
 
 SpaceNodePtr node(const std::string& name, const std::string& path, SpaceNode::Kind kind, uint64_t size) {
     return SpaceNode::make(name, path, kind, size, 1);

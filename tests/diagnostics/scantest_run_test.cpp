@@ -127,7 +127,9 @@ QString expanded(const std::string& golden) {
         auto m = it.next();
         out += text.mid(at, m.capturedStart() - at);
         const qulonglong n = m.captured(2).toULongLong();
-        out += m.captured(1) == QLatin1String("B") ? formatBytes(n) : formatCount(qint64(n));
+        // The report writes sizes with ordinary blanks.
+        out += m.captured(1) == QLatin1String("B") ? formatBytes(n).replace(QChar(0xA0), QLatin1Char(' '))
+                                                   : formatCount(qint64(n));
         at = m.capturedEnd();
     }
     return out + text.mid(at);

@@ -5,11 +5,14 @@
 #include <QApplication>
 
 #include <chrono>
+#include <algorithm>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "core/l10n.h"
 #include "core/sampler.h"
 #include "diagnostics/snapshot_samples.h"
 #include "space/path_profile.h"
@@ -31,19 +34,25 @@ SpaceNodePtr child(const SpaceNodePtr& parent, const std::string& name) {
 TEST(SnapshotSamples, SumsSizesAndCounts) {
     // Dates are whole seconds.
     using std::chrono::seconds, std::chrono::system_clock, std::chrono::time_point_cast;
+    L10n::language = 1;
     const auto before = time_point_cast<seconds>(system_clock::now());
     const SampleStartupTree t = sampleStartupTree(home);
     const auto after = time_point_cast<seconds>(system_clock::now());
     ASSERT_TRUE(t.root && t.movies && t.library);
-    EXPECT_EQ(t.movies->name(), "影片");
-    EXPECT_EQ(t.library->name(), "資源庫");
+    EXPECT_EQ(t.movies->name(), "Videos");
+    EXPECT_EQ(t.library->name(), ".cache");
     EXPECT_EQ(t.movies->size, 727'400'000'000u);
-    EXPECT_EQ(t.library->size, 154'000'000'000u);
-    // Each leaf's gigabytes are cut to whole bytes.
-    EXPECT_EQ(t.root->size, 1'566'399'999'999u);
+    EXPECT_EQ(t.library->size, 134'000'000'000u);
+    // The cells add up to the volume: "System & other" holds what the folders do not.
+    const VolumeInfo volume = SnapshotSamples::startup();
+    EXPECT_EQ(t.root->size, volume.total - volume.free);
+    const SpaceNodePtr system = child(t.root, "System & other");
+    ASSERT_TRUE(system);
+    EXPECT_EQ(system->kind, SpaceNode::Kind::system);
+    EXPECT_NEAR(double(system->size), 40.8e9, 1e3);
     for (const SpaceNodePtr& n : {t.root, t.movies, t.library}) EXPECT_EQ(n->files, 0) << n->name();
     EXPECT_EQ(t.root->path(), "/");
-    EXPECT_EQ(t.root->children.size(), 9u);
+    EXPECT_EQ(t.root->children.size(), 10u);
     EXPECT_EQ(t.movies->children.size(), 7u);
     // A leaf: size and count from its gigabytes, dated 12 days ago.
     EXPECT_EQ(t.clip->size, 48'200'000'000u);
@@ -52,6 +61,7 @@ TEST(SnapshotSamples, SumsSizesAndCounts) {
     const auto twelveDays = seconds(1'036'800);
     EXPECT_GE(*t.clip->date, before - twelveDays);
     EXPECT_LE(*t.clip->date, after - twelveDays);
+    L10n::language = 0;
 }
 
 TEST(SnapshotSamples, ChildrenAreLargestFirstAndKnowTheirParent) {
@@ -67,10 +77,10 @@ TEST(SnapshotSamples, ChildrenAreLargestFirstAndKnowTheirParent) {
             all.push_back(node->children[c]);
         }
     }
-    EXPECT_EQ(all.size(), 23u);
-    // "圖片" and its only child measure the same; the largest child goes first.
+    EXPECT_EQ(all.size(), 24u);
+    // The largest child goes first; the disk image lies in the downloads folder.
     EXPECT_EQ(t.root->children.front(), t.movies);
-    EXPECT_EQ(child(t.root, "圖片")->size, t.photoLibrary->size);
+    EXPECT_EQ(t.diskImage->parent.lock(), child(t.root, "下載"));
 }
 
 TEST(SnapshotSamples, SortsKeepTiesInOrder) {
@@ -110,67 +120,70 @@ TEST(SnapshotSamples, SortsKeepTiesInOrder) {
     EXPECT_EQ(tied->children[1]->name(), "y");
 }
 
-// Each sample node's Linux place gets the verdict the original place gets under the original rules.
-TEST(SnapshotSamples, LinuxPlacesKeepTheOriginalVerdicts) {
-    const std::string H = home;
-    const std::map<std::string, std::pair<std::string, std::string>> original{
-        {"影片", {H + "/Movies", "影片"}},
-        {"城市旅拍 A", {H + "/Movies/城市旅拍 A", "城市旅拍 A"}},
-        {"C0012.MXF", {H + "/Movies/城市旅拍 A/C0012.MXF", "C0012.MXF"}},
-        {"海邊旅拍 B", {H + "/Movies/海邊旅拍 B", "海邊旅拍 B"}},
-        {"山區旅拍 C", {H + "/Movies/山區旅拍 C", "山區旅拍 C"}},
-        {"匯出", {H + "/Movies/匯出", "匯出"}},
-        {SnapshotSamples::previewFolderName,
-         {H + "/Movies/Adobe Premiere Pro Video Previews", "Adobe Premiere Pro Video Previews"}},
-        {"Proxies", {H + "/Movies/城市旅拍 A/Proxies", "Proxies"}},
-        {"山區旅拍_粗剪.drp", {H + "/Movies/山區旅拍_粗剪.prproj", "山區旅拍_粗剪.prproj"}},
-        {"圖片", {H + "/Pictures", "圖片"}},
-        {"照片圖庫.photoslibrary", {H + "/Pictures/照片圖庫.photoslibrary", "照片圖庫.photoslibrary"}},
-        {"下載項目", {H + "/Downloads", "下載項目"}},
-        {"/opt", {"/Applications", "應用程式"}},
-        // The system's folders the original left in "System & other" are kept, as /Library is.
-        {"/usr", {"/Library", "資源庫（系統）"}},
-        {"/var", {"/Library", "資源庫（系統）"}},
-        {"資源庫", {H + "/Library", "資源庫"}},
-        {"Media Cache Files", {H + "/Library/Application Support/Adobe/Common/Media Cache Files", "Media Cache Files"}},
-        {"DerivedData", {H + "/Library/Developer/Xcode/DerivedData", "DerivedData"}},
-        {"Backup", {H + "/Library/Application Support/MobileSync/Backup", "Backup"}},
-        {"Caches", {H + "/Library/Caches", "Caches"}},
-        {"文件", {H + "/Documents", "文件"}},
+// In every language each node is named as its folder is (Linux folder names on
+// Linux paths, in that language), "System & other" too, and the places keep
+// their verdicts under the Linux rules.
+TEST(SnapshotSamples, NamesAreTheFoldersOwnInEveryLanguage) {
+    const SafetyRules linux = SafetyRules::forLinux(linuxProfile(home));
+    const std::map<std::string, Safety> verdicts{
+        {"Proxies", Safety::app},
+        {SnapshotSamples::previewFolderName, Safety::app},
+        {"corvid", Safety::ok},
+        {"kiln", Safety::ok},
+        {"thumbnails", Safety::ok},
+        {"org.handsync.HandSync", Safety::app},
+        {"/usr", Safety::keep},
     };
-    const SafetyRules mac = SafetyRules::forMac(macProfile(H));
-    const SafetyRules linux = SafetyRules::forLinux(linuxProfile(H));
-    const SampleStartupTree t = sampleStartupTree(H);
-
-    std::vector<SpaceNodePtr> nodes(t.root->children);
-    int compared = 0;
-    for (size_t i = 0; i < nodes.size(); ++i) {
-        const SpaceNode& n = *nodes[i];
-        for (const SpaceNodePtr& c : n.children) nodes.push_back(c);
-        if (n.kind == SpaceNode::Kind::system || n.kind == SpaceNode::Kind::snapshots) {
-            // Judged by kind alone, whatever the rules.
-            EXPECT_EQ(safetyOfNode(n, linux).safety, safetyOfNode(n, mac).safety) << n.name();
-            ++compared;
-            continue;
+    for (int language = 0; language < 6; ++language) {
+        SCOPED_TRACE(language);
+        L10n::language = language;
+        const SampleStartupTree t = sampleStartupTree(home);
+        std::vector<SpaceNodePtr> nodes(t.root->children);
+        std::set<std::string> names;
+        size_t judged = 0;
+        for (size_t i = 0; i < nodes.size(); ++i) {
+            const SpaceNode& n = *nodes[i];
+            for (const SpaceNodePtr& c : n.children) nodes.push_back(c);
+            names.insert(std::string(n.name()));
+            const std::string path = n.path();
+            if (n.kind == SpaceNode::Kind::system) {
+                EXPECT_EQ(QString::fromStdString(std::string(n.name())), L10n::text("系統與其他"));
+                continue;
+            }
+            if (path.starts_with("/") && path.find('/', 1) == std::string::npos) {
+                EXPECT_EQ(n.name(), path) << "a top-level folder is named by its path";
+            } else {
+                EXPECT_EQ(n.name(), path.substr(path.rfind('/') + 1)) << path;
+                EXPECT_TRUE(path.starts_with(home + "/")) << path;
+            }
+            if (const auto at = verdicts.find(std::string(n.name())); at != verdicts.end()) {
+                EXPECT_EQ(safetyOfNode(n, linux).safety, at->second) << n.name();
+                ++judged;
+            }
         }
-        const auto at = original.find(std::string(n.name()));
-        ASSERT_NE(at, original.end()) << n.name();
-        const Safety want = mac.info(at->second.first, at->second.second).safety;
-        EXPECT_EQ(safetyOfNode(n, linux).safety, want) << n.name() << " at " << n.path();
-        ++compared;
+        EXPECT_EQ(judged, verdicts.size());
+        EXPECT_TRUE(std::any_of(names.begin(), names.end(), [](const std::string& name) { return name.ends_with(".drp"); }))
+            << "the editor's project file";
+        EXPECT_EQ(safetyOfNode(*t.movies, linux).safety, Safety::maybe);
     }
-    EXPECT_EQ(compared, 22);
-    // The rows where the rules decide something: not everything is the default "maybe".
-    EXPECT_EQ(mac.info(H + "/Movies/Adobe Premiere Pro Video Previews", "Adobe Premiere Pro Video Previews").safety,
-              Safety::app);
-    EXPECT_EQ(mac.info(H + "/Library/Developer/Xcode/DerivedData", "DerivedData").safety, Safety::ok);
+    L10n::language = 0;
+    // The names differ by language: the English tree has no Chinese folder.
+    L10n::language = 1;
+    const SampleStartupTree en = sampleStartupTree(home);
+    EXPECT_EQ(en.movies->path(), home + "/Videos");
+    EXPECT_EQ(child(en.root, "Pictures")->path(), home + "/Pictures");
+    EXPECT_EQ(child(en.root, "Downloads")->path(), home + "/Downloads");
+    EXPECT_EQ(child(en.root, "Documents")->path(), home + "/Documents");
+    L10n::language = 0;
 }
 
 TEST(SnapshotSamples, CardScanIsFreshAndStartupScanListsTwoFiles) {
     testsupport::qtApp<QApplication>("snapshot-samples");
     ScanStore store;
     store.setResult(sampleCardScan());
+    L10n::language = 1;
     const SampleStartupTree t = sampleStartupTree(home);
+    L10n::language = 0;
     const VolumeScanPtr startup = sampleStartupScan(t);
     store.setResult(startup);
     EXPECT_TRUE(store.isFresh(SnapshotSamples::cameraCard()));
@@ -181,7 +194,7 @@ TEST(SnapshotSamples, CardScanIsFreshAndStartupScanListsTwoFiles) {
     EXPECT_EQ(card->media.videos, 58);
 
     ASSERT_EQ(startup->top.size(), 2u);
-    EXPECT_EQ(startup->top[0].path, home + "/Pictures/照片圖庫.photoslibrary");
+    EXPECT_EQ(startup->top[0].path, home + "/Downloads/vm-disk.qcow2");
     EXPECT_EQ(startup->top[1].name, "C0012.MXF");
     EXPECT_EQ(startup->root, t.root);
     EXPECT_TRUE(store.scanning().empty());

@@ -73,15 +73,15 @@ TEST_F(DiskCardModelTest, BodyByTheFirstStateThatHolds) {
         EXPECT_EQ(m.width, card ? 236 : 224);
         EXPECT_EQ(m.footer, "點一下打開完整分配");
     }
-    EXPECT_EQ(diskCardModel(cameraCard(), nullptr, std::nullopt).title, "EOS_DIGITAL・128.0 GB 卡");
+    EXPECT_EQ(diskCardModel(cameraCard(), nullptr, std::nullopt).title, "EOS_DIGITAL・128.0\u00a0GB 卡");
     VolumeInfo drive = cameraCard();
     drive.isCard = false;
     drive.name = QStringLiteral("T7");
-    EXPECT_EQ(diskCardModel(drive, nullptr, std::nullopt).title, "T7・128.0 GB 硬碟");
+    EXPECT_EQ(diskCardModel(drive, nullptr, std::nullopt).title, "T7・128.0\u00a0GB 硬碟");
     EXPECT_EQ(diskCardModel(internal(), nullptr, std::nullopt).title, "Debian");
     L10n::language = 1;
     EXPECT_EQ(diskCardModel(cameraCard(), nullptr, std::nullopt).title,
-              "EOS_DIGITAL・128.0 GB " + L10n::text("卡"));
+              "EOS_DIGITAL・128.0\u00a0GB " + L10n::text("卡"));
 }
 
 TEST_F(DiskCardModelTest, MediaLines) {
@@ -97,9 +97,9 @@ TEST_F(DiskCardModelTest, MediaLines) {
     MediaLinesModel m = mediaLines(*scan);
     EXPECT_FALSE(m.noMedia);
     ASSERT_EQ(m.lines.size(), 3);
-    EXPECT_EQ(m.lines[0], (MediaLinesModel::Line{"影片", "58 支・71.2 GB"}));
+    EXPECT_EQ(m.lines[0], (MediaLinesModel::Line{"影片", "58 支・71.2\u00a0GB"}));
     EXPECT_EQ(m.lines[1], (MediaLinesModel::Line{"檔案日期", dateRangeText(*scan->media.first, *scan->media.last)}));
-    EXPECT_EQ(m.lines[2], (MediaLinesModel::Line{"最大的檔案", "C0041.MP4・6.1 GB"}));
+    EXPECT_EQ(m.lines[2], (MediaLinesModel::Line{"最大的檔案", "C0041.MP4・6.1\u00a0GB"}));
 
     // All three kinds, no dates, no largest file.
     scan->media = MediaSummary{};
@@ -112,7 +112,7 @@ TEST_F(DiskCardModelTest, MediaLines) {
     m = mediaLines(*scan);
     ASSERT_EQ(m.lines.size(), 3);
     EXPECT_EQ(m.lines[0].key, "照片");
-    EXPECT_EQ(m.lines[2], (MediaLinesModel::Line{"錄音", "2 個・3 MB"}));
+    EXPECT_EQ(m.lines[2], (MediaLinesModel::Line{"錄音", "2 個・3\u00a0MB"}));
 
     // No media: the text, then the first three folders or packages.
     scan = scanOf(v, {node("DCIM", K::dir, 9), node("notes.txt", K::file, 8), node("Lib.bundle", K::package, 7),
@@ -120,7 +120,7 @@ TEST_F(DiskCardModelTest, MediaLines) {
     m = mediaLines(*scan);
     EXPECT_EQ(m.noMedia, "沒有照片、影片或錄音");
     ASSERT_EQ(m.lines.size(), 3);
-    EXPECT_EQ(m.lines[0], (MediaLinesModel::Line{"DCIM", "9.0 GB"}));
+    EXPECT_EQ(m.lines[0], (MediaLinesModel::Line{"DCIM", "9.0\u00a0GB"}));
     EXPECT_EQ(m.lines[1].key, "Lib.bundle");
     EXPECT_EQ(m.lines[2].key, "MISC");
     // No folders: the text alone.
@@ -139,9 +139,9 @@ TEST_F(DiskCardModelTest, LegendFollowsTheCellsColours) {
     ASSERT_EQ(m.mapItems.size(), 5u);
     EXPECT_EQ(m.mapItems.back(), diskFreeNode(v));
     ASSERT_EQ(m.legend.size(), 3);
-    EXPECT_EQ(m.legend[0], (LegendRow{LegendRow::Swatch::rank, 1, "影片", "700.0 GB"}));  // behind the snapshot node
-    EXPECT_EQ(m.legend[1], (LegendRow{LegendRow::Swatch::muted, 0, "系統與其他", "600.0 GB"}));
-    EXPECT_EQ(m.legend[2], (LegendRow{LegendRow::Swatch::none, 0, "可用", "65.2 GB"}));
+    EXPECT_EQ(m.legend[0], (LegendRow{LegendRow::Swatch::rank, 1, "影片", "700.0\u00a0GB"}));  // behind the snapshot node
+    EXPECT_EQ(m.legend[1], (LegendRow{LegendRow::Swatch::muted, 0, "系統與其他", "600.0\u00a0GB"}));
+    EXPECT_EQ(m.legend[2], (LegendRow{LegendRow::Swatch::none, 0, "可用", "65.2\u00a0GB"}));
 
     // Free space larger than every folder outranks them: the swatches move down with their cells.
     scan = scanOf(v, {node("影片", K::dir, 700), node("圖片", K::dir, 300)});

@@ -124,7 +124,7 @@ TEST_F(DiskFlyoutTest, ShowingAnEjectableVolumeScansItOnce) {
     QStringList keys;
     for (const auto& line : first->model().media.lines) keys << line.key;
     EXPECT_EQ(keys.mid(0, 2), (QStringList{"照片", "影片"}));
-    EXPECT_EQ(first->model().media.lines[0].value, "2 張・8 KB");
+    EXPECT_EQ(first->model().media.lines[0].value, "2 張・8\u00a0KB");
 
     // A fresh result starts nothing; an internal volume is never scanned.
     DiskFlyout third(card, [] {}, &store);

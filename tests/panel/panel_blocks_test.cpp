@@ -84,7 +84,7 @@ TEST_F(PanelBlocks, NetworkNameOrOffline) {
     EXPECT_EQ(m.trailing.text, "未連線");
     ASSERT_EQ(m.lines.size(), 2);
     EXPECT_EQ(m.lines[0], (NetworkLine{"arrow.down", formatRate(1'250'000)}));
-    EXPECT_EQ(m.lines[1], (NetworkLine{"arrow.up", "0 KB/s"}));
+    EXPECT_EQ(m.lines[1], (NetworkLine{"arrow.up", "0\u00a0KB/s"}));
     s.netName = "Wi-Fi";
     EXPECT_EQ(networkTileModel(s).trailing.text, "Wi-Fi");
     L10n::language = 1;

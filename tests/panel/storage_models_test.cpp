@@ -50,18 +50,18 @@ TEST_F(StorageModels, SampleVolumes) {
         std::optional<QString> purgeable, finderFree;
     };
     const Case cases[] = {
-        {startup, true, 0.9674, 96.495, 0.00245, Palette::hot, {}, "已用 1.93 TB / 共 2.00 TB", {},
-         "系統可清除空間 4.9 GB（仍佔用中）", {}},
-        {large, false, 0.07, 7, 0, Palette::graph, "↓33 KB/s ↑78.8 MB/s", "已用 350.0 GB / 共 5.00 TB",
-         TrailingText{"↓33 KB/s  ↑78.8 MB/s", Palette::ink}, {}, {}},
-        {editing, false, 0.71995, 71.995, 0, Palette::graph, {}, "已用 1.44 TB / 共 2.00 TB",
-         TrailingText{"↓156 KB/s  ↑175 KB/s", Palette::ink3}, {}, {}},
+        {startup, true, 0.9674, 96.495, 0.00245, Palette::hot, {}, "已用 1.93\u00a0TB / 共 2.00\u00a0TB", {},
+         "系統可清除空間 4.9\u00a0GB（仍佔用中）", {}},
+        {large, false, 0.07, 7, 0, Palette::graph, "↓33\u00a0KB/s ↑78.8\u00a0MB/s", "已用 350.0\u00a0GB / 共 5.00\u00a0TB",
+         TrailingText{"↓33\u00a0KB/s  ↑78.8\u00a0MB/s", Palette::ink}, {}, {}},
+        {editing, false, 0.71995, 71.995, 0, Palette::graph, {}, "已用 1.44\u00a0TB / 共 2.00\u00a0TB",
+         TrailingText{"↓156\u00a0KB/s  ↑175\u00a0KB/s", Palette::ink3}, {}, {}},
         // Drawn 96 % full, but with the purgeable part counted as free only half full.
-        {snapshots, true, 0.96411, 51.560, 0.44851, Palette::graph, {}, "已用 959.0 GB / 共 994.7 GB", {},
-         L10n::format(L10n::text("時光機快照佔用"), QStringLiteral("446.1 GB")),
-         L10n::format(L10n::text("快照說明"), QStringLiteral("481.8 GB"))},
-        {card, false, 0.7, 70, 0, Palette::graph, {}, "已用 89.6 GB / 共 128.0 GB",
-         TrailingText{"↓0 KB/s  ↑0 KB/s", Palette::ink3}, {}, {}},
+        {snapshots, true, 0.96411, 51.560, 0.44851, Palette::graph, {}, "已用 959.0\u00a0GB / 共 994.7\u00a0GB", {},
+         L10n::format(L10n::text("時光機快照佔用"), QStringLiteral("446.1\u00a0GB")),
+         L10n::format(L10n::text("快照說明"), QStringLiteral("481.8\u00a0GB"))},
+        {card, false, 0.7, 70, 0, Palette::graph, {}, "已用 89.6\u00a0GB / 共 128.0\u00a0GB",
+         TrailingText{"↓0\u00a0KB/s  ↑0\u00a0KB/s", Palette::ink3}, {}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.v.id.toStdString());
@@ -92,7 +92,7 @@ TEST_F(StorageModels, EdgesOfTheRules) {
     EXPECT_EQ(m.fullness, 0);
     EXPECT_EQ(m.reclaim, 0);
     EXPECT_EQ(m.barRole, Palette::graph);
-    EXPECT_EQ(m.usedLine, "已用 0 KB / 共 0 KB");
+    EXPECT_EQ(m.usedLine, "已用 0\u00a0KB / 共 0\u00a0KB");
 
     // df's Used where the sample has it: the blocks the file system keeps for root are
     // neither free for the user nor in use (here 167.9 GB of them).
@@ -193,7 +193,7 @@ TEST_F(StorageModels, BlockTitleCarriesTheMachineRates) {
     s.volumes = {volume("/", 10, 5), volume("/media/b", 10, 5, 0, true)};
     const StorageBlockModel m = storageBlockModel(s, {});
     EXPECT_EQ(m.title, "儲存空間");
-    EXPECT_EQ(m.trailing, (TrailingText{"↓189 KB/s  ↑79.0 MB/s", Palette::ink2}));
+    EXPECT_EQ(m.trailing, (TrailingText{"↓189\u00a0KB/s  ↑79.0\u00a0MB/s", Palette::ink2}));
     ASSERT_EQ(m.rows.size(), 2);
     EXPECT_EQ(m.rows[1].id, "/media/b");
 }

@@ -300,6 +300,26 @@ protected:
     }
 };
 
+// The programs holding a volume are joined as each language joins a list.
+TEST(EjectCardModel, UsersJoinedAsTheLanguageJoinsAList) {
+    const std::vector<DiskUsers::User> users{{1, QStringLiteral("XClock"), std::nullopt},
+                                             {2, QStringLiteral("sleep"), std::nullopt}};
+    const struct {
+        int language;
+        const char* heading;
+    } cases[] = {
+        {0, "XClock、sleep 正在使用 PELCARD"},
+        {1, "XClock, sleep is using PELCARD"},
+        {3, "XClock、sleep が PELCARD を使用中"},
+        {4, "XClock, sleep está usando PELCARD"},
+    };
+    for (const auto& c : cases) {
+        L10n::language = c.language;
+        EXPECT_EQ(ejectCardModel(users, QStringLiteral("PELCARD")).heading, QString::fromUtf8(c.heading)) << c.language;
+    }
+    L10n::language = 0;
+}
+
 TEST_F(StoragePanel, ChevronTogglesTheSettingAndARowClickOpensTheSpaceWindow) {
     testsupport::CardPanel p("storage-clicks");
     Flyout& flyout = Flyout::shared();

@@ -6,7 +6,9 @@
 #include "settings/onboarding_state.h"
 #include "settings/onboarding_view.h"
 #include "settings/permission_card.h"
+#include "settings/permission_card_model.h"
 #include "tests/settings/onboarding_support.h"
+#include "tests/support/text_fit.h"
 #include "tests/support/view_pictures.h"
 
 namespace {
@@ -56,6 +58,38 @@ TEST_F(OnboardingViewTest, Pictures) {
             EXPECT_TRUE(probe(image, QPoint(3, 3), Palette::bg, look.scheme));
             const QRect card = view.card(0)->geometry();
             EXPECT_TRUE(probe(image, card.topLeft() + QPoint(80, 5), Palette::card, look.scheme));
+        }
+    }
+    L10n::language = 0;
+}
+
+// A card's tag follows its title's last ink, also where the title wraps: it
+// never floats off at the edge of the room the title had.
+TEST_F(OnboardingViewTest, TagsSitBesideTheirTitles) {
+    Sandbox box(false);
+    Prefs& prefs = box.makePrefs();
+    OnboardingState state;
+    OnboardingView view(state, prefs, [] {});
+    for (int language = 0; language < int(languageCodes.size()); ++language) {
+        SCOPED_TRACE(languageCodes[language]);
+        L10n::language = language;
+        view.rebuild();
+        render(view, Look{Palette::Scheme::light, language});  // lays the cards out
+        const auto models = permissionCardModels(state, prefs);
+        for (size_t i = 0; i < models.size(); ++i) {
+            SCOPED_TRACE(models[i].title.toStdString());
+            PermissionCard& card = *view.card(int(i));
+            qreal titleRight = -1, tagLeft = -1;
+            for (const TextBox& t : drawnTexts(card, language)) {
+                if (t.text == models[i].tag) tagLeft = t.box.left();
+                else if (!t.text.isEmpty() && models[i].title.contains(t.text.trimmed()))
+                    titleRight = std::max(titleRight, t.box.right());
+            }
+            ASSERT_GE(titleRight, 0);
+            ASSERT_GE(tagLeft, 0);
+            // The spacing between them and the tag's own padding.
+            EXPECT_GT(tagLeft, titleRight);
+            EXPECT_LE(tagLeft - titleRight, 7 + 6 + 2);
         }
     }
     L10n::language = 0;

@@ -49,7 +49,9 @@ TEST(TrashSizeText, DecimalUnitsWithTheirDecimals) {
         {1'000'000'000'000, "1.00 TB"},
         {12'345'000'000'000, "12.35 TB"},
     };
-    for (auto [bytes, text] : cases) EXPECT_EQ(trashSizeText(bytes), QString::fromUtf8(text)) << bytes;
+    // Written with a blank here; a no-break space there keeps number and unit together.
+    for (auto [bytes, text] : cases)
+        EXPECT_EQ(trashSizeText(bytes), QString::fromUtf8(text).replace(' ', QChar(0xA0))) << bytes;
 }
 
 TEST_F(ConfirmTest, EmptyListAsksNothing) {
@@ -71,8 +73,29 @@ TEST_F(ConfirmTest, OneItemNamesItsSizeAndMovesOnConfirm) {
     EXPECT_EQ(alert.style, Prompter::Style::warning);
     EXPECT_EQ(alert.message, L10n::format(L10n::text("確定移到垃圾桶"), 1LL, formatBytes(1'500'000)));
     EXPECT_EQ(alert.informativeText,
-              QStringLiteral("・Clip A.mov（2 MB）\n\n") + L10n::text("移到垃圾桶說明"));
+              QStringLiteral("・Clip A.mov（2\u00a0MB）\n\n") + L10n::text("移到垃圾桶說明"));
     EXPECT_EQ(alert.buttons, (std::vector<QString>{L10n::text("移到垃圾桶"), L10n::text("取消")}));
+}
+
+// Each language lists an item with its own bullet and brackets: no full-width
+// brackets, read as "( 63 MB )", in a Latin text.
+TEST_F(ConfirmTest, ListLinesUseTheLanguagesPunctuation) {
+    const struct {
+        int language;
+        const char* line;
+    } cases[] = {
+        {0, "・Clip A.mov（63\u00a0MB）"}, {1, "• Clip A.mov (63\u00a0MB)"}, {3, "・Clip A.mov（63\u00a0MB）"},
+        {4, "• Clip A.mov (63\u00a0MB)"},  {5, "• Clip A.mov (63\u00a0MB)"},
+    };
+    for (const auto& c : cases) {
+        L10n::language = c.language;
+        ScriptedPrompter prompter({1});
+        EXPECT_TRUE(confirmAndTrash({{"Clip A.mov", work + "/Clip A.mov", 63'000'000}}, prompter).empty());
+        ASSERT_EQ(prompter.shown.size(), 1u);
+        EXPECT_TRUE(prompter.shown[0].informativeText.startsWith(QString::fromUtf8(c.line) + QLatin1Char('\n')))
+            << c.language << " " << prompter.shown[0].informativeText.toStdString();
+    }
+    L10n::language = 0;
 }
 
 TEST_F(ConfirmTest, EightLinesThenAnOverflowLine) {
@@ -91,7 +114,7 @@ TEST_F(ConfirmTest, EightLinesThenAnOverflowLine) {
         ASSERT_TRUE(info.endsWith(QStringLiteral("\n\n") + tail));
         QStringList body = lines(info.chopped(tail.size() + 2));
         ASSERT_EQ(body.size(), c.listed + (c.overflow ? 1 : 0)) << c.count;
-        for (int i = 0; i < c.listed; ++i) EXPECT_EQ(body[i], QStringLiteral("・f%1（2 MB）").arg(i));
+        for (int i = 0; i < c.listed; ++i) EXPECT_EQ(body[i], QStringLiteral("・f%1（2\u00a0MB）").arg(i));
         if (c.overflow) {
             EXPECT_EQ(body.last(), L10n::format(L10n::text("還有幾個"), (long long)(c.count - 8)));
         }
@@ -165,8 +188,8 @@ TEST_F(ConfirmTest, NamesAreShownWithControlsEscaped) {
         ASSERT_EQ(prompter.shown.size(), 2u);
         const QString info = prompter.shown[0].informativeText;
         const QStringList body = lines(info.left(info.indexOf(QStringLiteral("\n\n"))));
-        EXPECT_EQ(body, (QStringList{QStringLiteral("・") + c.shown + QStringLiteral("（1 KB）"),
-                                     QStringLiteral("・") + c.shown + QStringLiteral("（1 KB）")}));
+        EXPECT_EQ(body, (QStringList{QStringLiteral("・") + c.shown + QStringLiteral("（1\u00a0KB）"),
+                                     QStringLiteral("・") + c.shown + QStringLiteral("（1\u00a0KB）")}));
         EXPECT_EQ(prompter.shown[1].informativeText, L10n::format(L10n::text("項目已不在"), c.shown));
     }
 }

@@ -188,12 +188,12 @@ TEST_F(DupTabTest, CardsFooterAndTicks) {
 
     DupTabState s = state(*scan);
     ASSERT_EQ(s.phase, Phase::results);
-    EXPECT_EQ(s.header, "2 groups · 260 MB extra");
+    EXPECT_EQ(s.header, "2 groups · 260\u00a0MB extra");
     ASSERT_EQ(s.cards.size(), 2u);
     const DupCard& card = s.cards[0];
     EXPECT_EQ(card.title, "trip.mov");
-    EXPECT_EQ(card.detail, "100 MB × 3 copies · 200 MB extra");
-    EXPECT_EQ(s.cards[1].detail, "60 MB × 2 copies · 60 MB extra");
+    EXPECT_EQ(card.detail, "100\u00a0MB × 3 copies · 200\u00a0MB extra");
+    EXPECT_EQ(s.cards[1].detail, "60\u00a0MB × 2 copies · 60\u00a0MB extra");
     ASSERT_EQ(card.files.size(), 3u);
     const std::string rel = "~/" + work.substr(home.size() + 1);
     const struct {
@@ -214,7 +214,7 @@ TEST_F(DupTabTest, CardsFooterAndTicks) {
     EXPECT_EQ(s.keepText, "Keep");
 
     // Nothing ticked: "0 KB" and a disabled, half transparent button.
-    EXPECT_EQ(s.footer, "0 KB selected · moves to Trash, can be restored");
+    EXPECT_EQ(s.footer, "0\u00a0KB selected · moves to Trash, can be restored");
     EXPECT_FALSE(s.moveEnabled);
     DupTab tab(model, model.dups(), scan);
     tab.resize(828, 480);
@@ -235,7 +235,7 @@ TEST_F(DupTabTest, CardsFooterAndTicks) {
     s = tab.state();
     EXPECT_TRUE(s.cards[0].files[1].ticked);
     EXPECT_EQ(s.tickedBytes, 100 * MB);
-    EXPECT_EQ(s.footer, "100 MB selected · moves to Trash, can be restored");
+    EXPECT_EQ(s.footer, "100\u00a0MB selected · moves to Trash, can be restored");
     EXPECT_TRUE(tab.moveButton()->isEnabled());
     EXPECT_TRUE(drawnAt(tab, tab.moveButton(), 1.0));
 

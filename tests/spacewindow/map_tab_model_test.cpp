@@ -9,11 +9,20 @@
 
 #include "core/formatters.h"
 #include "core/l10n.h"
+#include "kit/fonts.h"
+#include "space/path_profile.h"
+#include "space/safety_rules.h"
+#include "kit/symbols.h"
 #include "platform/runtime/paths.h"
 #include "spacewindow/relative_date.h"
 #include "space_window_fixture.h"
+#include "tests/support/text_fit.h"
+#include "tests/support/view_pictures.h"
 
 #include <gtest/gtest.h>
+
+#include <QFontInfo>
+#include <QFontMetricsF>
 
 #include <functional>
 
@@ -247,6 +256,8 @@ TEST_F(MapModelTest, NodeTipLines) {
     const SpaceNodePtr bare = file("/data/bare.bin", 10);                        // maybe, no date
     const QString app = QStringLiteral("Lightroom Classic");
     const QString dateText = L10n::format(L10n::text("最近修改於"), relativeDateText(*dated->date));
+    // The advice before the command; the command on lines of its own.
+    const auto lead = [](const SpaceNodePtr& n) { return n->safety().how->chopped(n->safety().command->size()).trimmed(); };
     const struct {
         const char* what;
         SpaceNodePtr node;
@@ -254,12 +265,14 @@ TEST_F(MapModelTest, NodeTipLines) {
         std::optional<QString> text;
         Palette::Role color;
         int maxLines;
+        std::optional<QString> command = std::nullopt;
     } cases[] = {
         {"blocked ok", lightroom, app, L10n::format(L10n::text("開著不能刪"), app), Palette::hot, 0},
         {"ok not blocked", lightroom, std::nullopt, lightroom->safety().note, Palette::ink2, 3},
         {"blocker of a keep item", system, app, system->safety().note, Palette::ink2, 3},
-        {"system place: reason and command", program, std::nullopt, program->safety().how, Palette::ink2, 0},
-        {"how-to", docker, std::nullopt, docker->safety().how, Palette::ink2, 0},
+        {"system place: reason and command", program, std::nullopt, lead(program), Palette::ink2, 0,
+         QStringLiteral("sudo apt remove PACKAGE")},
+        {"how-to", docker, std::nullopt, lead(docker), Palette::ink2, 0, QStringLiteral("docker system prune")},
         {"ok note", cache, std::nullopt, cache->safety().note, Palette::ink2, 3},
         {"app shows its date, not its note", runtime, std::nullopt, dateText, Palette::ink2, 0},
         {"maybe with a date", dated, std::nullopt, dateText, Palette::ink2, 0},
@@ -271,12 +284,64 @@ TEST_F(MapModelTest, NodeTipLines) {
         EXPECT_EQ(content.name, QString::fromUtf8(c.node->name()));
         EXPECT_EQ(content.sizeText, formatBytes(c.node->size));
         EXPECT_EQ(content.verdict, c.node->safety().safety);
+        EXPECT_EQ(content.command, c.command);
         ASSERT_EQ(content.detail.has_value(), c.text.has_value());
         if (!c.text) continue;
         EXPECT_FALSE(c.text->isEmpty());
         EXPECT_EQ(content.detail->text, *c.text);
         EXPECT_EQ(content.detail->color, c.color);
         EXPECT_EQ(content.detail->maxLines, c.maxLines);
+    }
+}
+
+// A command breaks only between its words, and stays on one line where it fits.
+TEST_F(MapModelTest, CommandLinesKeepWordsWhole) {
+    const QFont font = Fonts::mono(11);
+    const QFontMetricsF m(font);
+    const QString command = QStringLiteral("sudo systemd-tmpfiles --clean");
+    EXPECT_EQ(commandLines(command, font, m.horizontalAdvance(command)), QStringList{command});
+    EXPECT_EQ(commandLines(command, font, m.horizontalAdvance(QStringLiteral("sudo systemd-tmpfiles")) + 1),
+              (QStringList{QStringLiteral("sudo systemd-tmpfiles"), QStringLiteral("--clean")}));
+    EXPECT_EQ(commandLines(command, font, m.horizontalAdvance(QStringLiteral("systemd-tmpfiles")) + 1),
+              (QStringList{QStringLiteral("sudo"), QStringLiteral("systemd-tmpfiles"), QStringLiteral("--clean")}));
+    // Only a word wider than a line is broken inside.
+    const QStringList cut = commandLines(QStringLiteral("a systemd-tmpfiles"), font, m.horizontalAdvance(QStringLiteral("systemd")) + 1);
+    EXPECT_EQ(cut.join(QString()), QStringLiteral("asystemd-tmpfiles"));
+    EXPECT_EQ(cut.front(), QStringLiteral("a"));
+    for (const QString& line : cut) EXPECT_LE(m.horizontalAdvance(line), m.horizontalAdvance(QStringLiteral("systemd")) + 1);
+    // The card's fixed-width face.
+    EXPECT_TRUE(QFontInfo(font).fixedPitch()) << QFontInfo(font).family().toStdString();
+}
+
+// The hover card of a system place: the advice says "instead" once, and the
+// command comes whole on a line of its own, in the fixed-width face.
+TEST_F(MapModelTest, HoverCardShowsTheCommandWhole) {
+    Symbols::load();
+    const QString command = QStringLiteral("sudo apt remove PACKAGE");
+    for (const testsupport::Look look : {testsupport::Look{Palette::Scheme::dark, testsupport::en},
+                                         testsupport::Look{Palette::Scheme::dark, testsupport::es},
+                                         testsupport::Look{Palette::Scheme::light, testsupport::zh}}) {
+        SCOPED_TRACE(look.language);
+        L10n::language = look.language;
+        // The shared rules looked their texts up once: judge by rules made in this language.
+        const SpaceNodePtr program = file("/usr/bin/tool", 10);
+        program->presetSafety(safetyOfNode(*program, SafetyRules::forLinux(linuxProfile(Paths::home()))));
+        NodeTip tip;
+        tip.setNode(program, std::nullopt);
+        const QList<testsupport::TextBox> texts = testsupport::drawnTexts(tip, look.language);
+        int commands = 0;
+        QString all;
+        for (const testsupport::TextBox& t : texts) {
+            all += t.text + QLatin1Char(' ');
+            if (t.text != command) continue;
+            ++commands;
+            EXPECT_TRUE(QFontInfo(t.font).fixedPitch()) << QFontInfo(t.font).family().toStdString();
+        }
+        EXPECT_EQ(commands, 1) << all.toStdString();
+        EXPECT_LE(all.count(QStringLiteral("nstead"), Qt::CaseInsensitive), 1) << all.toStdString();
+        EXPECT_EQ(testsupport::fitFailures("hover card", QString::fromLatin1(testsupport::languageName(look.language)), texts),
+                  QStringList());
+        EXPECT_FALSE(testsupport::savePicture(testsupport::render(tip, look), "spacewindow", "hover-command", look).empty());
     }
 }
 

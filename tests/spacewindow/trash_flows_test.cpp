@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
@@ -32,6 +33,7 @@
 #include <QTimer>
 #include <QToolTip>
 
+#include <algorithm>
 #include <functional>
 
 #include <sys/stat.h>
@@ -196,13 +198,31 @@ TEST_F(TrashFlowTest, TenMaybeItemsAskWithEightLinesFirst) {
         EXPECT_EQ(alert.style, Prompter::Style::critical);
         EXPECT_EQ(alert.message, L10n::format(L10n::text("看情況再確認標題"), 10LL, formatBytes(20'000'000)));
         QStringList expected;
-        for (int i = 0; i < 8; ++i) expected << QStringLiteral("・m%1（2 MB）").arg(i);
+        for (int i = 0; i < 8; ++i) expected << QStringLiteral("・m%1（2\u00a0MB）").arg(i);
         expected << L10n::format(L10n::text("還有幾個"), 2LL) << QString() << L10n::text("看情況再確認說明");
         EXPECT_EQ(alert.informativeText, expected.join('\n'));
         EXPECT_EQ(alert.buttons, (std::vector<QString>{L10n::text("取消"), L10n::text("我確定不要了")}));
         for (const auto& f : files) EXPECT_TRUE(exists(f->path()));
         EXPECT_EQ(model.checked().size(), 10u);
     }
+}
+
+// One item is spoken of in the singular: title, explanation and button; in
+// English its line has Latin brackets.
+TEST_F(TrashFlowTest, OneMaybeItemIsAskedAboutInTheSingular) {
+    auto files = makeFiles(work, "one", 1, 2'000'000);
+    showAndTick(files);
+    L10n::language = 1;
+    ScriptedPrompter prompter({0});
+    trashChecked(model, prompter);
+    L10n::language = 0;
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    const Prompter::Alert& alert = prompter.shown[0];
+    EXPECT_EQ(alert.message, QStringLiteral("1 item (2\u00a0MB) is your own file, not a cache"));
+    EXPECT_EQ(alert.informativeText,
+              QStringLiteral("• one0 (2\u00a0MB)\n\nIt won't come back on its own. Only continue if you really don't need it — "
+                             "you'll be asked once more."));
+    EXPECT_EQ(alert.buttons, (std::vector<QString>{QStringLiteral("Cancel"), QStringLiteral("I don't need it")}));
 }
 
 // The caution lists names escaped (a line break forges no line), and an item put in
@@ -224,7 +244,7 @@ TEST_F(TrashFlowTest, TheCautionEscapesNamesAndAnItemSwappedInMeanwhileStays) {
     ASSERT_EQ(prompter.shown.size(), 3u);  // caution, confirmation, failures
     const QStringList caution = prompter.shown[0].informativeText.split('\n');
     EXPECT_EQ(caution.filter(QRegularExpression(QStringLiteral("^・"))).size(), 2);
-    EXPECT_TRUE(caution.contains(QStringLiteral("・a\\x0a・forged（2 MB）（2 MB）"))) << caution.join('|').toStdString();
+    EXPECT_TRUE(caution.contains(QStringLiteral("・a\\x0a・forged（2 MB）（2\u00a0MB）"))) << caution.join('|').toStdString();
     EXPECT_FALSE(exists(odd));
     EXPECT_EQ(readFile(work + "/s0"), "swapped in");
     EXPECT_EQ(readFile(work + "/kept"), "x");
@@ -571,6 +591,44 @@ TEST_F(TrashFlowTest, CautionAlertPicture) {
         }
     }
     L10n::language = 0;
+}
+
+// The caution and the Move-to-Trash confirmation that follows it place their
+// buttons alike: the one that goes on on one side, Cancel on the other.
+TEST_F(TrashFlowTest, BothConfirmationsOrderTheirButtonsAlike) {
+    auto files = makeFiles(work, "Clip 0", 2, 2'000'000);
+    showAndTick(files);
+    L10n::language = 1;
+    std::vector<QStringList> orders;  // button texts, left to right
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        QList<QAbstractButton*> buttons = box->buttons();
+        std::sort(buttons.begin(), buttons.end(),
+                  [](QAbstractButton* a, QAbstractButton* b) { return a->mapToGlobal(QPoint()).x() < b->mapToGlobal(QPoint()).x(); });
+        QStringList texts;
+        for (QAbstractButton* b : buttons) texts << b->text().remove(QLatin1Char('&'));
+        orders.push_back(texts);
+        // Go on past the caution; back out of the confirmation.
+        if (orders.size() == 1)
+            for (QAbstractButton* b : buttons)
+                if (b->text().remove(QLatin1Char('&')) != QStringLiteral("Cancel")) b->click();
+        if (orders.size() == 2) QTest::keyClick(box, Qt::Key_Escape);
+    });
+    answer.start(10);
+    MessageBoxPrompter prompter(nullptr);
+    trashChecked(model, prompter);
+    answer.stop();
+    L10n::language = 0;
+    ASSERT_EQ(orders.size(), 2u);
+    ASSERT_EQ(orders[0].size(), 2);
+    ASSERT_EQ(orders[1].size(), 2);
+    EXPECT_EQ(orders[0].indexOf(QStringLiteral("Cancel")), orders[1].indexOf(QStringLiteral("Cancel")))
+        << orders[0].join('|').toStdString() << " / " << orders[1].join('|').toStdString();
+    EXPECT_TRUE(orders[0].contains(QStringLiteral("I don't need these")));
+    EXPECT_TRUE(orders[1].contains(QStringLiteral("Move to Trash")));
+    for (const auto& f : files) EXPECT_TRUE(exists(f->path()));
 }
 
 // Tooltips take the window's card, ink and track instead of the platform's white box.

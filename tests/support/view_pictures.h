@@ -1,12 +1,11 @@
 #pragma once
-// Views in tests: a GUI application with one fixed font family, rendering a
+// Views in tests: a GUI application with the user's fonts, rendering a
 // view in a scheme and language, probing a pixel against a palette role, and
 // saving the picture as <build>/pictures/<area>/<view>-<dark|light>-<zh|en|es|pt>.png.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDir>
-#include <QFont>
 #include <QImage>
 #include <QSaveFile>
 
@@ -42,11 +41,10 @@ inline const char* languageName(int language) {
     return language >= 0 && language < 6 ? names[language] : "en";
 }
 
-// The QApplication of a view test, with DejaVu Sans as the application font so
-// that pictures and measures do not depend on the machine's font settings.
+// The QApplication of a view test. Views draw with the fonts a user has (the
+// run packages' fonts through fontconfig), as the application does.
 inline QApplication& guiApp(const char* name = "test") {
     auto& app = static_cast<QApplication&>(qtApp<QApplication>(name));
-    QApplication::setFont(QFont(QStringLiteral("DejaVu Sans")));
     Symbols::load();
     return app;
 }
