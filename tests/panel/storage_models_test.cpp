@@ -100,7 +100,7 @@ TEST_F(StorageModels, EdgesOfTheRules) {
     reserved.used = 35'000'000'000;
     m = volumeRowModel(reserved, {}, {});
     EXPECT_EQ(m.used, 35'000'000'000u);
-    EXPECT_EQ(m.usedLine, "已用 35.0 GB / 共 270.6 GB");
+    EXPECT_EQ(m.usedLine, "已用 35.0\u00a0GB / 共 270.6\u00a0GB");
     EXPECT_DOUBLE_EQ(m.usage, 35.0 / 270.6);
     EXPECT_EQ(m.free, formatBytes(67'700'000'000));
     reserved.used = 300'000'000'000;  // never above the total
