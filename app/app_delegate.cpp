@@ -31,6 +31,7 @@
 #include "platform/desktop/power_inhibitor.h"
 #include "platform/desktop/status_item.h"
 #include "platform/desktop/status_notifier_item.h"
+#include "platform/desktop/window_placement.h"
 #include "core/l10n.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/defaults.h"
@@ -386,10 +387,13 @@ public:
     // A view inside asks for another size (a page grew or shrank without any
     // change of the settings, as the panel editor's board does during a drag).
     std::function<void()> contentChanged;
+    // Shown or moved: the window manager may have framed it since it was fitted.
+    std::function<void()> placed;
 
 protected:
     bool event(QEvent* e) override {
         if (e->type() == QEvent::LayoutRequest && contentChanged) contentChanged();
+        if ((e->type() == QEvent::Show || e->type() == QEvent::Move) && placed) placed();
         return QWidget::event(e);
     }
     void paintEvent(QPaintEvent*) override {
@@ -419,6 +423,13 @@ void AppDelegate::openSettings() {
         window->contentChanged = [self] {
             if (self) self->resizeSettingsWindow(true);
         };
+        // Framing adds a title bar the first fit could not know of: fitted again
+        // once it is there, so that the window's bottom stays on the screen.
+        window->placed = [self, window] {
+            if (self && WindowPlacement::chrome(window) != self->settingsChrome_) self->resizeSettingsWindow(false);
+        };
+        WindowPlacement::onFrameChange(window, window->placed);
+        settingsScroller_ = new PageScroller(window);
         // One readiness answer for all five views (a hung tool costs one timeout).
         const bool ready = components_.toolReady ? components_.toolReady() : toolReady();
         auto make = [&](std::optional<int> page) -> QWidget* {
@@ -444,13 +455,12 @@ void AppDelegate::openSettings() {
         for (int i = 0; i < settingsPages.size(); ++i) settingsPages[i]->setVisible(i == 0);
         window->setFixedSize(SettingsView::viewWidth, 560);
         resizeSettingsWindow(false);
-        if (QScreen* screen = QGuiApplication::primaryScreen())
-            window->move(screen->availableGeometry().center() - window->rect().center());
+        const QRect area = WindowPlacement::workArea(window);
+        if (!area.isEmpty()) window->move(area.center() - window->rect().center());
     }
     ActivationPolicy::set(ActivationPolicy::Policy::regular);
-    settingsWindow_->show();
-    settingsWindow_->raise();
-    settingsWindow_->activateWindow();
+    // Minimized or behind others, it comes back in front.
+    WindowPlacement::bringToFront(settingsWindow_);
 }
 
 void AppDelegate::resizeSettingsWindow(bool animated) {
@@ -461,11 +471,24 @@ void AppDelegate::resizeSettingsWindow(bool animated) {
     QWidget* page = settingsPages[settingsTab];
     const int pageH = viewHeight(page, width);
     settingsTabsHost->setGeometry(0, 0, width, stripH);
-    page->setGeometry(0, stripH, width, pageH);
+    page->resize(width, pageH);
     // The title bar's height: frame minus client (0 without a window manager).
-    const int chrome = w->isVisible() ? w->frameGeometry().height() - w->geometry().height() : 0;
-    const long target = std::lround(double(chrome + stripH + pageH));
+    const int chrome = WindowPlacement::chrome(w);
+    settingsChrome_ = chrome;
+    // No taller than the work area: a longer page scrolls below the strip.
+    const QRect area = WindowPlacement::workArea(w);
+    const int room = area.isEmpty() ? stripH + pageH : std::max(stripH, area.height() - chrome);
+    const int clientH = std::min(stripH + pageH, room);
+    if (settingsScroller_) settingsScroller_->place(page, stripH, pageH, clientH - stripH);
+    else page->move(0, stripH);
+    const long target = std::lround(double(chrome + clientH));
     const int height = int(target) - chrome;
+    // Growing past the bottom of the work area moves the window up first.
+    if (w->isVisible() && !area.isEmpty()) {
+        const QRect frame = w->frameGeometry();
+        const QRect placed = WindowPlacement::inside(QRect(frame.topLeft(), QSize(frame.width(), int(target))), area);
+        if (placed.topLeft() != frame.topLeft()) w->move(placed.topLeft());
+    }
     // A new target, or a resize without animation, replaces a resize under way.
     if (settingsResize_) {
         if (animated && settingsResize_->endValue().toInt() == height) return;

@@ -28,6 +28,7 @@
 #include "core/fan_control.h"
 #include "core/prefs.h"
 #include "core/sampler.h"
+#include "kit/page_scroller.h"
 #include "platform/desktop/appearance.h"
 #include "platform/desktop/login_item.h"
 #include "platform/storage/mount_watcher.h"
@@ -256,6 +257,8 @@ private:
     double reportedHeight_ = 0;
     QPointer<QWidget> settingsWindow_;
     QPointer<QVariantAnimation> settingsResize_;  // the settings window's height change under way
+    QPointer<PageScroller> settingsScroller_;      // scrolls a page taller than the work area
+    int settingsChrome_ = 0;                       // the title bar's height the window was last fitted with
     std::unique_ptr<OnboardingState> onboardingState_;
     std::unique_ptr<OnboardingWindowController> onboarding_;
     std::unique_ptr<SpaceWindowController> spaceWindow_;

@@ -27,6 +27,8 @@ void AppDelegate::applicationDidFinishLaunching() {
     // 1. One copy per user: `main` has made sure of it before any setting was read.
     // 2.
     prefs.applyAppearance();
+    // Open at login starts this very copy, whichever copy turned it on.
+    prefs.followLoginItem();
     // 3.
     updater->showReminder = [self](const QString& title, const QString& detail, std::function<void()> action) {
         if (self) self->showUpdateReminder(title, detail, std::move(action));

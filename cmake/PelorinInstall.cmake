@@ -31,15 +31,22 @@ foreach(size ${PELORIN_ICON_SIZES})
 endforeach()
 
 if(PELORIN_INSTALL_SETUID_TOOL)
+  # The app's own install script, run as root: it makes the folder root-owned
+  # 0755, refuses one that root does not own or others can write, checks the
+  # copy's SHA-256 and gives it its owner and mode before renaming it into place.
   install(CODE "
     set(tool \"$<TARGET_FILE:kestrel>\")
     execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
     if(uid STREQUAL \"0\" AND CMAKE_INSTALL_PREFIX STREQUAL \"/usr/local\")
-      file(INSTALL FILES \"\${tool}\" DESTINATION /usr/local/libexec/pelorin RENAME com.tamsel.pelorin.kestrel
-           PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE SETUID
-           DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-      # The tool's earlier name goes, as the app's own install removes it.
-      file(REMOVE \"\$ENV{DESTDIR}/usr/local/libexec/pelorin/com.dorvan.pelorin.kestrel\")
+      set(dir \"\$ENV{DESTDIR}/usr/local/libexec/pelorin\")
+      file(SHA256 \"\${tool}\" sum)
+      execute_process(COMMAND /bin/sh \"${PELORIN_TOOL_INSTALL_SH}\" \"\${tool}\"
+                              \"\${dir}/com.tamsel.pelorin.kestrel\" \"\${dir}/com.dorvan.pelorin.kestrel\" \"\${sum}\"
+                      RESULT_VARIABLE status ERROR_VARIABLE why)
+      if(NOT status EQUAL 0)
+        message(FATAL_ERROR \"The setuid tool was not placed in \${dir} (status \${status}): \${why}\")
+      endif()
+      message(STATUS \"Placed the setuid tool: \${dir}/com.tamsel.pelorin.kestrel\")
     else()
       message(STATUS \"Not placing the setuid tool (needs root and the prefix /usr/local): the app installs it when asked\")
     endif()
@@ -62,6 +69,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # xdg-utils opens folders.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-material-design-icons-iconfont, fonts-noto-cjk, lsof")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pkexec, xdg-utils")
+# Its removal takes away the setuid tool the app placed (data/debian/prerm).
+set(CPACK_DEBIAN_APP_PACKAGE_CONTROL_EXTRA ${CMAKE_SOURCE_DIR}/data/debian/prerm)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # Debug information stays out of the package (the tool is left as built: its digest is checked).
 # One package per component: pelorin, and pelorin-demo-video with the encoder, whose
 # FFmpeg libraries the application itself never loads unless a demo is recorded.

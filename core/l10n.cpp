@@ -104,4 +104,6 @@ int languageForTag(std::string_view tag) {
 
 int systemLanguage() { return languageForTag(preferredLanguageTag()); }
 
+bool isLanguage(long long index) { return index >= 0 && index < languageCount; }
+
 }  // namespace L10n

@@ -20,6 +20,9 @@ QString text(std::string_view key);
 // Default language index from the user's preferred languages.
 int systemLanguage();
 
+// Whether `index` names one of the six columns.
+bool isLanguage(long long index);
+
 // The user's first preferred language as the environment gives it: the first
 // entry of LANGUAGE, else LC_ALL, LC_MESSAGES, LANG; empty values, "C" and
 // "POSIX" are skipped. Empty when none is set.

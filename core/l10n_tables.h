@@ -16,7 +16,7 @@ struct TableRow {
 
 // In table order; 155 rows.
 std::span<const TableRow> mainTableRows();
-// In table order; 241 rows.
+// In table order; 242 rows.
 std::span<const TableRow> extraTableRows();
 
 }  // namespace L10n

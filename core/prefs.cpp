@@ -11,7 +11,21 @@
 
 namespace {
 
-bool validInterval(double seconds) { return std::isfinite(seconds) && seconds > 0; }
+bool validInterval(double seconds) {
+    return std::isfinite(seconds) && seconds >= Prefs::minimumInterval && seconds <= Prefs::maximumInterval;
+}
+
+bool validAppearance(long long appearance) { return appearance >= 0 && appearance <= 2; }
+
+// What a list setting keeps: its non-empty strings that `keep` accepts.
+QSet<QString> stringSet(const QStringList& stored, bool (*keep)(const QString&)) {
+    QSet<QString> set;
+    for (const QString& s : stored)
+        if (!s.isEmpty() && (!keep || keep(s))) set.insert(s);
+    return set;
+}
+
+bool namesItem(const QString& raw) { return PanelItems::fromRawValue(raw).has_value(); }
 
 QStringList sortedList(const QSet<QString>& set) {
     QStringList list(set.begin(), set.end());
@@ -45,18 +59,20 @@ Prefs::Prefs(Defaults& d, LoginItem loginItem, QObject* parent)
     for (const auto& flag : flags) registered.insert(flag.key, flag.fallback);
     d_.registerDefaults(registered);
 
+    // A stored value of the wrong kind (the store gives the registered default
+    // then) or out of range counts as missing.
     interval_ = d_.doubleValue("interval");
     if (!validInterval(interval_)) interval_ = defaultInterval;
     for (const auto& flag : flags) this->*flag.field = d_.boolean(flag.key);
 
     const QVariant lang = d_.object("language");
-    language_ = lang.typeId() == QMetaType::LongLong ? static_cast<int>(lang.toLongLong()) : L10n::systemLanguage();
-    appearance_ = static_cast<int>(d_.integer("appearance"));
+    const bool storedLanguage = lang.typeId() == QMetaType::LongLong && L10n::isLanguage(lang.toLongLong());
+    language_ = storedLanguage ? static_cast<int>(lang.toLongLong()) : L10n::systemLanguage();
+    const qint64 appearance = d_.integer("appearance");
+    appearance_ = validAppearance(appearance) ? static_cast<int>(appearance) : defaultAppearance;
     panelOrder_ = PanelItems::normalizedOrder(d_.stringList("panelOrder"));
-    const QStringList hidden = d_.stringList("panelHidden");
-    panelHidden_ = QSet<QString>(hidden.begin(), hidden.end());
-    const QStringList expanded = d_.stringList("expandedDisks");
-    expandedDisks_ = QSet<QString>(expanded.begin(), expanded.end());
+    panelHidden_ = stringSet(d_.stringList("panelHidden"), namesItem);
+    expandedDisks_ = stringSet(d_.stringList("expandedDisks"), nullptr);
 
     L10n::language.store(language_);
     refreshLoginStatus();
@@ -84,6 +100,7 @@ void Prefs::setInterval(double seconds) {
 }
 
 void Prefs::setLanguage(int language) {
+    if (!L10n::isLanguage(language)) return;
     const bool changedNow = language_ != language;
     language_ = language;
     // Before the signals: observers redraw their texts in the new language.
@@ -96,6 +113,7 @@ void Prefs::setLanguage(int language) {
 }
 
 void Prefs::setAppearance(int appearance) {
+    if (!validAppearance(appearance)) return;
     const bool changedNow = appearance_ != appearance;
     appearance_ = appearance;
     if (changedNow) {
@@ -168,6 +186,11 @@ void Prefs::refreshLoginStatus() {
     setLaunchAtLoginState(status == LoginItem::Status::enabled);
     if (status == LoginItem::Status::enabled) setLoginNote(QString());
     else if (status == LoginItem::Status::requiresApproval) setLoginNote(L10n::text("需要你在系統設定允許"));
+}
+
+void Prefs::followLoginItem() {
+    loginItem_.followRunningCopy();
+    refreshLoginStatus();
 }
 
 void Prefs::setLaunchAtLogin(bool on) {

@@ -44,6 +44,10 @@ public:
 
     static constexpr double defaultInterval = 1.0;
     static constexpr int defaultAppearance = 2;
+    // The range of a stored interval: from the fastest the settings offer to a
+    // minute; anything else counts as missing.
+    static constexpr double minimumInterval = 0.5;
+    static constexpr double maximumInterval = 60.0;
 
     Defaults& defaults() const { return d_; }
 
@@ -71,7 +75,8 @@ public:
     bool launchAtLogin() const { return launchAtLogin_; }
     QString loginNote() const { return loginNote_; }
 
-    // A value that is not a finite positive number is ignored (it would spin the sampler).
+    // A value outside minimumInterval...maximumInterval is ignored (it would spin
+    // or stop the sampler).
     void setInterval(double seconds);
     void setShowCPU(bool v) { setFlag(showCPU_, "showCPU", v, &Prefs::showCPUChanged); }
     void setShowGPU(bool v) { setFlag(showGPU_, "showGPU", v, &Prefs::showGPUChanged); }
@@ -88,6 +93,7 @@ public:
     void setExportDoneAlert(bool v) { setFlag(exportDoneAlert_, "exportDoneAlert", v, &Prefs::exportDoneAlertChanged); }
     void setCompactMenuBar(bool v) { setFlag(compactMenuBar_, "compactMenuBar", v, &Prefs::compactMenuBarChanged); }
     void setAutoAwake(bool v) { setFlag(autoAwake_, "autoAwake", v, &Prefs::autoAwakeChanged); }
+    // A language that is not one of the six, or an appearance outside 0...2, is ignored.
     void setLanguage(int language);
     void setAppearance(int appearance);
     void setPanelOrder(const QList<PanelItem>& order);
@@ -98,6 +104,9 @@ public:
     // Registers (on) or removes (off) the login item, then refreshes its status.
     void setLaunchAtLogin(bool on);
     void refreshLoginStatus();
+    // At start-up: a login entry left by a copy elsewhere (a build folder, an
+    // older install) is made to start this one; then the status is read again.
+    void followLoginItem();
     // Applies `appearance` to the application (when one exists).
     void applyAppearance() const;
     // Hiding keeps the order; showing also moves the item to the end.

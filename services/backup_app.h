@@ -8,3 +8,7 @@ inline constexpr const char* backupAppId = "com.tamsel.ferrowen";
 // when it is neither running nor installed (or its program cannot be started).
 // Any thread: it walks the processes and reads every desktop entry.
 bool openBackupApp();
+
+// Whether the backup app's desktop entry is installed (a look at the XDG
+// application folders, not a read of every entry).
+bool backupAppInstalled();

@@ -1,4 +1,5 @@
 #include "services/app_notifications.h"
+#include "services/backup_app.h"
 #include "core/l10n.h"
 #include "core/prefs.h"
 #include "kit/buttons.h"
@@ -8,6 +9,8 @@
 #include "settings/page_parts.h"
 #include "settings/setting_rows.h"
 #include "settings/settings_pages.h"
+
+#include <string_view>
 
 namespace {
 
@@ -84,6 +87,8 @@ PageColumn* makeGeneralPage(Prefs& prefs) {
         {"插卡自動開啟Ferrowen", "插卡說明", "autoOpenBackup"},
     };
     for (const Toggle& t : toggles) {
+        // Offered only where the backup app is installed; the stored choice stays either way.
+        if (std::string_view(t.property) == "autoOpenBackup" && !backupAppInstalled()) continue;
         auto* row = new ToggleRow(QString(), QString(), prefsFlag(prefs, t.property));
         row->setObjectName(t.property);
         page->add(row);

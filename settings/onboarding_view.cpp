@@ -19,6 +19,7 @@
 #include "kit/symbols.h"
 #include "settings/onboarding_access.h"
 #include "settings/onboarding_state.h"
+#include "services/updates/updater.h"
 #include "settings/permission_card.h"
 
 namespace {
@@ -43,7 +44,8 @@ QSizeF wrappedSize(const QFont& font, const QString& text, qreal width) {
 }  // namespace
 
 OnboardingView::OnboardingView(OnboardingState& state, Prefs& prefs, std::function<void()> onDone, QWidget* parent)
-    : QWidget(parent), state_(state), prefs_(prefs), onDone_(std::move(onDone)), done_(new ChipButton(QString(), true, this)) {
+    : QWidget(parent), state_(state), prefs_(prefs), onDone_(std::move(onDone)), done_(new ChipButton(QString(), true, this)),
+      updateFeed_(Updater::configuredService().has_value()) {
     for (auto& card : cards_) card = new PermissionCard(this);
     cards_[0]->onAction = [] { openFullDiskAccessPane(); };
     cards_[1]->onAction = [this] { state_.install(); };
@@ -106,7 +108,7 @@ OnboardingView::Layout OnboardingView::layout() const {
     const QSizeF button = done_->sizeHint();
     const qreal lockBox = std::ceil(Symbols::em(lockSize));
     const qreal noteMax = inner - lockBox - button.width() - minFooterGap - 3 * footerSpacing;
-    const QSizeF note = wrappedSize(noteFont(), L10n::text("隱私說明"), noteMax);
+    const QSizeF note = wrappedSize(noteFont(), L10n::text(privacyNoteKey(updateFeed_)), noteMax);
     const qreal footer = std::max({lockBox, note.height(), button.height()});
     l.lock = QRectF(left, y + (footer - lockBox) / 2, lockBox, lockBox);
     l.note = QRectF(l.lock.right() + footerSpacing, y + (footer - note.height()) / 2, note.width(), note.height());
@@ -137,7 +139,15 @@ void OnboardingView::paintEvent(QPaintEvent*) {
     Symbols::draw(p, "lock.shield", l.lock, lockSize, Fonts::regular, ink3);
     p.setPen(ink3);
     p.setFont(noteFont());
-    p.drawText(l.note, wrap, L10n::text("隱私說明"));
+    p.drawText(l.note, wrap, L10n::text(privacyNoteKey(updateFeed_)));
+}
+
+const char* OnboardingView::privacyNoteKey(bool updateFeed) { return updateFeed ? "隱私說明" : "隱私說明不連網"; }
+
+void OnboardingView::setUpdateFeed(bool configured) {
+    if (updateFeed_ == configured) return;
+    updateFeed_ = configured;
+    rebuild();
 }
 
 void OnboardingView::showEvent(QShowEvent*) {

@@ -34,6 +34,12 @@ public:
     // state or the settings).
     void rebuild();
 
+    // The privacy note names the update check only where this build has an
+    // update feed to check.
+    static const char* privacyNoteKey(bool updateFeed);
+    bool updateFeed() const { return updateFeed_; }
+    void setUpdateFeed(bool configured);
+
 protected:
     void paintEvent(QPaintEvent*) override;
     void showEvent(QShowEvent*) override;
@@ -57,4 +63,5 @@ private:
     std::function<void()> onDone_;
     std::array<PermissionCard*, 3> cards_{};
     ChipButton* done_;
+    bool updateFeed_;
 };

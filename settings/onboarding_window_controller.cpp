@@ -4,13 +4,16 @@
 #include <QEvent>
 #include <QPainter>
 #include <QPointer>
-#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
+
 #include "core/prefs.h"
+#include "kit/page_scroller.h"
 #include "kit/palette.h"
 #include "platform/desktop/activation_policy.h"
+#include "platform/desktop/window_placement.h"
 #include "platform/runtime/defaults.h"
 #include "settings/onboarding_state.h"
 #include "settings/onboarding_view.h"
@@ -54,13 +57,27 @@ void OnboardingWindowController::build() {
             if (self && self->window_) self->window_->close();
         },
         window_);
-    window_->setFixedSize(view_->size());
+    scroller_ = new PageScroller(window_);
+    fit();
     view_->installEventFilter(this);
     window_->installEventFilter(this);
-    if (QScreen* screen = window_->screen()) {
-        const QRect area = screen->availableGeometry();
-        window_->move(area.center() - QPoint(window_->width() / 2, window_->height() / 2));
-    }
+    // Framing adds a title bar the first fit could not know of.
+    WindowPlacement::onFrameChange(window_, [self] {
+        if (self && WindowPlacement::chrome(self->window_) != self->chrome_) self->fit();
+    });
+    const QRect area = WindowPlacement::workArea(window_);
+    if (!area.isEmpty()) window_->move(area.center() - QPoint(window_->width() / 2, window_->height() / 2));
+}
+
+void OnboardingWindowController::fit() {
+    if (!window_ || !view_) return;
+    chrome_ = WindowPlacement::chrome(window_);
+    const QRect area = WindowPlacement::workArea(window_);
+    const int height = view_->height();
+    const int room = area.isEmpty() ? height : std::min(height, std::max(1, area.height() - chrome_));
+    scroller_->place(view_, 0, height, room);
+    window_->setFixedSize(view_->width(), room);
+    WindowPlacement::keepInside(window_);
 }
 
 void OnboardingWindowController::show() {
@@ -68,9 +85,8 @@ void OnboardingWindowController::show() {
     state_.refresh();
     state_.startPolling();
     ActivationPolicy::set(ActivationPolicy::Policy::regular);
-    window_->show();
-    window_->raise();
-    window_->activateWindow();
+    // Minimized or behind others, it comes back in front.
+    WindowPlacement::bringToFront(window_);
 }
 
 void OnboardingWindowController::finish() {
@@ -87,6 +103,10 @@ void OnboardingWindowController::finish() {
 bool OnboardingWindowController::eventFilter(QObject* watched, QEvent* event) {
     if (watched == window_ && event->type() == QEvent::Close) finish();
     // The page's height follows its content; the window follows the page.
-    if (watched == view_ && event->type() == QEvent::Resize && window_) window_->setFixedSize(view_->size());
+    if (watched == view_ && event->type() == QEvent::Resize && window_) fit();
+    // Framing adds a title bar the first fit could not know of.
+    if (watched == window_ && (event->type() == QEvent::Show || event->type() == QEvent::Move) &&
+        WindowPlacement::chrome(window_) != chrome_)
+        fit();
     return QObject::eventFilter(watched, event);
 }

@@ -9,6 +9,7 @@
 
 class OnboardingState;
 class OnboardingView;
+class PageScroller;
 class Prefs;
 class QWidget;
 
@@ -35,9 +36,13 @@ protected:
 
 private:
     void build();
+    // The window as high as the page, within the work area (a longer page scrolls).
+    void fit();
 
     Prefs& prefs_;
     OnboardingState& state_;
     QWidget* window_ = nullptr;
     OnboardingView* view_ = nullptr;
+    PageScroller* scroller_ = nullptr;
+    int chrome_ = 0;  // the title bar's height of the last fit
 };

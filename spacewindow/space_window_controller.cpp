@@ -12,6 +12,7 @@
 #include "core/l10n.h"
 #include "kit/palette.h"
 #include "platform/desktop/activation_policy.h"
+#include "platform/desktop/window_placement.h"
 #include "platform/runtime/heap.h"
 #include "spacewindow/right_click.h"
 #include "spacewindow/space_view.h"
@@ -60,8 +61,11 @@ void SpaceWindowController::build() {
     fill->addWidget(view_);
     window->setMinimumSize(SpaceView::minimumWidth, SpaceView::minimumHeight);
     window->resize(initialWidth, initialHeight);
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        window->move(screen->availableGeometry().center() - QPoint(initialWidth / 2, initialHeight / 2));
+    // Centred in the work area; where that is smaller, its top left corner inside it.
+    const QRect area = WindowPlacement::workArea(window);
+    const QSize size(initialWidth, initialHeight);
+    if (!area.isEmpty())
+        window->move(WindowPlacement::inside(QRect(area.center() - QPoint(size.width() / 2, size.height() / 2), size), area).topLeft());
     QPointer<SpaceWindowController> self(this);
     window->willClose = [self] {
         if (self) self->close();
@@ -82,9 +86,8 @@ void SpaceWindowController::show(std::optional<QString> volumeID) {
     }
     ActivationPolicy::set(ActivationPolicy::Policy::regular);
     window_->setWindowTitle(L10n::text("空間分配"));
-    window_->show();
-    window_->raise();
-    window_->activateWindow();
+    // Minimized or behind others, it comes back in front.
+    WindowPlacement::bringToFront(window_);
 }
 
 bool SpaceWindowController::isWindowVisible() const { return window_ && window_->isVisible(); }

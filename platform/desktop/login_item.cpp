@@ -1,15 +1,16 @@
 #include "platform/desktop/login_item.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QStringDecoder>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
+#include "platform/desktop/desktop_entries.h"
 #include "platform/runtime/fd_io.h"
 #include "platform/runtime/paths.h"
 
@@ -20,6 +21,46 @@ std::string selfExecutable() {
     ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
     if (n > 0) return LoginItem::programPath(std::string(buf, static_cast<size_t>(n)));
     return QCoreApplication::applicationFilePath().toStdString();
+}
+
+// The entry's text: a regular file of ours (no link), read with a size cap.
+std::optional<std::string> readEntry(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat st;
+    std::optional<std::string> text;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= DesktopEntries::maxEntryBytes) {
+        std::string bytes(static_cast<size_t>(st.st_size) + 1, '\0');
+        size_t got = 0;
+        for (;;) {
+            const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += static_cast<size_t>(n);
+            if (got == bytes.size()) break;
+        }
+        // One byte more than the size said: it grew meanwhile, and is not taken.
+        if (got < bytes.size()) {
+            bytes.resize(got);
+            text = std::move(bytes);
+        }
+    }
+    ::close(fd);
+    return text;
+}
+
+bool disabled(const std::string& text) {
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.pop_back();
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.erase(0, 1);
+        if (line == "Hidden=true" || line == "X-GNOME-Autostart-enabled=false") return true;
+        start = end + 1;
+    }
+    return false;
 }
 
 std::string dirOf(const std::string& path) {
@@ -65,15 +106,30 @@ std::optional<QString> LoginItem::execValue(const std::string& path) {
 }
 
 LoginItem::Status LoginItem::status() const {
-    QFile entry(QString::fromStdString(entryPath_));
-    if (!entry.open(QIODevice::ReadOnly)) return Status::notRegistered;
-    while (!entry.atEnd()) {
-        const QByteArray line = entry.readLine().trimmed();
-        if (line == "Hidden=true" || line == "X-GNOME-Autostart-enabled=false") return Status::notRegistered;
-    }
+    const auto text = readEntry(entryPath_);
+    if (!text || disabled(*text)) return Status::notRegistered;
+    // What the entry would start at the next login.
+    const auto program = entryProgram();
     struct stat st;
-    if (::stat(executable_.c_str(), &st) != 0) return Status::notFound;
+    if (!program || ::stat(program->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return Status::notFound;
     return Status::enabled;
+}
+
+std::optional<std::string> LoginItem::entryProgram() const {
+    const auto text = readEntry(entryPath_);
+    if (!text) return std::nullopt;
+    const auto entry = DesktopEntries::parse(*text, std::string(), std::string());
+    if (!entry) return std::nullopt;
+    const auto argv = DesktopEntries::splitExec(entry->execLine);
+    if (!argv || argv->empty()) return std::nullopt;
+    return argv->front();
+}
+
+bool LoginItem::followRunningCopy() const {
+    const auto text = readEntry(entryPath_);
+    if (!text || disabled(*text)) return false;
+    if (entryProgram() == executable_) return false;
+    return !registerItem().has_value();
 }
 
 std::optional<QString> LoginItem::registerItem() const {

@@ -16,8 +16,16 @@ public:
     // Paths::configHome()/autostart/com.tamsel.pelorin.desktop for this process's binary.
     static LoginItem mainApp();
 
-    // enabled: the entry exists and is not hidden; notFound: the binary is gone.
+    // enabled: the entry exists, is not hidden and the program it starts is
+    // there; notFound: that program is gone.
     Status status() const;
+    // The program the entry starts (its Exec's first argument); none without an
+    // entry that names one.
+    std::optional<std::string> entryProgram() const;
+    // An entry that starts another program than `executable` (another copy, or
+    // one that is gone) is written anew for `executable`. True when it was; a
+    // hidden or missing entry is left alone.
+    bool followRunningCopy() const;
     // Error text (for the note beside the switch) or none.
     std::optional<QString> registerItem() const;
     std::optional<QString> unregisterItem() const;

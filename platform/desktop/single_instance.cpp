@@ -63,14 +63,17 @@ pid_t askToQuit(const std::string& socketPath, int& connection) {
     if (socketPath.size() >= sizeof addr.sun_path) return 0;
     addr.sun_family = AF_UNIX;
     std::memcpy(addr.sun_path, socketPath.c_str(), socketPath.size() + 1);
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // Never blocking: a holder that is stopped and takes no connections fills its
+    // backlog, and a blocking connect would then wait for it for good. A full
+    // backlog (EAGAIN) is a request not made; the loop asks again later.
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) return 0;
     pid_t pid = 0;
     uid_t uid = 0;
     if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && peerUid(fd, uid, pid) &&
         uid == ::geteuid()) {
         static constexpr char line[] = "quit\n";
-        if (::send(fd, line, sizeof line - 1, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof line - 1)) pid = 0;
+        if (::send(fd, line, sizeof line - 1, MSG_NOSIGNAL | MSG_DONTWAIT) != static_cast<ssize_t>(sizeof line - 1)) pid = 0;
     } else {
         pid = 0;
     }

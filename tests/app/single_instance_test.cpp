@@ -8,11 +8,17 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstring>
+#include <memory>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -161,6 +167,40 @@ TEST_F(SingleInstanceTest, ARequestWithdrawnWhileTheHolderWasStoppedIsIgnored) {
     EXPECT_FALSE(first.ended());
     kill(first.pid(), SIGTERM);
     EXPECT_EQ(first.wait(), 0);
+}
+
+// A holder that takes no connection (stopped, no pid recorded) fills its
+// backlog; the copy asking it once a second still gives up at its deadline.
+TEST_F(SingleInstanceTest, AHolderThatTakesNoConnectionCannotHoldTheNextCopyPastItsDeadline) {
+    ASSERT_EQ(mkdir(folder().c_str(), 0700), 0);
+    const int lock = open((folder() + "/instance.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0);
+    const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, socketPath().c_str(), sizeof addr.sun_path - 1);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    // The smallest backlog: the second request finds it full.
+    ASSERT_EQ(listen(listener, 0), 0);
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    auto result = std::make_shared<QString>();
+    std::thread asker([done, result] {
+        auto r = SingleInstance::acquire(3);
+        if (auto* why = std::get_if<QString>(&r)) *result = *why;
+        else *result = QStringLiteral("got the lock");
+        done->store(true);
+    });
+    const bool ended = eventually([&] { return done->load(); });
+    if (!ended) {
+        asker.detach();
+        FAIL() << "the asking copy hangs";
+    }
+    asker.join();
+    EXPECT_EQ(*result, QStringLiteral("another copy is still running and did not quit within 3 s"));
+    close(listener);
+    close(lock);
 }
 
 // Without a usable runtime folder the lock goes to the user's own cache folder,

@@ -1,5 +1,8 @@
 // The start-up sequence and the settings subscriptions it installs, offscreen on
 // a manual clock.
+#include <QDir>
+#include <QFile>
+
 #include "services/app_notifications.h"
 #include "core/l10n.h"
 #include "kit/palette.h"
@@ -69,6 +72,23 @@ TEST_F(StartUpTest, ARememberedMaxWaitsForTheFirstSample) {
         EXPECT_EQ(defaults->string("fanMode"), "max") << "the stored choice stays for a machine with fans";
         d.reset();
     }
+}
+
+// Turned on from another copy (a build folder since removed): the entry is made
+// to start this copy, and the switch says what the entry does.
+TEST_F(StartUpTest, TheLoginEntryFollowsTheRunningCopy) {
+    const QString entry = home.path() + "/autostart/p.desktop";
+    ASSERT_TRUE(QDir().mkpath(home.path() + "/autostart"));
+    QFile f(entry);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[Desktop Entry]\nType=Application\nName=Pelorin\nExec=\"/nonexistent/build/app/pelorin\"\n");
+    f.close();
+    make();
+    EXPECT_FALSE(d->prefs.launchAtLogin()) << "the entry starts nothing";
+    d->applicationDidFinishLaunching();
+    const LoginItem item(entry.toStdString(), "/bin/true");
+    EXPECT_EQ(item.entryProgram(), std::optional<std::string>("/bin/true"));
+    EXPECT_TRUE(d->prefs.launchAtLogin());
 }
 
 TEST_F(StartUpTest, AnIntervalChangeRestartsTheTimerWithTheNewPeriod) {

@@ -1,12 +1,15 @@
 // Every view with fixed widths, laid out in each of the six languages with the
 // application's fonts: no text runs past the room it is drawn in, none is
-// elided where the view does not mean to elide, and no two texts overlap.
+// elided where the view does not mean to elide, no two texts overlap, and none
+// is a lookup key in place of its text.
 #include <gtest/gtest.h>
 
 #include "space/path_profile.h"
 #include "space/safety_rules.h"
 #include "spacewindow/node_tip.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -68,7 +71,7 @@ protected:
 
     // Builds `make`'s view in every language and checks what it draws.
     void check(const QString& name, const std::function<std::unique_ptr<QWidget>()>& make,
-               const std::function<bool(const TextBox&)>& mayElide = {}) {
+               const std::function<bool(const TextBox&)>& mayElide = {}, const QSet<QString>& outside = {}) {
         for (int language = 0; language < int(languageCodes.size()); ++language) {
             L10n::language = language;
             std::unique_ptr<QWidget> view = make();
@@ -76,6 +79,7 @@ protected:
             const QList<TextBox> texts = drawnTexts(*view);
             EXPECT_FALSE(texts.isEmpty()) << name.toStdString() << " " << languageCodes[language] << " drew no text";
             failures_ << fitFailures(name, QString::fromLatin1(languageCodes[language]), texts, mayElide);
+            failures_ << testsupport::rawKeyFailures(name, language, texts, outside);
         }
     }
     void expectAllFit() { EXPECT_TRUE(failures_.isEmpty()) << joined(failures_).toStdString(); }
@@ -213,6 +217,13 @@ TEST_F(TextFit, Toasts) {
 }
 
 TEST_F(TextFit, SettingsPages) {
+    // With the backup app installed, so that its switch is on the General page too.
+    const QString apps = qEnvironmentVariable("XDG_DATA_HOME") + "/applications";
+    ASSERT_TRUE(QDir().mkpath(apps));
+    QFile entry(apps + "/com.tamsel.ferrowen.desktop");
+    ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+    entry.write("[Desktop Entry]\nType=Application\nName=Ferrowen\nExec=/bin/true\n");
+    entry.close();
     for (int tab = 0; tab < settingsTabCount; ++tab)
         for (const bool helper : {false, true}) {
             settingstest::Store store;
@@ -231,13 +242,30 @@ TEST_F(TextFit, Onboarding) {
     onboardingsupport::Sandbox box;
     Prefs& prefs = box.makePrefs();
     OnboardingState state;
-    check("onboarding", [&] {
-        prefs.setLanguage(L10n::language);
-        auto view = std::make_unique<OnboardingView>(state, prefs, [] {});
-        view->rebuild();
-        return view;
-    });
+    for (bool feed : {false, true})
+        check(feed ? "onboarding-update-feed" : "onboarding", [&] {
+            prefs.setLanguage(L10n::language);
+            auto view = std::make_unique<OnboardingView>(state, prefs, [] {});
+            view->setUpdateFeed(feed);
+            view->rebuild();
+            return view;
+        });
     expectAllFit();
+}
+
+// The key check itself: a lookup language out of range draws the keys, and the
+// check names them; the same view in English shows none.
+TEST_F(TextFit, FindsKeysShownInPlaceOfTexts) {
+    onboardingsupport::Sandbox box;
+    Prefs& prefs = box.makePrefs();
+    OnboardingState state;
+    OnboardingView view(state, prefs, [] {});
+    view.rebuild();
+    L10n::language = 99;
+    const QStringList found = testsupport::rawKeyFailures("onboarding", 1, drawnTexts(view));
+    L10n::language = 1;
+    EXPECT_TRUE(found.join('\n').contains(QStringLiteral("onboarding en: the key \"歡迎說明\" is shown"))) << joined(found).toStdString();
+    EXPECT_EQ(testsupport::rawKeyFailures("onboarding", 1, drawnTexts(view)), QStringList());
 }
 
 TEST_F(TextFit, SpaceWindow) {
@@ -247,6 +275,14 @@ TEST_F(TextFit, SpaceWindow) {
     ScanStore::shared().setResult(sampleCardScan());
     std::unique_ptr<Sampler> sampler =
         sampleSampler(testsupport::desktopSnapshot(), {S::startup(), S::largeExternal(), S::cameraCard()});
+    // The sample's folder names are a Chinese user's, and the names the scan gave
+    // its own nodes stay as it made them: outside texts, not keys.
+    QSet<QString> names;
+    const std::function<void(const SpaceNode&)> collect = [&](const SpaceNode& node) {
+        names << QString::fromUtf8(node.name().data(), qsizetype(node.name().size()));
+        for (const SpaceNodePtr& child : node.children) collect(*child);
+    };
+    collect(*tree.root);
     for (const SpaceModel::Tab tab : {SpaceModel::Tab::map, SpaceModel::Tab::top, SpaceModel::Tab::dups}) {
         SpaceModel model(*sampler);
         model.setTab(tab);
@@ -256,7 +292,7 @@ TEST_F(TextFit, SpaceWindow) {
             view->show();
             settle();
             return view;
-        });
+        }, {}, names);
     }
     expectAllFit();
 }

@@ -1,14 +1,17 @@
 // The settings and onboarding windows under a real window manager (openbox):
 // each gets a title bar with a close button and nothing to minimize, maximize
-// or resize it with; the app alone sets the settings window's height.
+// or resize it with; the app alone sets the settings window's height; on a
+// laptop's work area (768 high with a 32-px top panel) they stay inside it,
+// scroll a longer page, and come back from the app's commands when minimized.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QWindow>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QWindow>
 
 #include <xcb/xcb.h>
 
@@ -19,8 +22,11 @@
 #include <vector>
 
 #include "app/app_delegate.h"
+#include "core/l10n.h"
+#include "kit/page_scroller.h"
 #include "platform/desktop/popover_window.h"
 #include "platform/desktop/status_item.h"
+#include "settings/onboarding_view.h"
 #include "settings/onboarding_window_controller.h"
 #include "tests/app/delegate_components.h"
 #include "tests/support/child_process.h"
@@ -76,6 +82,49 @@ void settle(int ms = 200) {
         QApplication::processEvents();
         QThread::msleep(5);
     }
+}
+
+// A panel as a desktop has one: a dock window whose struts leave a work area
+// `height` high (a laptop's 768 less the panel by default) under a 32-px strip
+// at the top, whatever the screen's own height (openbox takes a strut of up to
+// half the screen).
+class LaptopPanel {
+public:
+    explicit LaptopPanel(int height = 736) : height_(height) {
+        xcb_connection_t* c = testsupport::qtConnection();
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+        const uint32_t w = screen->width_in_pixels;
+        const uint32_t bottom = screen->height_in_pixels > 32 + height ? screen->height_in_pixels - 32 - height : 0;
+        window_ = xcb_generate_id(c);
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, window_, screen->root, 0, 0, uint16_t(w), 32, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+        const xcb_atom_t dock = atom("_NET_WM_WINDOW_TYPE_DOCK");
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window_, atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1, &dock);
+        // left, right, top, bottom, then the start and end of each.
+        const uint32_t strut[12] = {0, 0, 32, bottom, 0, 0, 0, 0, 0, w - 1, 0, w - 1};
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window_, atom("_NET_WM_STRUT_PARTIAL"), XCB_ATOM_CARDINAL, 32, 12, strut);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window_, atom("_NET_WM_STRUT"), XCB_ATOM_CARDINAL, 32, 4, strut);
+        xcb_map_window(c, window_);
+        xcb_flush(c);
+    }
+    ~LaptopPanel() {
+        xcb_connection_t* c = testsupport::qtConnection();
+        xcb_destroy_window(c, window_);
+        xcb_flush(c);
+    }
+    QRect area() const { return QRect(0, 32, QGuiApplication::primaryScreen()->geometry().width(), height_); }
+    // Once the window manager's work area and Qt's screen say so.
+    bool ready() const { return QGuiApplication::primaryScreen()->availableGeometry() == area(); }
+
+private:
+    int height_;
+    xcb_window_t window_;
+};
+
+// WM_STATE: 1 normal, 3 iconic (minimized); 0 when not managed.
+uint32_t wmState(xcb_window_t window) {
+    const auto state = cardinals(window, "WM_STATE", atom("WM_STATE"));
+    return state.empty() ? 0 : state[0];
 }
 
 class WindowHintsX11 : public ::testing::Test {
@@ -256,6 +305,109 @@ TEST_F(WindowHintsX11, TheBarFollowsTopPanelsComingAndGoing) {
     panel.reset();
     EXPECT_TRUE(testsupport::waitUntil([&] { return barAt(top); }))
         << "bar at " << bar->frameGeometry().y() << ", area from " << screen->availableGeometry().top();
+
+// On a 1366 × 768 laptop with a 32-px top panel, the settings window in Spanish,
+// left near the bottom, after a change of language and of tab lies inside the
+// work area with its width, and every row of the General page can be seen
+// (scrolled to where the page is taller). Minimized, it comes back from the
+// menu's Settings. On a work area lower than the page, the page scrolls.
+TEST_F(WindowHintsX11, SettingsWindowStaysInsideTheWorkAreaAndComesBackFromTheMenu) {
+    for (const int height : {736, 480}) {
+        SCOPED_TRACE(height);
+        LaptopPanel panel(height);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return panel.ready(); })) << "the window manager's work area";
+        d->prefs.setLanguage(1);
+        d->openSettings();
+        QWidget* w = d->settingsWindow();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return w->isVisible() && w->windowHandle()->isExposed(); }));
+        managedActions(w);
+        // Down near the bottom, as a user may have left it.
+        w->move(w->x(), 32 + height - 300);
+        settle();
+        d->prefs.setLanguage(4);
+        d->selectSettingsTab(1);
+        d->selectSettingsTab(0);
+        QWidget* page = d->settingsPages[0];
+        auto* bar = w->findChild<QScrollBar*>();
+        ASSERT_NE(bar, nullptr);
+        const auto settled = [&] {
+            const int room = panel.area().height() - (w->frameGeometry().height() - w->height());
+            return w->height() == std::min(room, d->settingsTabsHost->height() + page->height()) &&
+                   panel.area().contains(w->frameGeometry());
+        };
+        ASSERT_TRUE(testsupport::waitUntil(settled))
+            << "frame " << w->frameGeometry().y() << "+" << w->frameGeometry().height() << ", client " << w->height()
+            << ", content " << d->settingsTabsHost->height() + page->height() << ", area " << panel.area().y() << "+"
+            << panel.area().height();
+        settle();
+        EXPECT_TRUE(panel.area().contains(w->frameGeometry()));
+        EXPECT_EQ(w->width(), 320);
+        EXPECT_EQ(page->width(), 320);
+        const int shown = w->height() - d->settingsTabsHost->height();
+        const bool scrolls = shown < page->height();
+        if (height == 480) {
+            EXPECT_TRUE(scrolls) << "a page taller than the work area";
+        }
+        EXPECT_EQ(bar->isVisible(), scrolls);
+        EXPECT_EQ(bar->maximum(), scrolls ? page->height() - shown : 0);
+        // At the end of the page, the last row (Permissions) is inside the window, below the strip.
+        QWidget* last = page->findChild<QWidget*>("permissions");
+        ASSERT_NE(last, nullptr);
+        bar->setValue(bar->maximum());
+        const QRect lastInWindow(last->mapTo(w, QPoint(0, 0)), last->size());
+        EXPECT_GE(lastInWindow.top(), d->settingsTabsHost->height());
+        EXPECT_LE(lastInWindow.bottom(), w->height());
+        const std::string name = "settings-workarea-" + std::to_string(height);
+        if (scrolls) {
+            testsupport::savePicture(w->grab().toImage(), "shell", name + "-scrolled", testsupport::longLooks[0]);
+        }
+        bar->setValue(0);
+        EXPECT_EQ(page->y(), d->settingsTabsHost->height());
+        testsupport::savePicture(w->grab().toImage(), "shell", name, testsupport::longLooks[0]);
+
+        // Minimized, then the menu's Settings.
+        const auto id = xcb_window_t(w->winId());
+        w->showMinimized();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return wmState(id) == 3; })) << "minimized";
+        d->openSettings();
+        EXPECT_TRUE(testsupport::waitUntil([&] { return wmState(id) == 1 && !w->isMinimized(); })) << "back from the menu";
+        EXPECT_TRUE(testsupport::waitUntil([&] { return w->windowHandle()->isExposed(); }));
+        d->prefs.setLanguage(0);
+        w->close();
+    }
+}
+
+// The onboarding window in Spanish on a work area lower than its page lies inside
+// it and scrolls; minimized, it comes back from Permissions › Open.
+TEST_F(WindowHintsX11, OnboardingWindowStaysInsideTheWorkAreaAndComesBack) {
+    LaptopPanel panel(480);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return panel.ready(); }));
+    d->prefs.setLanguage(4);
+    d->showOnboarding();
+    QWidget* w = d->onboarding().window();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return w->isVisible() && w->windowHandle()->isExposed(); }));
+    managedActions(w);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return panel.area().contains(w->frameGeometry()); }))
+        << w->frameGeometry().y() << "+" << w->frameGeometry().height();
+    settle();
+    EXPECT_TRUE(panel.area().contains(w->frameGeometry()));
+    QWidget* view = d->onboarding().view();
+    auto* bar = w->findChild<QScrollBar*>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->maximum(), view->height() - w->height());
+    EXPECT_EQ(w->width(), view->width());
+    bar->setValue(bar->maximum());
+    EXPECT_EQ(view->y() + view->height(), w->height()) << "its end in sight";
+    testsupport::savePicture(w->grab().toImage(), "onboarding", "onboarding-workarea-480-scrolled", testsupport::longLooks[0]);
+    bar->setValue(0);
+    const auto id = xcb_window_t(w->winId());
+    w->showMinimized();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return wmState(id) == 3; }));
+    d->showOnboarding();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return wmState(id) == 1 && !w->isMinimized(); }));
+    d->prefs.setLanguage(0);
+    w->close();
 }
 
 }  // namespace

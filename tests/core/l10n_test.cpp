@@ -250,7 +250,7 @@ struct TableFacts {
 TEST(L10nTables, Invariants) {
     const TableFacts tables[] = {
         {"main", L10n::mainTableRows(), 155, 58},
-        {"second", L10n::extraTableRows(), 241, 149},
+        {"second", L10n::extraTableRows(), 242, 150},
     };
     std::set<std::string_view> allKeys;
     for (const TableFacts& t : tables) {

@@ -6,6 +6,10 @@
 #include <QTemporaryDir>
 
 #include <cstdlib>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
 #include <limits>
 #include <memory>
 
@@ -148,6 +152,105 @@ TEST_F(PrefsTest, IntervalMustBeFinitePositive) {
     p->setInterval(0);
     EXPECT_EQ(p->interval(), 3.0);
     EXPECT_EQ(d.doubleValue("interval"), 3.0);
+}
+
+// The settings file as a user or another version may leave it: each value of
+// the wrong kind or out of range reads as if it were missing.
+TEST_F(PrefsTest, StoredValuesOutOfRangeOrOfAnotherKindCountAsMissing) {
+    // A system language other than the first column shows the fallback apart.
+    setenv("LANGUAGE", "es_ES", 1);
+    ASSERT_EQ(L10n::systemLanguage(), 4);
+    struct Case {
+        const char* line;  // as it stands in the file
+        const char* property;
+        QVariant expected;
+    };
+    std::vector<Case> cases = {
+        {"language=99", "language", 4},
+        {"language=6", "language", 4},
+        {"language=-1", "language", 4},
+        {"language=2.0", "language", 4},
+        {"language=\"3\"", "language", 4},
+        {"language=5", "language", 5},
+        {"language=0", "language", 0},
+        {"appearance=3", "appearance", 2},
+        {"appearance=-1", "appearance", 2},
+        {"appearance=99999999999", "appearance", 2},
+        {"appearance=0", "appearance", 0},
+        {"interval=0.01", "interval", 1.0},
+        {"interval=0.49", "interval", 1.0},
+        {"interval=1e300", "interval", 1.0},
+        {"interval=61", "interval", 1.0},
+        {"interval=-inf", "interval", 1.0},
+        {"interval=0.5", "interval", 0.5},
+        {"interval=60", "interval", 60.0},
+        {"panelHidden=[\"fan\",\"CPU\",\"\",\"nothing\"]", "panelHidden", QVariant::fromValue(QSet<QString>{"fan"})},
+        {"panelHidden=\"fan\"", "panelHidden", QVariant::fromValue(QSet<QString>{})},
+        {"expandedDisks=[\"\",\"/media/card\"]", "expandedDisks", QVariant::fromValue(QSet<QString>{"/media/card"})},
+        {"expandedDisks=5", "expandedDisks", QVariant::fromValue(QSet<QString>{})},
+    };
+    // Every flag: a number or a text is not a boolean.
+    const std::map<std::string, bool> flags = {
+        {"showCPU", false},        {"showGPU", false},        {"showTemp", false},      {"showRAM", false},
+        {"showDisk", true},        {"showBattery", false},    {"rememberFan", true},    {"alertsOn", true},
+        {"autoFanOnRender", true}, {"showNet", false},        {"autoOpenBackup", true}, {"hotkeyOn", true},
+        {"exportDoneAlert", true}, {"compactMenuBar", false}, {"autoAwake", true},
+    };
+    std::vector<std::string> lines;
+    for (const auto& [key, fallback] : flags) {
+        lines.push_back(key + "=" + (fallback ? "0" : "1"));
+        lines.push_back(key + "=\"" + (fallback ? "false" : "true") + "\"");
+    }
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string key = lines[i].substr(0, lines[i].find('='));
+        cases.push_back({lines[i].c_str(), flags.find(key)->first.c_str(), flags.at(key)});
+    }
+    for (const Case& c : cases) {
+        std::string path;
+        {
+            Defaults probe("hand-edited");
+            probe.removePersistentDomain();
+            path = probe.filePath();
+        }
+        QFile file(QString::fromStdString(path));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QByteArray(c.line) + "\n");
+        file.close();
+        L10n::language = 1;
+        Defaults d("hand-edited");
+        auto p = make(d);
+        const QVariant got = p->property(c.property);
+        switch (c.expected.typeId()) {
+        case QMetaType::Double: EXPECT_EQ(got.toDouble(), c.expected.toDouble()) << c.line; break;
+        case QMetaType::Bool: EXPECT_EQ(got.toBool(), c.expected.toBool()) << c.line; break;
+        case QMetaType::Int: EXPECT_EQ(got.toInt(), c.expected.toInt()) << c.line; break;
+        default: EXPECT_EQ(got.value<QSet<QString>>(), c.expected.value<QSet<QString>>()) << c.line;
+        }
+        if (std::string_view(c.property) == "language") {
+            EXPECT_EQ(L10n::language.load(), c.expected.toInt()) << c.line;
+        }
+    }
+    unsetenv("LANGUAGE");
+    L10n::language = 0;
+}
+
+TEST_F(PrefsTest, SettersIgnoreValuesOutOfRange) {
+    Defaults d("setters");
+    auto p = make(d);
+    p->setLanguage(3);
+    p->setAppearance(1);
+    p->setInterval(2);
+    for (int bad : {-1, 6, 99}) p->setLanguage(bad);
+    for (int bad : {-1, 3}) p->setAppearance(bad);
+    for (double bad : {0.0, 0.1, 61.0, 1e300}) p->setInterval(bad);
+    EXPECT_EQ(p->language(), 3);
+    EXPECT_EQ(L10n::language.load(), 3);
+    EXPECT_EQ(p->appearance(), 1);
+    EXPECT_EQ(p->interval(), 2.0);
+    EXPECT_EQ(d.integer("language"), 3);
+    EXPECT_EQ(d.integer("appearance"), 1);
+    EXPECT_EQ(d.doubleValue("interval"), 2.0);
+    L10n::language = 0;
 }
 
 TEST(PanelItemOrder, NormalisationTable) {

@@ -122,6 +122,12 @@ TEST(CmakeInstall, LaysOutProgramToolEntryIconsAndMetainfo) {
         EXPECT_EQ(modeOf(setuid, &owner), 04755);
         EXPECT_EQ(owner, 0u);
         EXPECT_EQ(sha256(setuid), QString::fromLatin1(kestrelSha256));
+        // The folder it made: root's, mode 0755.
+        struct stat folder;
+        ASSERT_EQ(::lstat(QFile::encodeName(local + "libexec/pelorin").constData(), &folder), 0);
+        EXPECT_TRUE(S_ISDIR(folder.st_mode));
+        EXPECT_EQ(folder.st_uid, 0u);
+        EXPECT_EQ(folder.st_mode & 07777, 0755u);
     } else {
         EXPECT_EQ(modeOf(setuid), -1);
     }
@@ -133,6 +139,36 @@ TEST(CmakeInstall, LaysOutProgramToolEntryIconsAndMetainfo) {
     for (const auto& [file, mode] : laidOut()) EXPECT_EQ(modeOf(prefix + "/" + file), mode) << file.toStdString();
     const Result found = run(QStringLiteral("/usr/bin/find"), {prefix, "-perm", "/6000"});
     EXPECT_EQ(found.out.trimmed(), QString());
+}
+
+// As root, the setuid tool goes only into a folder of root's that nobody else can
+// write: a folder another user owns (or may write) is refused and gets nothing.
+TEST(CmakeInstall, RefusesAToolFolderRootDoesNotOwn) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+    struct Case {
+        const char* name;
+        uid_t owner;
+        mode_t mode;
+    } cases[] = {{"another user's", 1000, 0755}, {"writable by its group", 0, 0775}, {"writable by all", 0, 0777}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir tmp;
+        ASSERT_TRUE(tmp.isValid());
+        const QString folder = tmp.path() + "/stage/usr/local/libexec/pelorin";
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QByteArray path = QFile::encodeName(folder);
+        ASSERT_EQ(::chown(path.constData(), c.owner, c.owner), 0);
+        ASSERT_EQ(::chmod(path.constData(), c.mode), 0);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DESTDIR", tmp.path() + "/stage");
+        const Result r = run(CMAKE_EXE, {"--install", build, "--prefix", "/usr/local"}, env);
+        EXPECT_NE(r.status, 0) << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains(QStringLiteral("The setuid tool was not placed"))) << r.out.toStdString();
+        const QStringList placed = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        EXPECT_EQ(placed, (QStringList{"kestrel", "pelorin-demo.so"})) << "only what was placed before: "
+                                                                        << placed.join(' ').toStdString();
+        EXPECT_EQ(run(QStringLiteral("/usr/bin/find"), {tmp.path(), "-perm", "/6000"}).out.trimmed(), QString());
+    }
 }
 
 TEST(DebianPackage, UnpacksIntoARootWhosePelorinRunsItsSelfTest) {
@@ -178,6 +214,37 @@ TEST(DebianPackage, UnpacksIntoARootWhosePelorinRunsItsSelfTest) {
     ASSERT_EQ(run(QStringLiteral("/usr/bin/dpkg-deb"), {"-x", demo, demoRoot}).status, 0);
     EXPECT_EQ(modeOf(demoRoot + "/usr/" + demoModule), 0644);
     EXPECT_EQ(run(QStringLiteral("/usr/bin/find"), {demoRoot, "-type", "f"}).out.trimmed(), demoRoot + "/usr/" + demoModule);
+
+    // Its removal takes away the tool the app placed; an upgrade keeps it.
+    r = run(QStringLiteral("/usr/bin/dpkg-deb"), {"-e", deb, tmp.path() + "/control"});
+    ASSERT_EQ(r.status, 0) << r.out.toStdString();
+    const QString prerm = tmp.path() + "/control/prerm";
+    EXPECT_EQ(modeOf(prerm), 0755);
+    // Removing the demo package alone leaves the tool where it is.
+    ASSERT_EQ(run(QStringLiteral("/usr/bin/dpkg-deb"), {"-e", demo, tmp.path() + "/demo-control"}).status, 0);
+    EXPECT_EQ(modeOf(tmp.path() + "/demo-control/prerm"), -1);
+    const QString placed = tmp.path() + "/placed";
+    const QString toolDir = placed + "/usr/local/libexec/pelorin";
+    const auto place = [&] {
+        QDir().mkpath(toolDir);
+        QFile f(toolDir + "/com.tamsel.pelorin.kestrel");
+        return f.open(QIODevice::WriteOnly);
+    };
+    QProcessEnvironment dpkg = QProcessEnvironment::systemEnvironment();
+    dpkg.insert("DPKG_ROOT", placed);
+    ASSERT_TRUE(place());
+    EXPECT_EQ(run(QStringLiteral("/bin/sh"), {prerm, "upgrade", "2.0"}, dpkg).status, 0);
+    EXPECT_TRUE(QFileInfo::exists(toolDir + "/com.tamsel.pelorin.kestrel"));
+    EXPECT_EQ(run(QStringLiteral("/bin/sh"), {prerm, "remove"}, dpkg).status, 0);
+    EXPECT_FALSE(QFileInfo::exists(toolDir));
+    EXPECT_TRUE(QFileInfo::exists(placed + "/usr/local/libexec"));
+    // A folder with something else in it stays, without the tool.
+    ASSERT_TRUE(place());
+    QFile other(toolDir + "/notes");
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.close();
+    EXPECT_EQ(run(QStringLiteral("/bin/sh"), {prerm, "remove"}, dpkg).status, 0);
+    EXPECT_EQ(QDir(toolDir).entryList(QDir::Files), QStringList{"notes"});
 
     // The installed program, with a home and temporary folder of its own.
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -122,4 +122,33 @@ TEST_F(OnboardingViewTest, HeaderStartsUnderTheTopPadding) {
     L10n::language = 0;
 }
 
+// The privacy note promises the update check only where there is a feed to
+// check: drawn texts, in every language, with and without one.
+TEST_F(OnboardingViewTest, PrivacyNoteNamesTheNetworkOnlyWithAnUpdateFeed) {
+    Sandbox box(false);
+    Prefs& prefs = box.makePrefs();
+    OnboardingState state;
+    OnboardingView view(state, prefs, [] {});
+    EXPECT_FALSE(view.updateFeed()) << "this build has no update feed";
+    for (bool feed : {false, true}) {
+        view.setUpdateFeed(feed);
+        for (int language = 0; language < 6; ++language) {
+            L10n::language = language;
+            view.rebuild();
+            QString drawn;
+            for (const TextBox& t : drawnTexts(view)) drawn += t.text;
+            const QString withNetwork = L10n::text("隱私說明");
+            const QString without = L10n::text("隱私說明不連網");
+            EXPECT_TRUE(withNetwork.startsWith(without)) << language;
+            EXPECT_NE(withNetwork, without);
+            // Wrapped lines come as separate texts: compare without the breaks.
+            drawn.remove(QLatin1Char(' '));
+            // The note without the network is the first sentence of the one with it.
+            EXPECT_EQ(drawn.contains(QString(withNetwork).remove(QLatin1Char(' '))), feed) << language;
+            EXPECT_TRUE(drawn.contains(QString(without).remove(QLatin1Char(' ')))) << language;
+        }
+    }
+    L10n::language = 0;
+}
+
 }  // namespace

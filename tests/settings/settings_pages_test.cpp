@@ -9,7 +9,11 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <QDir>
+#include <QFile>
+
 #include "services/app_notifications.h"
+#include "services/backup_app.h"
 #include "core/l10n.h"
 #include "kit/buttons.h"
 #include "kit/segmented.h"
@@ -180,6 +184,38 @@ TEST(GeneralPage, IntervalOffTheOptionsSelectsNothingAndAClickStoresOne) {
     EXPECT_EQ(store.prefs->interval(), 0.5);
     EXPECT_EQ(store.reread()->doubleValue("interval"), 0.5);
     EXPECT_EQ(interval->selectedIndex(), 0);
+}
+
+// The switch for the backup app shows only where that app is installed; the
+// stored choice stays as it was either way.
+TEST(GeneralPage, BackupAppSwitchOnlyWhereTheAppIsInstalled) {
+    Store store([](Defaults& d) { d.setBool("autoOpenBackup", false); });
+    const QString data = QString::fromStdString(store.path("data"));
+    ASSERT_TRUE(QDir().mkpath(data + "/applications"));
+    const QByteArray savedHome = qgetenv("XDG_DATA_HOME");
+    const QByteArray savedDirs = qgetenv("XDG_DATA_DIRS");
+    qputenv("XDG_DATA_HOME", data.toLocal8Bit());
+    qputenv("XDG_DATA_DIRS", (data + "/none").toLocal8Bit());
+    for (bool installed : {false, true}) {
+        if (installed) {
+            QFile entry(data + "/applications/com.tamsel.ferrowen.desktop");
+            ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+            entry.write("[Desktop Entry]\nType=Application\nName=Ferrowen\nExec=/bin/true\n");
+        }
+        EXPECT_EQ(backupAppInstalled(), installed);
+        std::unique_ptr<PageColumn> page(makeGeneralPage(*store.prefs));
+        auto* row = page->findChild<ToggleRow*>("autoOpenBackup");
+        EXPECT_EQ(row != nullptr, installed);
+        if (row) {
+            EXPECT_FALSE(row->toggle()->isChecked());
+        }
+        EXPECT_FALSE(store.prefs->autoOpenBackup());
+        EXPECT_FALSE(store.reread()->boolean("autoOpenBackup"));
+        EXPECT_TRUE(store.reread()->contains("autoOpenBackup"));
+    }
+    qputenv("XDG_DATA_HOME", savedHome);
+    if (savedDirs.isEmpty()) qunsetenv("XDG_DATA_DIRS");
+    else qputenv("XDG_DATA_DIRS", savedDirs);
 }
 
 TEST(GeneralPage, RefusedLoginItemLeavesTheSwitchOffAndShowsTheError) {

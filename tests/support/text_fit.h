@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QRectF>
 #include <QScreen>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTextItem>
@@ -269,6 +270,30 @@ inline QStringList fitFailures(const QString& view, const QString& language, con
                 failures << where(texts[i]) + QStringLiteral(" overlaps \"") + texts[j].text +
                                 QStringLiteral("\" by %1 pt").arg(both.width(), 0, 'f', 1);
         }
+    return failures;
+}
+
+// Texts that are a lookup key rather than what the key reads in `language`: a
+// lookup that fell back to its key (a language out of range, a missing row), one
+// line each naming the view. `outside` lists the view's outside texts (file
+// names, which may well read like a key).
+inline QStringList rawKeyFailures(const QString& view, int language, const QList<TextBox>& texts,
+                                  const QSet<QString>& outside = {}) {
+    if (language < 0 || language >= L10n::languageCount) return {};
+    QSet<QString> keys;
+    QSet<QString> shown;
+    for (const auto rows : {L10n::mainTableRows(), L10n::extraTableRows()})
+        for (const L10n::TableRow& row : rows) {
+            const std::string_view text = row.texts[size_t(language)];
+            shown << QString::fromUtf8(text.data(), qsizetype(text.size()));
+            if (text != row.key) keys << QString::fromUtf8(row.key.data(), qsizetype(row.key.size()));
+        }
+    QStringList failures;
+    for (const TextBox& t : texts)
+        if (keys.contains(t.text) && !shown.contains(t.text) && !outside.contains(t.text))
+            failures << view + QLatin1Char(' ') + QString::fromLatin1(languageCodes[size_t(language)]) +
+                            QStringLiteral(": the key \"") + t.text + QStringLiteral("\" is shown") +
+                            (t.owner.isEmpty() ? QString() : QStringLiteral(" (") + t.owner + QLatin1Char(')'));
     return failures;
 }
 

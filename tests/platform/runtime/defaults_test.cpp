@@ -8,6 +8,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <string>
+
+#include <unistd.h>
 
 #include "platform/runtime/defaults.h"
 #include "platform/runtime/defaults_codec.h"
@@ -172,6 +175,67 @@ TEST_F(LoginItemTest, EntryIsCreatedAndRemoved) {
     EXPECT_EQ(item.unregisterItem(), std::nullopt);
     EXPECT_EQ(item.status(), LoginItem::Status::notRegistered);
     EXPECT_EQ(item.unregisterItem(), std::nullopt);
+}
+
+// Each entry as another copy, a hand or an older version may leave it: whether
+// the running copy rewrites it, and what the switch then shows.
+TEST_F(LoginItemTest, AnEntryForAnotherProgramFollowsTheRunningOne) {
+    const std::string root = dir.path().toStdString();
+    const std::string entry = root + "/autostart/com.tamsel.pelorin.desktop";
+    const std::string exe = root + "/bin dir/pel\"orin$x%";
+    const std::string other = root + "/other/pelorin";
+    ASSERT_TRUE(QDir().mkpath(dir.path() + "/bin dir"));
+    ASSERT_TRUE(QDir().mkpath(dir.path() + "/other"));
+    for (const std::string& program : {exe, other}) {
+        QFile f(QString::fromStdString(program));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const auto write = [&](const std::string& text) {
+        QDir().mkpath(dir.path() + "/autostart");
+        QFile f(QString::fromStdString(entry));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text.c_str());
+    };
+    using S = LoginItem::Status;
+    struct Case {
+        const char* name;
+        std::string text;  // empty: no entry
+        bool rewritten;
+        S before;
+        S after;
+    };
+    const std::string head = "[Desktop Entry]\nType=Application\nName=Pelorin\n";
+    const Case cases[] = {
+        {"a program that is gone", head + "Exec=\"/nonexistent/build/pelorin\"\n", true, S::notFound, S::enabled},
+        {"another copy", head + "Exec=" + other + "\n", true, S::enabled, S::enabled},
+        {"no Exec", head, true, S::notFound, S::enabled},
+        {"this copy", "", false, S::enabled, S::enabled},
+        {"hidden", head + "Exec=" + other + "\nHidden=true\n", false, S::notRegistered, S::notRegistered},
+        {"switched off", head + "Exec=" + other + "\nX-GNOME-Autostart-enabled=false\n", false, S::notRegistered,
+         S::notRegistered},
+    };
+    LoginItem item(entry, exe);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.text.empty()) {
+            ASSERT_EQ(item.registerItem(), std::nullopt);
+        } else {
+            write(c.text);
+        }
+        EXPECT_EQ(item.status(), c.before);
+        EXPECT_EQ(item.followRunningCopy(), c.rewritten);
+        EXPECT_EQ(item.status(), c.after);
+        if (c.after == S::enabled) {
+            EXPECT_EQ(item.entryProgram(), exe);
+        }
+    }
+    // No entry: nothing is made.
+    ASSERT_EQ(item.unregisterItem(), std::nullopt);
+    EXPECT_FALSE(item.followRunningCopy());
+    EXPECT_EQ(item.status(), S::notRegistered);
+    // A link in the entry's place is not followed.
+    ASSERT_EQ(::symlink(other.c_str(), entry.c_str()), 0);
+    EXPECT_EQ(item.status(), S::notRegistered);
 }
 
 TEST(LoginItemExec, ProgramPathOfAReplacedFileIsItsInstalledPath) {
