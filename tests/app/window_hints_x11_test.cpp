@@ -305,6 +305,7 @@ TEST_F(WindowHintsX11, TheBarFollowsTopPanelsComingAndGoing) {
     panel.reset();
     EXPECT_TRUE(testsupport::waitUntil([&] { return barAt(top); }))
         << "bar at " << bar->frameGeometry().y() << ", area from " << screen->availableGeometry().top();
+}
 
 // On a 1366 × 768 laptop with a 32-px top panel, the settings window in Spanish,
 // left near the bottom, after a change of language and of tab lies inside the
