@@ -216,7 +216,8 @@ StatusItem::StatusItem(std::optional<QString> currentDesktop, QObject* parent)
     QDBusConnection bus = QDBusConnection::sessionBus();
     item_ = std::make_unique<StatusNotifierItem>(bus);
     connect(item_.get(), &StatusNotifierItem::activated, this, [this](QPoint at) {
-        clickPlace_ = QRect(at, QSize(1, 1));
+        // Corner to corner: a host may send any point, and a size would overflow at the ends.
+        clickPlace_ = QRect(at, at);
         if (action_) action_();
     });
     connect(item_.get(), &StatusNotifierItem::contextMenuRequested, this, &StatusItem::popupMenu);

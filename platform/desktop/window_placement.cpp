@@ -19,16 +19,16 @@ namespace WindowPlacement {
 
 QRect inside(const QRect& frame, const QRect& area) {
     if (area.isEmpty()) return frame;
-    QRect r = frame;
     // Widths and heights in 64 bits: a frame far off any screen must not overflow.
     const auto fit = [](qint64 start, qint64 length, qint64 lo, qint64 hi) -> qint64 {
         if (start + length > hi) start = hi - length;
         if (start < lo) start = lo;
         return start;
     };
-    r.moveTo(int(fit(frame.x(), frame.width(), area.left(), qint64(area.left()) + area.width())),
-             int(fit(frame.y(), frame.height(), area.top(), qint64(area.top()) + area.height())));
-    return r;
+    // A new rectangle rather than a move: moving adds the distance to the far corner.
+    const QPoint at(int(fit(frame.x(), frame.width(), area.left(), qint64(area.left()) + area.width())),
+                    int(fit(frame.y(), frame.height(), area.top(), qint64(area.top()) + area.height())));
+    return QRect(at, frame.size());
 }
 
 QRect workArea(const QWidget* w) {

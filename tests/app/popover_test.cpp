@@ -168,10 +168,10 @@ TEST_F(PopoverTest, PopoverFrameTable) {
         // An area lower than the popover: it starts at the area's top.
         {QRect(700, 0, 200, 24), QRect(0, 28, 1600, 300), QRect(650, 32, 300, 500)},
         // Points at the ends of the integer range stay on the area, without overflow.
-        {QRect(QPoint(big, big), QSize(1, 1)), screen, QRect(1292, 496, 300, 500)},
-        {QRect(QPoint(small, small), QSize(1, 1)), screen, QRect(8, 4, 300, 500)},
-        {QRect(QPoint(small, big), QSize(1, 1)), screen, QRect(4, 492, 300, 500)},
-        {QRect(QPoint(big - 1, big - 1), QSize(1, 1)), std::nullopt, QRect(big - 300, big - 500, 300, 500)},
+        {QRect(QPoint(big, big), QPoint(big, big)), screen, QRect(1292, 496, 300, 500)},
+        {QRect(QPoint(small, small), QPoint(small, small)), screen, QRect(8, 4, 300, 500)},
+        {QRect(QPoint(small, big), QPoint(small, big)), screen, QRect(4, 492, 300, 500)},
+        {QRect(QPoint(big - 1, big - 1), QPoint(big - 1, big - 1)), std::nullopt, QRect(big - 300, big - 500, 300, 500)},
     };
     for (const Case& c : cases) {
         const QRect got = popoverFrame(c.anchor, c.avail, 300, 500);
@@ -196,7 +196,7 @@ TEST_F(PopoverTest, AreaOfTheNearestScreen) {
         {{small, big}, 0},   {{big, small}, 1},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(popoverArea(QRect(c.at, QSize(1, 1)), screens), screens[size_t(c.screen)].available)
+        EXPECT_EQ(popoverArea(QRect(c.at, c.at), screens), screens[size_t(c.screen)].available)
             << c.at.x() << "," << c.at.y();
     EXPECT_EQ(popoverArea(QRect(0, 0, 1, 1), {}), std::nullopt);
 }
@@ -205,7 +205,7 @@ TEST_F(PopoverTest, AClickOffEveryScreenOpensThePopoverOnAScreen) {
     constexpr int big = std::numeric_limits<int>::max(), small = std::numeric_limits<int>::min();
     for (const QPoint at : {QPoint(big, big), QPoint(small, small), QPoint(small, big), QPoint(-4000, 300)}) {
         PopoverWindow& p = d->popover();
-        p.showAt(QRect(at, QSize(1, 1)));
+        p.showAt(QRect(at, at));  // one point: a size would overflow at the ends
         ASSERT_TRUE(p.isShown());
         // Its top and its whole width on a screen's free area (a tall panel may reach below it).
         const QRect g = p.geometry();

@@ -218,7 +218,7 @@ TEST_F(StatusItemBus, AHostSeesTheItemAndItsClicksOpenThePopoverThere) {
     EXPECT_EQ(ask(QString("activate %1 %2").arg(at.x()).arg(at.y())).value(1), "ok");
     ASSERT_TRUE(testsupport::waitUntil([&] { return d->popover().isShown(); }));
     const QRect frame = d->popover().geometry();
-    EXPECT_EQ(frame, popoverFrame(QRect(at, QSize(1, 1)), avail, 300, frame.height()));
+    EXPECT_EQ(frame, popoverFrame(QRect(at, at), avail, 300, frame.height()));
     EXPECT_LT(frame.bottom(), at.y());
     EXPECT_TRUE(avail.contains(frame));
     d->popover().performClose();
