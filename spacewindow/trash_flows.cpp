@@ -66,6 +66,20 @@ bool trashablePlace(std::string_view path, SpaceNode::Kind kind, const std::unor
     return protectedPaths.count(std::string(path)) == 0;
 }
 
+// Asks, moves, and takes what moved or was found gone out of the one result of the
+// window, so every tab and total follows; what failed stays ticked and on the map.
+// By path: a scan may have replaced the tree while an alert was open.
+void trashAndForget(SpaceModel& model, Prompter& prompter, const std::vector<TrashItem>& items) {
+    std::set<std::string> gone;
+    const std::set<std::string> moved = confirmAndTrash(items, prompter, &gone);
+    if (moved.empty() && gone.empty()) return;
+    std::map<std::string, uint64_t> left;
+    for (const TrashItem& item : items)
+        if (moved.count(item.path) || gone.count(item.path)) left.emplace(item.path, item.size);
+    model.forgetMoved(left);
+    if (!moved.empty()) model.sampler().refreshNow();
+}
+
 }  // namespace
 
 bool canTrash(std::string_view path, SpaceNode::Kind kind, Safety verdict,
@@ -119,17 +133,7 @@ void trashChecked(SpaceModel& model, Prompter& prompter, const RunningBundleIds&
 
     std::vector<TrashItem> records;
     for (const SpaceNodePtr& n : items) records.push_back({std::string(n->name()), n->path(), n->size, listed[n->path()]});
-    std::set<std::string> gone;
-    const std::set<std::string> moved = confirmAndTrash(records, prompter, &gone);
-    if (moved.empty() && gone.empty()) return;
-
-    // What moved, and what was found gone, leaves every view; what failed stays ticked and
-    // on the map. By path: a scan may have replaced the tree while an alert was open.
-    std::map<std::string, uint64_t> left;
-    for (const TrashItem& r : records)
-        if (moved.count(r.path) || gone.count(r.path)) left.emplace(r.path, r.size);
-    model.forgetMoved(left);
-    if (!moved.empty()) model.sampler().refreshNow();
+    trashAndForget(model, prompter, records);
 }
 
 void trashCheckedDuplicates(SpaceModel& model, Prompter& prompter) {
@@ -144,15 +148,5 @@ void trashCheckedDuplicates(SpaceModel& model, Prompter& prompter) {
             files.push_back({f.name, f.path, f.size, atScan});
         }
     }
-    std::set<std::string> gone;
-    const std::set<std::string> moved = confirmAndTrash(files, prompter, &gone);
-    if (moved.empty() && gone.empty()) return;
-
-    // The copies leave the one result of the window: the map, its folder totals, the
-    // largest files and the duplicate candidates follow, not only this tab.
-    std::map<std::string, uint64_t> left;
-    for (const TrashItem& f : files)
-        if (moved.count(f.path) || gone.count(f.path)) left.emplace(f.path, f.size);
-    model.forgetMoved(left);
-    if (!moved.empty()) model.sampler().refreshNow();
+    trashAndForget(model, prompter, files);
 }

@@ -1,6 +1,7 @@
 // The grabs go through Qt's own connection so that the key events arrive in Qt's
 // event stream, where a native event filter picks them up on the main thread.
 #include "platform/desktop/global_hot_key.h"
+#include "platform/desktop/x11_atoms.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QByteArray>
@@ -26,13 +27,6 @@ constexpr uint16_t kModifierBits = 0xff;  // Shift .. Mod5; the rest of `state` 
 std::vector<Combination>& registered() {
     static std::vector<Combination> list;
     return list;
-}
-
-xcb_connection_t* x11Connection() {
-    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    if (!app) return nullptr;
-    auto* x11 = app->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
 }
 
 std::vector<xcb_window_t> rootWindows(xcb_connection_t* c) {

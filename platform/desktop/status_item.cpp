@@ -32,12 +32,6 @@
 
 namespace {
 
-xcb_connection_t* x11Connection() {
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
-}
-
 // Marks the window as a dock before it is mapped: window managers keep it
 // above others, undecorated and out of task lists and focus cycling.
 void markAsDock(QWidget* w) {

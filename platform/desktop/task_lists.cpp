@@ -17,12 +17,6 @@
 
 namespace {
 
-xcb_connection_t* x11Connection() {
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
-}
-
 void applySkipStates(QWidget* w) {
     xcb_connection_t* c = x11Connection();
     if (!c) return;

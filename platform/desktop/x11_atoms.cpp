@@ -1,5 +1,8 @@
 #include "platform/desktop/x11_atoms.h"
 
+#include <QCoreApplication>
+#include <QGuiApplication>
+
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -10,4 +13,11 @@ xcb_atom_t internAtom(xcb_connection_t* c, const char* name, bool create) {
                               nullptr),
         &std::free);
     return r ? r->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+}
+
+xcb_connection_t* x11Connection() {
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (!app) return nullptr;
+    auto* x11 = app->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
 }
